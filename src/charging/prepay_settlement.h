@@ -2,12 +2,12 @@
 // Settling unpaid bills from prepaid balances: a settled bill is paid with no cash taken
 // (收费标志 0, 实收金额 0, its former 实收金额 added to 预存扣款, collector "预存扣款", today,
 // a serial of its own by the coded rule, the same serial on its readings). A household's bills
-// are settled whole, in the order the database returns them, until the first one its running
-// balance cannot cover.
+// (its own number's and its meter accounts') are settled whole, in the order the database
+// returns them, until the first one its running balance cannot cover.
 //
-// Each bill is all or nothing (the bill row and its readings together); a run is one
-// transaction that keeps the bills settled before a failure, so a failure ends the run without
-// undoing them, and nothing of a run is visible before its commit.
+// A run, its balance rebuild included, is one transaction and all or nothing: a failed rebuild
+// or statement, a taken serial, or a bill found no longer unpaid when it is written rolls back
+// every bill of the run, and the run says why.
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -24,6 +24,8 @@ inline const QString kPrepaidCollector = QStringLiteral("预存扣款");
 // The permission item of settling every household (the balance page and batch charging).
 inline const QString kPrepayDeductionItem = QStringLiteral("预存扣款");
 inline const QString kNotAuthorised = QStringLiteral("您没有取得授权！");
+// A bill of the run was paid meanwhile (another window or program): nothing of the run stays.
+inline const QString kPrepaidBillsChanged = QStringLiteral("该用户的收费记录已被修改,请重新查询！");
 inline const QString kDeductionsDone = QStringLiteral("操作完成!");
 inline const QString kDeductionsDoneWithShortfall =
     QStringLiteral("操作完成!\r\n以下是余额不足的用户请查看!");
@@ -35,22 +37,21 @@ struct SettledBill {
 };
 
 struct SettlementOutcome {
-    bool completed = false;  // ran to its end (false: refused, or a failure ended it early)
+    bool completed = false;  // ran to its end and committed (false: refused, or nothing stays)
     bool refused = false;    // the operator lacks 预存扣款
-    std::vector<SettledBill> settled;
+    std::vector<SettledBill> settled;  // what the committed run settled
     Messages messages;  // the refusal or the failure, in order
 };
 
 // One household right after a prepayment: the grouped balance rebuild over the household's
-// valid prepayments (counted only while a valid unpaid bill carries exactly its number), then
-// its bills whose 户号 equals the number. No message on success.
+// valid prepayments (counted only while one of its bills is valid and unpaid), then its bills.
+// No message on success. Inside the caller's transaction when it has one (a new prepayment).
 SettlementOutcome pay_household_charges_from_prepayment(platform::Connection& connection,
                                                         const QString& household,
                                                         const QDate& today);
 
 // Every household with valid prepayments and a positive balance: the per-row rebuild, then
-// per household the bills whose 户号 begins with its number (its meter accounts' too). No
-// permission check and no closing message.
+// per household its bills. No permission check and no closing message.
 SettlementOutcome pay_all_households_from_prepayments(platform::Connection& connection,
                                                       const QDate& today);
 
@@ -66,7 +67,8 @@ struct DeductionRunOutcome {
 };
 
 // The balance page's 执行扣款: permission, the run, then "操作完成!" (with the shortfall line
-// when a valid unpaid bill carries a prepaid part).
+// when a valid unpaid bill carries a prepaid part) only when the run was committed; otherwise
+// its failure, with the database's text.
 DeductionRunOutcome execute_prepay_deductions(platform::Connection& connection, const QDate& today);
 
 }  // namespace charging
