@@ -9,14 +9,23 @@
 #include "shell/operation_log.h"
 #include "shell/system_parameters.h"
 #include "store/batch_scope.h"
+#include "tariffs/household_bills.h"
 #include "tariffs/late_fees.h"
 
 namespace charging {
 
+namespace {
+
+// Blank after trimming ASCII and full-width blanks: such a text selects nothing. A reader or
+// street of blanks once made the condition empty and charged the whole register.
+bool blank(const QString& text) { return platform::text_trim(text).trimmed().isEmpty(); }
+
+}  // namespace
+
 BatchCheck check_batch_request(const BatchRequest& request) {
-    if (request.reader.isEmpty() && request.street.isEmpty())
+    if (blank(request.reader) && blank(request.street))
         return {false, kBatchNeedsReaderOrStreet, BatchField::Reader};
-    if (request.collector.isEmpty()) return {false, kNoCollector, BatchField::Collector};
+    if (blank(request.collector)) return {false, kNoCollector, BatchField::Collector};
     return {true, {}, BatchField::None};
 }
 
@@ -27,10 +36,10 @@ QString batch_confirmation_text(const QString& collector) {
 
 QString batch_condition(const BatchRequest& request) {
     QString condition;
-    if (!platform::text_trim(request.reader).isEmpty())
+    if (!blank(request.reader))
         condition +=
             QStringLiteral(" and 用户表管理.抄表人员=") + platform::sql_quote(request.reader);
-    if (!platform::text_trim(request.street).isEmpty())
+    if (!blank(request.street))
         condition +=
             QStringLiteral(" and 用户信息表.居住街道=") + platform::sql_quote(request.street);
     return condition;
@@ -43,8 +52,15 @@ QString batch_log_remark(const BatchRequest& request) {
 }
 
 QStringList collect_batch_households(platform::Connection& connection, const BatchRequest& request,
-                                     Messages& messages, const BatchProgress& progress) {
-    platform::db_execute(connection, QStringLiteral("delete from 未收费数据"));
+                                     Messages& messages, const BatchProgress& progress,
+                                     bool* refilled) {
+    if (refilled) *refilled = false;
+    const auto refill_failed = [&] {
+        messages.push_back(tariffs::plain_message(platform::db_last_error(connection)));
+        return QStringList{};
+    };
+    if (!platform::db_execute(connection, QStringLiteral("delete from 未收费数据")))
+        return refill_failed();
     if (!platform::db_execute(
             connection,
             QStringLiteral(
@@ -52,7 +68,7 @@ QStringList collect_batch_households(platform::Connection& connection, const Bat
                 "用户表管理,总收费,用户信息表 where 用户表管理.户号=总收费.户号  and "
                 "用户表管理.父号=用户信息表.户号 and  总收费.收费标志=1 and 总收费.标志=1") +
                 batch_condition(request)))
-        messages.push_back(tariffs::plain_message(platform::db_last_error(connection)));
+        return refill_failed();
     // The charge engine keys a household's bills by the household number, which pairs with no
     // meter account above; such a household is found once through its accounts, after the
     // households found by their accounts' own bills.
@@ -64,18 +80,20 @@ QStringList collect_batch_households(platform::Connection& connection, const Bat
                 "用户表管理.父号=用户信息表.户号 and  总收费.收费标志=1 and 总收费.标志=1") +
                 batch_condition(request) +
                 QStringLiteral(" and 用户表管理.父号 not in (select 户号 from 未收费数据)")))
-        messages.push_back(tariffs::plain_message(platform::db_last_error(connection)));
+        return refill_failed();
 
     QStringList households;
     QSet<QString> seen;
     for (const char* having : {"> 1", "= 1"}) {
+        bool read = false;
         const QStringList rows = platform::query_column(
             connection,
             QStringLiteral(
                 "select 户号 from 未收费数据 where 户号 in (select  户号  from  未收费数据  "
                 "group  by  户号  having  count(户号) ") +
                 QString::fromLatin1(having) + u')',
-            platform::OnFailure::Quiet);
+            platform::OnFailure::Quiet, &read);
+        if (!read) return refill_failed();
         if (progress.set_maximum) progress.set_maximum(static_cast<int>(rows.size()));
         for (const QString& h : rows) {
             if (progress.step) progress.step();
@@ -86,6 +104,7 @@ QStringList collect_batch_households(platform::Connection& connection, const Bat
         }
         if (progress.reset) progress.reset();
     }
+    if (refilled) *refilled = true;
     return households;
 }
 
@@ -94,16 +113,31 @@ BatchOutcome batch_charge_unpaid_bills(platform::Connection& connection,
                                        const QDate& today, const BatchProgress& progress) {
     BatchOutcome out;
     if (progress.set_maximum) progress.set_maximum(static_cast<int>(households.size()));
-    const int digits = shell::system_parameters.payment_serial_digits;
     store::BatchScope scope(connection);
-    if (!scope.active()) {
+    const auto stop = [&out](const Messages& messages) {
         out.stopped = true;
-        out.messages.push_back(tariffs::plain_message(platform::db_last_error(connection)));
+        out.messages = messages;
         return out;
-    }
+    };
+    if (!scope.active() || !claim_write_lock(connection))
+        return stop({tariffs::plain_message(platform::db_last_error(connection))});
+    // The run holds the write lock from here to its commit, so no other program takes a serial
+    // meanwhile: after the first one (the largest stored plus one, checked) each household's is
+    // the one before plus one, without a query per household.
+    const SerialOutcome first = next_batch_serial_number(connection);
+    if (!first.ok) return stop(first.messages);
+    qint64 next_serial = first.serial;
+
     // What each household's row did; a replayed batch runs its rows again and overwrites them.
-    std::vector<PaymentOutcome> results(static_cast<size_t>(households.size()));
-    std::vector<size_t> bill_counts(results.size(), 0);
+    // A row keeps the serial it was given the first time, so a replay pays under the same one.
+    const size_t n = static_cast<size_t>(households.size());
+    std::vector<PaymentOutcome> results(n);
+    std::vector<size_t> bill_counts(n, 0);
+    std::vector<qint64> serial_of(n, 0);
+    const QString bills_sql =
+        QStringLiteral("select 收据号 from 总收费 where 收费标志=1 and 标志=1 and ") +
+        tariffs::households_bills_condition(QStringLiteral("?")) +
+        QStringLiteral(" order by 收据号");
     bool failed = false;
     for (qsizetype i = 0; i < households.size(); ++i) {
         if (progress.step) progress.step();
@@ -113,24 +147,28 @@ BatchOutcome batch_charge_unpaid_bills(platform::Connection& connection,
             PaymentOutcome& result = results[at];
             result = PaymentOutcome{};
             bill_counts[at] = 0;
-            tariffs::apply_late_fees_to_unpaid_charges(c, h);
-            PaymentRequest request;
-            for (const QString& b : platform::query_column(
-                     c,
-                     QStringLiteral(
-                         "select 收据号 from 总收费 where 收费标志=1 and 标志=1 and 户号 like ") +
-                         platform::sql_quote(h + u'%'),
-                     platform::OnFailure::Quiet))
-                request.bills.push_back(b.toLongLong());
-            if (request.bills.empty()) {
+            tariffs::apply_late_fees_to_unpaid_charges(c, h, shell::system_parameters, today);
+            std::vector<qint64> bills;
+            {
+                platform::PreparedStatement select(c, bills_sql);
+                select.bind_text(1, h);
+                select.bind_text(2, h);
+                platform::RecordSet rows;
+                if (!select.open(rows, platform::OnFailure::Quiet)) {
+                    result.messages.push_back(tariffs::plain_message(platform::db_last_error(c)));
+                    return false;
+                }
+                for (; !platform::recordset_eof(rows); platform::recordset_move_next(rows))
+                    bills.push_back(static_cast<qint64>(platform::recordset_field_number(rows, 0)));
+            }
+            if (bills.empty()) {
                 result.done = true;
                 return true;
             }
-            request.collector = collector;
-            request.date = today;
-            request.rule = SerialRule::Coded;
-            result = pay_bills_unguarded(c, request, digits);
-            bill_counts[at] = request.bills.size();
+            if (serial_of[at] == 0) serial_of[at] = next_serial++;
+            result =
+                pay_bills_under_serial(c, bills, collector, today, std::nullopt, serial_of[at]);
+            bill_counts[at] = bills.size();
             return result.done;
         };
         auto applied = [&, at] {
@@ -147,7 +185,14 @@ BatchOutcome batch_charge_unpaid_bills(platform::Connection& connection,
         }
     }
     // finish() applies the rows still queued; a failure among them shows up here.
-    if (!scope.finish() || failed) {
+    const bool finished = scope.finish();
+    if (scope.rows_applied() == 0) {
+        // The commit failed or nothing went in: nothing of the run was charged.
+        out.households_charged = 0;
+        out.bills_paid = 0;
+        out.first_serial = out.last_serial = 0;
+    }
+    if (!finished || failed) {
         out.stopped = true;
         for (const PaymentOutcome& result : results)
             if (!result.done && !result.messages.empty()) {
@@ -164,24 +209,41 @@ std::function<void()>& batch_pay_from_prepayments_hook() {
     return hook;
 }
 
+QString batch_stopped_text(int households_charged) {
+    return QStringLiteral("批量收费未完成！已收费") + QString::number(households_charged) +
+           QStringLiteral("户。");
+}
+
 BatchRunOutcome run_batch_charging(platform::Connection& connection, const BatchRequest& request,
                                    const QDate& today, const BatchProgress& progress) {
     BatchRunOutcome out;
+    // Never a run without a reader or a street: the condition would select the whole register.
+    const BatchCheck check = check_batch_request(request);
+    if (!check.ok) {
+        out.messages.push_back(tariffs::info_message(check.message));
+        return out;
+    }
     if (batch_pay_from_prepayments_hook()) batch_pay_from_prepayments_hook()();
+    bool refilled = false;
     const QStringList households =
-        collect_batch_households(connection, request, out.messages, progress);
+        collect_batch_households(connection, request, out.messages, progress, &refilled);
+    if (!refilled) return out;  // the database's text says why; nothing was charged
     if (households.isEmpty()) {
         out.messages.push_back(tariffs::info_message(kBatchNothingToCharge));
         return out;
     }
     out.batch =
         batch_charge_unpaid_bills(connection, households, request.collector, today, progress);
-    out.charged = true;
+    out.charged = out.batch.households_charged > 0;
     for (const Message& m : out.batch.messages) out.messages.push_back(m);
-    if (!shell::write_operation_log(kChargingGroup, QStringLiteral("批量收费"),
-                                    batch_log_remark(request)))
+    // The log records what was charged; a run that charged nothing has nothing to log.
+    if (out.charged && !shell::write_operation_log(kChargingGroup, QStringLiteral("批量收费"),
+                                                   batch_log_remark(request)))
         out.messages.push_back(tariffs::info_message(kLogFailed));
-    out.messages.push_back(tariffs::info_message(kBatchDone));
+    out.messages.push_back(
+        tariffs::info_message(out.batch.stopped ? batch_stopped_text(out.batch.households_charged)
+                              : out.charged     ? kBatchDone
+                                                : kBatchNothingToCharge));
     return out;
 }
 
