@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
 #include <future>
 #include <initializer_list>
 #include <map>
@@ -29,6 +30,8 @@ namespace {
 constexpr int kPagesPerStep = 1024;
 // Virtual machine steps between two ticks: a few milliseconds of work.
 constexpr int kInstructionsPerTick = 200000;
+// How often a check running on a thread of its own tells that it goes on.
+constexpr int kTickMs = 100;
 // How often, and how far apart, the copy tries to find the log empty before it copies through
 // the database instead: long enough for another program's read to end.
 constexpr int kSnapshotAttempts = 50;
@@ -261,27 +264,36 @@ bool run_bound(sqlite3* db, const char* sql, std::initializer_list<QByteArray> v
 }
 
 // The check of one database of a connection ("main", or an attached one) to `depth`; one error
-// is enough to refuse it, and the check stops there.
+// is enough to refuse it, and the check stops there. Most of a big file's check is one step of
+// SQLite's that reads every page without returning to us, so with `progress` the check runs on a
+// thread of its own (the connection used by nothing else meanwhile) and this thread tells the
+// progress a few times a second until it ends: a window that repaints there stays painted.
 FileCheck check_schema(sqlite3* db, const char* schema, CheckDepth depth,
                        const DatabaseProgress& progress) {
-    const TickWhileRunning ticking(
-        db, progress ? std::function<void()>([&progress] { progress(0, 0); }) : nullptr);
     const QByteArray sql = QByteArray("PRAGMA ") + schema +
                            (depth == CheckDepth::Full ? ".integrity_check(1)" : ".quick_check(1)");
-    sqlite3_stmt* stmt = nullptr;
-    FileCheck result = FileCheck::Damaged;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW)
-            result = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0
-                         ? FileCheck::Whole
-                         : FileCheck::Damaged;
-        else if ((sqlite3_errcode(db) & 0xFF) != SQLITE_CORRUPT &&
-                 (sqlite3_errcode(db) & 0xFF) != SQLITE_NOTADB)
-            result = FileCheck::Unreadable;
-    }
-    sqlite3_finalize(stmt);
-    return result;
+    const auto check = [db, sql] {
+        sqlite3_stmt* stmt = nullptr;
+        FileCheck result = FileCheck::Damaged;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW)
+                result =
+                    qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0
+                        ? FileCheck::Whole
+                        : FileCheck::Damaged;
+            else if ((sqlite3_errcode(db) & 0xFF) != SQLITE_CORRUPT &&
+                     (sqlite3_errcode(db) & 0xFF) != SQLITE_NOTADB)
+                result = FileCheck::Unreadable;
+        }
+        sqlite3_finalize(stmt);
+        return result;
+    };
+    if (!progress) return check();
+    std::future<FileCheck> checked = std::async(std::launch::async, check);
+    while (checked.wait_for(std::chrono::milliseconds(kTickMs)) != std::future_status::ready)
+        progress(0, 0);
+    return checked.get();
 }
 
 }  // namespace
