@@ -502,7 +502,8 @@ inline bool add_invoice_book(sqlite3* db, int households) {
 }
 
 // The recount of that book done raw: each used number and the first free one sought in the bills,
-// the free one also in the prepayments, and the book's row written. The numbers found used.
+// the free one also in the prepayments, and the book's row written when it does not hold those
+// figures already. The numbers found used.
 inline int raw_invoice_recount(sqlite3* db) {
     sqlite3_stmt* bills = nullptr;
     sqlite3_stmt* deposits = nullptr;
@@ -510,16 +511,20 @@ inline int raw_invoice_recount(sqlite3* db) {
                        &bills, nullptr);
     sqlite3_prepare_v2(db, "select 预存金额,标志 from 预存明细 where 发票号=?", -1, &deposits,
                        nullptr);
-    int used = 0;
+    int used = 0, voided = 0;
+    double amount = 0;
+    char number[16];
     for (int k = 1;; ++k) {
-        char number[16];
         std::snprintf(number, sizeof number, "%08d", k);
         bool found = false;
         for (sqlite3_stmt* s : {bills, deposits}) {
             sqlite3_bind_text(s, 1, number, -1, SQLITE_STATIC);
             while (sqlite3_step(s) == SQLITE_ROW) {
                 found = true;
-                benchmark::DoNotOptimize(sqlite3_column_double(s, 0));
+                if (sqlite3_column_int(s, 1) == 1)
+                    amount += sqlite3_column_double(s, 0);
+                else
+                    ++voided;
             }
             sqlite3_reset(s);
             if (found) break;
@@ -529,11 +534,27 @@ inline int raw_invoice_recount(sqlite3* db) {
     }
     sqlite3_finalize(bills);
     sqlite3_finalize(deposits);
-    detail::exec(db, "begin");
-    detail::exec(db, "update 发票设置 set 用完标志=0 where 编号=1");
-    detail::exec(db,
-                 "update 发票设置 set 当前发票号='00000051',已使用=50,作废=0,总开票金额=0 where 编号=1");
-    detail::exec(db, "commit");
+    sqlite3_stmt* book = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select 1 from 发票设置 where 编号=1 and 当前发票号=?1 and 已使用=?2 and 作废=?3 "
+                       "and 总开票金额=?4",
+                       -1, &book, nullptr);
+    sqlite3_bind_text(book, 1, number, -1, SQLITE_STATIC);
+    sqlite3_bind_int(book, 2, used);
+    sqlite3_bind_int(book, 3, voided);
+    sqlite3_bind_double(book, 4, amount);
+    const bool held = sqlite3_step(book) == SQLITE_ROW;
+    sqlite3_finalize(book);
+    if (!held) {
+        char sql[256];
+        std::snprintf(sql, sizeof sql,
+                      "update 发票设置 set 当前发票号='%s',已使用=%d,作废=%d,总开票金额=%.17g where "
+                      "编号=1",
+                      number, used, voided, amount);
+        detail::exec(db, "begin");
+        detail::exec(db, sql);
+        detail::exec(db, "commit");
+    }
     return used;
 }
 
