@@ -260,13 +260,16 @@ TEST_F(BackupTest, BackupIsTheCommittedDatabaseWhileAnotherProgramWrites) {
     }
 }
 
-// With the automatic backup on, opening the database works out its key meanwhile; the exit
-// backup opens the file with that key as it is, and its copy reads under the password.
-TEST_F(BackupTest, OpeningWithTheAutomaticBackupOnPreparesTheKeyTheExitBackupUses) {
+// With the automatic backup on, readying the exit backup once the database is open works out
+// its key meanwhile; the exit backup opens the file with that key as it is, and its copy reads
+// under the password.
+TEST_F(BackupTest, ReadyingTheExitBackupPreparesTheKeyItUses) {
     const QString live = path("DATA/DATA.mdb");
     write_settings("真", "0", "", "假");
     ASSERT_TRUE(store::reopen_main_database());
-    const QByteArray key = platform::prepared_database_key(live);
+    store::prepare_exit_backup();
+    const QByteArray key =
+        platform::prepared_database_key(platform::db_handle(store::main_connection()));
     ASSERT_FALSE(key.isEmpty());
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(live).constData(), &raw, SQLITE_OPEN_READONLY,
