@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <initializer_list>
 #include <map>
@@ -281,7 +282,8 @@ bool run_bound(sqlite3* db, const char* sql, std::initializer_list<QByteArray> v
 // is enough to refuse it, and the check stops there. Most of a big file's check is one step of
 // SQLite's that reads every page without returning to us, so with `progress` the check runs on a
 // thread of its own (the connection used by nothing else meanwhile) and this thread tells the
-// progress a few times a second until it ends: a window that repaints there stays painted.
+// progress as the check moves, and a few times a second through that step: a window that repaints
+// there stays painted.
 FileCheck check_schema(sqlite3* db, const char* schema, CheckDepth depth,
                        const DatabaseProgress& progress) {
     const QByteArray sql = QByteArray("PRAGMA ") + schema +
@@ -304,10 +306,47 @@ FileCheck check_schema(sqlite3* db, const char* schema, CheckDepth depth,
         return result;
     };
     if (!progress) return check();
-    std::future<FileCheck> checked = std::async(std::launch::async, check);
-    while (checked.wait_for(std::chrono::milliseconds(kTickMs)) != std::future_status::ready)
+    // The check's thread signals every so many steps of its own; this thread tells the progress
+    // at each signal, and at the latest every kTickMs while one step takes longer.
+    struct Ticks {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool ticked = false;
+        bool done = false;
+        void set(bool Ticks::*flag) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                this->*flag = true;
+            }
+            signal.notify_one();
+        }
+    } ticks;
+    sqlite3_progress_handler(
+        db, kInstructionsPerTick,
+        [](void* context) {
+            static_cast<Ticks*>(context)->set(&Ticks::ticked);
+            return 0;
+        },
+        &ticks);
+    std::future<FileCheck> checked = std::async(std::launch::async, [&check, &ticks] {
+        const FileCheck result = check();
+        ticks.set(&Ticks::done);
+        return result;
+    });
+    std::unique_lock<std::mutex> lock(ticks.mutex);
+    while (!ticks.done) {
+        ticks.signal.wait_for(lock, std::chrono::milliseconds(kTickMs),
+                              [&ticks] { return ticks.ticked || ticks.done; });
+        if (ticks.done) break;
+        ticks.ticked = false;
+        lock.unlock();
         progress(0, 0);
-    return checked.get();
+        lock.lock();
+    }
+    lock.unlock();
+    const FileCheck result = checked.get();
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    return result;
 }
 
 }  // namespace
