@@ -288,6 +288,9 @@ FileCheck check_schema(sqlite3* db, const char* schema, CheckDepth depth,
                        const DatabaseProgress& progress) {
     const QByteArray sql = QByteArray("PRAGMA ") + schema +
                            (depth == CheckDepth::Full ? ".integrity_check(1)" : ".quick_check(1)");
+    // The check seeks every index entry of every row: with the cache the program's connection
+    // has rather than SQLite's small default, far fewer pages are read and decrypted again.
+    run(db, (QByteArray("PRAGMA ") + schema + ".cache_size=-32768").constData());
     const auto check = [db, sql] {
         sqlite3_stmt* stmt = nullptr;
         FileCheck result = FileCheck::Damaged;

@@ -104,7 +104,8 @@ bool file_exists(const QString& path) { return QFileInfo(path).isFile(); }
 
 bool folder_exists(const QString& path) { return QFileInfo(path).isDir(); }
 
-bool file_copy(const QString& from, const QString& to, bool overwrite) {
+bool file_copy(const QString& from, const QString& to, bool overwrite,
+               const std::function<void(int done, int total)>& progress) {
     if (!QFileInfo(from).isFile()) return false;
     if (same_file(from, to)) return true;
     const QFileInfo target(to);
@@ -113,12 +114,15 @@ bool file_copy(const QString& from, const QString& to, bool overwrite) {
     if (!source.open(QIODevice::ReadOnly)) return false;
     QSaveFile copy(to);
     if (!copy.open(QIODevice::WriteOnly)) return false;
+    constexpr qint64 kChunk = 1 << 20;
+    const int total = static_cast<int>((source.size() + kChunk - 1) / kChunk);
     QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+    for (int done = 1; !(chunk = source.read(kChunk)).isEmpty(); ++done) {
         if (copy.write(chunk) != chunk.size()) {
             copy.cancelWriting();
             return false;
         }
+        if (progress) progress(done, total);
     }
     if (source.error() != QFileDevice::NoError) {
         copy.cancelWriting();

@@ -2,6 +2,7 @@
 // Files and settings: the program folder and the paths under it, the settings file pz.ini,
 // file copies, MD5 digests and a private scratch folder.
 #include <QString>
+#include <functional>
 
 class QSaveFile;
 
@@ -40,8 +41,10 @@ bool file_exists(const QString& path);  // a file, not a folder
 bool folder_exists(const QString& path);
 // Copies a file; false when the source is missing, the target exists and overwrite is false,
 // or writing fails. The target is replaced whole or not at all (written beside it, then
-// renamed over it). Copying a file onto itself succeeds and leaves it untouched.
-bool file_copy(const QString& from, const QString& to, bool overwrite);
+// renamed over it). Copying a file onto itself succeeds and leaves it untouched. `progress`, when
+// given, is told the megabytes copied of the file's after each one.
+bool file_copy(const QString& from, const QString& to, bool overwrite,
+               const std::function<void(int done, int total)>& progress = {});
 // A copy laid for a scratch file (the print database), replacing what is there: written in
 // place, without waiting for the disk; a broken copy is laid again at its next use.
 bool file_copy_scratch(const QString& from, const QString& to);

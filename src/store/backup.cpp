@@ -210,7 +210,7 @@ ReplaceOutcome replace_held_database(const QString& source, const QString& live,
     const QString incoming = live + kIncomingSuffix;
     const QString kept = live + kKeptSuffix;
     remove_journal_files(incoming);
-    if (!platform::file_copy(source, incoming, true)) {
+    if (!platform::file_copy(source, incoming, true, progress)) {
         QFile::remove(incoming);
         return ReplaceOutcome::CopyFailed;
     }

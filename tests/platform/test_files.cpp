@@ -146,6 +146,19 @@ TEST_F(ProgramFolder, FileCopyOverwriteRulesAndCopyOntoItself) {
     EXPECT_EQ(read_bytes(path("sub/deeper/a.bak")), "second");
 }
 
+// A big copy (a restore's) tells how far it is, megabyte by megabyte, to the whole file.
+TEST_F(ProgramFolder, FileCopyTellsItsProgress) {
+    const QString a = path("a.mdb");
+    QByteArray bytes(2 * 1024 * 1024 + 10, 'x');
+    bytes[bytes.size() - 1] = 'y';
+    write_bytes(a, bytes);
+    QList<QPair<int, int>> told;
+    ASSERT_TRUE(file_copy(a, path("b.mdb"), false,
+                          [&told](int done, int total) { told.append({done, total}); }));
+    EXPECT_EQ(told, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(read_bytes(path("b.mdb")), bytes);
+}
+
 TEST_F(ProgramFolder, ACopyCutShortByAFullDiskFailsAndKeepsTheOldFile) {
     const QString a = path("a.mdb");
     const QString b = path("b.mdb");
