@@ -101,11 +101,25 @@ struct ReductionOutcome {
 };
 
 // 添加 (edited_household empty) or 保存 (the setting of edited_household): the household must
-// exist and not be a master meter, a counted or partial reduction needs a count or value above
-// 0, and a household gets one setting only. Writes nothing to the log.
+// exist and not be a master meter, a box that applies must hold a number (named when it holds
+// none), a counted or partial reduction needs a count or value above 0, and a household gets
+// one setting only. The setting and its log row ("减免管理", "减免添加" or "减免修改") are
+// written together; "添加日志失败！" before the success when the row could not be written.
 ReductionOutcome save_reduction_setting(platform::Connection& connection,
                                         const ReductionSettingForm& form,
-                                        const QString& edited_household);
+                                        const QString& edited_household,
+                                        const shell::RunContext& context);
+
+// 执行减免: every setting applied to the unbilled readings, dated the context's day, in one
+// transaction with its log row ("减免管理", "执行减免", how many reduction records were
+// written). What went in before a failure stays; the failures are the messages, in order,
+// "执行成功！" only when there were none.
+struct ReductionRunResult {
+    int applied = 0;
+    platform::Messages messages;
+};
+ReductionRunResult execute_reductions(platform::Connection& connection,
+                                      const shell::RunContext& context);
 
 QString reduction_setting_delete_question(const QString& household);
 // Deletes the household's setting and logs it.
