@@ -296,9 +296,11 @@ SettlementOutcome pay_household_charges_from_prepayment(platform::Connection& co
 
 namespace {
 
-// 执行扣款's log row: how many bills the run settled.
+// 执行扣款's log row: how many bills the run settled. A run that settled nothing leaves none, so
+// running it again after it was done changes nothing.
 bool log_deduction_run(platform::Connection& connection, const shell::RunContext& context,
                        const SettlementOutcome& out) {
+    if (out.settled.empty()) return true;
     return shell::write_operation_log(connection, context, QStringLiteral("预存管理"),
                                       kPrepayDeductionItem,
                                       QStringLiteral("执行扣款：从预存余额扣款收费记录") +
@@ -346,7 +348,6 @@ SettlementOutcome pay_all_households(platform::Connection& connection,
         read) {
         SettlementOutcome out;
         out.completed = true;
-        if (logged) out.log_failed = !log_deduction_run(connection, context, out);
         return out;
     }
     static const QString fill =

@@ -119,9 +119,13 @@ void ReductionPage::on_reduction_edit_click() {
 
 void ReductionPage::on_reduction_apply_click() {
     if (!shell::require_permission(QStringLiteral("执行减免"))) return;
-    // A run with failures is not reported as a success.
-    platform::show_messages(
-        execute_reductions(store::main_connection(), shell::program_context()).messages, this);
+    const tariffs::ReductionRunOutcome run =
+        tariffs::execute_reductions(store::main_connection(), shell::program_context());
+    for (const tariffs::Message& message : run.messages)
+        platform::message_box(
+            message.text, message.caption,
+            message.plain ? platform::MsgIcon::None : platform::MsgIcon::Information,
+            platform::MsgButtons::Ok, this);
 }
 
 void ReductionPage::on_reduction_details_click() {

@@ -7,7 +7,6 @@
 #include "shell/operation_log.h"
 #include "shell/permissions.h"
 #include "tariffs/bills.h"
-#include "tariffs/reductions.h"
 
 namespace charging {
 
@@ -219,37 +218,6 @@ ReductionOutcome save_reduction_setting(platform::Connection& connection,
     if (!logged) outcome.messages << information(QStringLiteral("添加日志失败！"));
     outcome.messages << information(adding ? kAdded : kModified);
     return outcome;
-}
-
-ReductionRunResult execute_reductions(platform::Connection& connection,
-                                      const shell::RunContext& context) {
-    ReductionRunResult result;
-    const auto add = [&result](const tariffs::Messages& messages) {
-        for (const tariffs::Message& m : messages)
-            result.messages << platform::Message{
-                m.text, m.caption,
-                m.plain ? platform::MsgIcon::None : platform::MsgIcon::Information};
-    };
-    platform::Transaction transaction(connection);
-    if (!transaction.active()) {
-        result.messages << platform::database_error(platform::db_last_error(connection));
-        return result;
-    }
-    const tariffs::ReductionRunOutcome run =
-        tariffs::apply_all_reductions(connection, context.today());
-    const bool logged = shell::write_operation_log(
-        connection, context, QStringLiteral("减免管理"), QStringLiteral("执行减免"),
-        QStringLiteral("执行减免：生成减免记录") + QString::number(run.applied) +
-            QStringLiteral("条。"));
-    if (!transaction.commit()) {
-        result.messages << platform::database_error(platform::db_last_error(connection));
-        return result;
-    }
-    result.applied = run.applied;
-    add(run.messages);
-    if (!logged) result.messages << information(QStringLiteral("添加日志失败！"));
-    if (run.messages.empty()) result.messages << information(QStringLiteral("执行成功！"));
-    return result;
 }
 
 QString reduction_setting_delete_question(const QString& household) {

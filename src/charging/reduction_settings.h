@@ -110,17 +110,6 @@ ReductionOutcome save_reduction_setting(platform::Connection& connection,
                                         const QString& edited_household,
                                         const shell::RunContext& context);
 
-// 执行减免: every setting applied to the unbilled readings, dated the context's day, in one
-// transaction with its log row ("减免管理", "执行减免", how many reduction records were
-// written). What went in before a failure stays; the failures are the messages, in order,
-// "执行成功！" only when there were none.
-struct ReductionRunResult {
-    int applied = 0;
-    platform::Messages messages;
-};
-ReductionRunResult execute_reductions(platform::Connection& connection,
-                                      const shell::RunContext& context);
-
 QString reduction_setting_delete_question(const QString& household);
 // Deletes the household's setting and logs it.
 ReductionOutcome delete_reduction_setting(platform::Connection& connection,

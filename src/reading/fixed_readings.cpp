@@ -219,7 +219,8 @@ FixedGenerationOutcome generate_fixed_readings(platform::Connection& connection,
         row.price = category_price(connection, row.fee_item, row.category);
         if (platform::db_execute(connection, pending_insert_statement(row))) ++out.written;
     }
-    out.log_failed = !shell::write_operation_log(
+    // A run that generated nothing (the month is done) leaves no row.
+    out.log_failed = out.written > 0 && !shell::write_operation_log(
         connection, context, QStringLiteral("抄表管理"), QStringLiteral("固定抄表"),
         QStringLiteral("生成固定抄表记录") + QString::number(out.written) +
             QStringLiteral("条，转入临时抄表库。"));

@@ -141,8 +141,10 @@ CommitOutcome commit_month(platform::Connection& connection, const shell::RunCon
     out.bills_written = billing.bills_written;
     out.failed_items = billing.failed_items;
     call(hooks.progress_close);
-    // The log row goes in with what it counts, or not at all.
-    out.log_failed = !shell::write_operation_log(
+    // The log row goes in with what it counts, or not at all; a commit that found its work
+    // done leaves none.
+    const bool changed = out.rows_moved > 0 || out.bills_written > 0 || out.reductions_applied > 0;
+    out.log_failed = changed && !shell::write_operation_log(
         connection, run_context, QStringLiteral("抄表管理"), QStringLiteral("抄表入库"),
         QStringLiteral("抄表入库：转入抄表总表") + QString::number(out.rows_moved) +
             QStringLiteral("条，生成收费记录") + QString::number(out.bills_written) +

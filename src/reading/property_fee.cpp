@@ -43,7 +43,8 @@ PropertyFeeOutcome generate_property_fee_readings(platform::Connection& connecti
         row.reader = kSystemReader;
         if (platform::db_execute(connection, pending_insert_statement(row))) ++out.written;
     }
-    out.log_failed = !shell::write_operation_log(
+    // A run that generated nothing (the month is done) leaves no row.
+    out.log_failed = out.written > 0 && !shell::write_operation_log(
         connection, run_context, QStringLiteral("抄表管理"), QStringLiteral("手动抄表"),
         QStringLiteral("生成物业费抄表记录") + QString::number(out.written) +
             QStringLiteral("条。"));

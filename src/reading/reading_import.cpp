@@ -174,8 +174,8 @@ ReadingImportOutcome import_readings_from_workbook(platform::Connection& connect
         if (platform::db_execute(connection, pending_insert_statement(p))) ++out.inserted;
     }
     out.skipped = account_rows - out.inserted;
-    // A sheet without a single 户号 changed nothing and leaves no row.
-    if (any_account)
+    // An import that wrote nothing leaves no row.
+    if (out.inserted > 0)
         out.log_failed = !shell::write_operation_log(
             connection, context, QStringLiteral("抄表管理"), QStringLiteral("抄表添加"),
             QStringLiteral("批量抄表：从Excel导入抄表记录") + QString::number(out.inserted) +

@@ -167,12 +167,11 @@ TEST_F(PrepaySettlement, TheRunServesEveryHouseholdWithABalance) {
     EXPECT_EQ(bills(),
               (QStringList{s("11 0 1000001 0 20 预存扣款 2024-03-20 "),
                            s("12 1  20 3 未知 2024-03-01 "), s("21 1  10 0 未知 2024-03-01 ")}));
-    // One log row says how many bills the run settled; a run with nothing to settle says so too.
+    // One log row says how many bills the run settled; a run that settles nothing leaves none.
     charging::execute_prepay_deductions(db(), context());
     EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理 order by ID")),
               (QList<QStringList>{
-                  {s("预存管理"), s("预存扣款"), s("执行扣款：从预存余额扣款收费记录1条。")},
-                  {s("预存管理"), s("预存扣款"), s("执行扣款：从预存余额扣款收费记录0条。")}}));
+                  {s("预存管理"), s("预存扣款"), s("执行扣款：从预存余额扣款收费记录1条。")}}));
 }
 
 // A log row that cannot be written is said; the bills settled stay settled.

@@ -321,14 +321,8 @@ TEST_F(ReductionWindows, PermissionsAndTheReductionRun) {
     exec(s("insert into 权限管理 (当前项目,人员姓名,权限标识) values ('执行减免','李四',1)"));
     ui.expect_box(s("执行成功！"));
     page.on_reduction_apply_click();
-    // The run leaves one log row by the operator, saying how many records it wrote.
-    EXPECT_EQ(rows(s("select 操作人员,上级项目,当前项目,备注 from 日志管理")),
-              (QList<QStringList>{
-                  {s("李四"), s("减免管理"), s("执行减免"), s("执行减免：生成减免记录0条。")}}));
-    // One that cannot be written is said.
-    refuse_log_rows();
-    ui.expect_box(s("添加日志失败！")).expect_box(s("执行成功！"));
-    page.on_reduction_apply_click();
+    // Nothing to reduce: no record, and no log row.
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);
 }
 
 TEST_F(ReductionWindows, LateFeeWindowOpensOnTheRuleAndSavesIt) {

@@ -123,15 +123,19 @@ TEST_F(FixedReadings, GenerationStartsWhereTheMeterStandsAndSkipsReadMeters) {
     EXPECT_EQ(out.result, reading::FixedGenerationOutcome::Result::Done);
     EXPECT_EQ(out.message, s("固定抄表完成,系统自动转入临时抄表库！"));
     EXPECT_EQ(out.written, 0);
-    // Each run leaves a row saying how many readings it generated.
+    // The run that generated readings leaves a row saying how many; the one that found the
+    // month done, none.
     EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理 order by ID")),
               (QList<QStringList>{
-                  {s("抄表管理"), s("固定抄表"), s("生成固定抄表记录4条，转入临时抄表库。")},
-                  {s("抄表管理"), s("固定抄表"), s("生成固定抄表记录0条，转入临时抄表库。")}}));
+                  {s("抄表管理"), s("固定抄表"), s("生成固定抄表记录4条，转入临时抄表库。")}}));
+    // A row that cannot be written is said; the readings stay.
+    exec(s("delete from 抄表管理 where 户号='000201'"));
     refuse_log_rows();
     out = reading::generate_fixed_readings(db(), context());
     EXPECT_EQ(out.result, reading::FixedGenerationOutcome::Result::Done);
+    EXPECT_EQ(out.written, 1);
     EXPECT_TRUE(out.log_failed);
+    EXPECT_EQ(count(s("select count(*) from 抄表管理 where 户号='000201'")), 1);
 
     exec(s("delete from 固定抄表"));
     out = reading::generate_fixed_readings(db(), context());

@@ -69,12 +69,11 @@ TEST_F(PropertyFee, OneRowPerNormalAccountWithAnAreaAndNothingTheSecondTime) {
                              s("0"), s("物业"), s("商铺"), s("系统"), s("2")}}));
     EXPECT_EQ(generate(), 0);
     EXPECT_EQ(count(s("select count(*) from 抄表管理")), 4);
-    // Each run leaves one log row saying how many rows it generated.
+    // The run that generated rows leaves one log row saying how many; the second, which found
+    // the month done, none.
     EXPECT_EQ(rows(s("select 操作人员,发生时间,上级项目,当前项目,备注 from 日志管理 order by ID")),
               (QList<QStringList>{{s("管理员"), s("2024-03-05 10:00:00"), s("抄表管理"),
-                                   s("手动抄表"), s("生成物业费抄表记录4条。")},
-                                  {s("管理员"), s("2024-03-05 10:00:00"), s("抄表管理"),
-                                   s("手动抄表"), s("生成物业费抄表记录0条。")}}));
+                                   s("手动抄表"), s("生成物业费抄表记录4条。")}}));
 }
 
 // A log row that cannot be written is said, and the rows generated stay.
