@@ -59,6 +59,12 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
     // One transaction for the run's updates (a failed update leaves only its own bill as it
     // was); committed whatever happened.
     platform::Transaction run(connection);
+    if (!run.active()) {
+        // Unguarded, a failing update would leave the bills before it rewritten: none is.
+        out.failures = 1;
+        out.error = platform::db_last_error(connection);
+        return out;
+    }
     double carry = 0;
     for (const QString& number : numbers) {
         platform::RecordSet bills;
@@ -99,7 +105,12 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
             }
         }
     }
-    if (run.active()) run.commit();
+    if (!run.commit()) {
+        // Nothing of the run was kept.
+        out.bills_updated = 0;
+        ++out.failures;
+        out.error = platform::db_last_error(connection);
+    }
     return out;
 }
 
