@@ -30,7 +30,7 @@ void BM_HandheldExport(benchmark::State& state) {
     const QString path = g_folder->scratch_path(QStringLiteral("route.dbf"));
     for (auto _ : state) {
         const auto outcome = reading::export_handheld_file(store::main_connection(), QStringLiteral("路线"),
-                                                           path, g_route);
+                                                           path, g_route, QDate(2024, 3, 5));
         if (!outcome.ok || outcome.records != kMeters) state.SkipWithError("the export failed");
     }
     state.SetItemsProcessed(state.iterations() * kMeters);

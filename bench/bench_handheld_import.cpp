@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     bench::seed_handheld_route(kMeters);
     g_route = bench::handheld_route();
     g_file = folder.scratch_path(QStringLiteral("chaobiao.dbf"));
-    if (!reading::export_handheld_file(store::main_connection(), QStringLiteral("路线"), g_file, g_route)
+    if (!reading::export_handheld_file(store::main_connection(), QStringLiteral("路线"), g_file, g_route,
+                                      QDate(2024, 3, 5))
              .ok) {
         std::fprintf(stderr, "could not write the device file\n");
         return 1;

@@ -79,6 +79,9 @@ ChargingWindow::ChargingWindow(Kind kind, QWidget* parent)
     set_up_keyboard();
     connect(ui->查询按钮, &QPushButton::clicked, this, [this] { on_query_click(); });
     connect(ui->实收, &QLineEdit::textChanged, this, [this] { on_received_changed(); });
+    // 本次找零 follows what it is worked out from as it is typed, so no change of an earlier
+    // amount stays beside a new one.
+    connect(ui->收款金额, &QLineEdit::textChanged, this, [this] { show_change(); });
     connect(ui->找零计算, &QPushButton::clicked, this, [this] { on_change_calc_click(); });
     connect(ui->收费按钮, &QPushButton::clicked, this, [this] { on_charge_click(); });
     connect(ui->按钮3, &QPushButton::clicked, this, [this] { on_close_click(); });
@@ -133,9 +136,14 @@ void ChargingWindow::on_amount_entered() {
     if (ui->收费按钮->isEnabled()) ui->收费按钮->setFocus();
 }
 
-bool ChargingWindow::work_out_change() {
+CashEntry ChargingWindow::show_change() {
     const CashEntry cash = cash_handed(ui->收款金额->text(), ui->实收->text());
     ui->找零->setText(change_text(cash));
+    return cash;
+}
+
+bool ChargingWindow::work_out_change() {
+    const CashEntry cash = show_change();
     if (cash.is_amount) return true;
     platform::inform(cash_short_text(cash));
     focus_cash();
@@ -309,6 +317,7 @@ void ChargingWindow::show_bill(const ChargingBill& bill) {
 void ChargingWindow::on_received_changed() {
     ui->本月结余->setText(carry_over_after_received(ui->实收->text(), ui->应收->text(),
                                                     ui->减免金额->text(), ui->预存扣款->text()));
+    show_change();
 }
 
 void ChargingWindow::on_change_calc_click() { work_out_change(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charging/charging_bill.h"
+#include "charging/payments.h"
 
 namespace Ui {
 class ChargingWindowForm;
@@ -58,6 +59,9 @@ private:
     bool refresh_invoice(bool on_opening);
     // 本次收款 takes the focus with its text selected, for the cashier to type it again.
     void focus_cash();
+    // 本次找零 worked out from 本次收款 and 实收 and shown, without a word: empty while
+    // 本次收款 is empty or no amount.
+    CashEntry show_change();
     // 本次找零 worked out from 本次收款 and shown; false, with the refusal shown and 本次收款 to
     // type again, when 本次收款 holds no amount.
     bool work_out_change();

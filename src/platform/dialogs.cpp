@@ -319,6 +319,16 @@ std::unique_ptr<QFileDialog> make_file_dialog(const FileDialogRequest& request, 
         header->resizeSection(1, unit * 10);
         header->resizeSection(2, unit * 20);
         header->resizeSection(3, unit * 18);
+        // Names are shown whole: two backups of one day differ only in the hour at the end of
+        // their names, which a name cut in the middle hides. The files are read in the
+        // background, so the column widens as each folder's list arrives.
+        if (auto* files = dialog->findChild<QFileSystemModel*>()) {
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+                const int before = view->columnWidth(0);
+                view->resizeColumnToContents(0);
+                if (view->columnWidth(0) < before) view->setColumnWidth(0, before);
+            });
+        }
     }
     return dialog;
 }

@@ -696,13 +696,16 @@ void listview_widen_columns_to_text(QTableView* view) {
     };
     // The room the delegate and the grid line leave around a cell's text.
     constexpr int kCellPadding = 16;
-    const QFontMetrics header_metrics(view->horizontalHeader()->font());
+    const QHeaderView* header = view->horizontalHeader();
+    const QFontMetrics header_metrics(header->font());
     for (int column = 0; column < model->columnCount(); ++column) {
         int needed = header_metrics.horizontalAdvance(model->column_title(column));
         for (int row = 0; row < model->rowCount(); ++row)
             needed = std::max(needed, text_width(model->cell_text(row, column)));
-        if (needed + kCellPadding > model->column_width(column))
-            model->set_column_width(column, needed + kCellPadding);
+        // The title as the header draws it, with the margins the skin gives its sections.
+        const int title = column < header->count() ? header->sectionSizeHint(column) : 0;
+        const int width = std::max(needed + kCellPadding, title);
+        if (width > model->column_width(column)) model->set_column_width(column, width);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <shapefil.h>
 
+#include <cmath>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -186,19 +188,38 @@ std::vector<HandheldRow> handheld_route_rows(platform::Connection& connection,
     return out;
 }
 
-QByteArray gbk_cut(const QString& text, int width) {
+QByteArray gbk_cut(const QString& text, int width, bool* replaced) {
+    if (replaced) *replaced = false;
     if (width <= 0) return {};
     QByteArray bytes = to_gbk(text);
-    if (bytes.size() <= width) return bytes;
-    // A byte from 0x81 up leads a two-byte character: cut before a character that would not fit.
-    int end = 0;
-    while (end < bytes.size()) {
-        const int len = static_cast<unsigned char>(bytes[end]) >= 0x81 ? 2 : 1;
-        if (end + len > width) break;
-        end += len;
+    // A text that comes back whole has every character in GBK: cut by lead bytes. Otherwise go
+    // character by character, so that only characters actually written count as replaced.
+    if (from_gbk(bytes.constData()) == text) {
+        if (bytes.size() <= width) return bytes;
+        // A byte from 0x81 up leads a two-byte character: cut before one that would not fit.
+        int end = 0;
+        while (end < bytes.size()) {
+            const int len = static_cast<unsigned char>(bytes[end]) >= 0x81 ? 2 : 1;
+            if (end + len > width) break;
+            end += len;
+        }
+        bytes.truncate(end);
+        return bytes;
     }
-    bytes.truncate(end);
-    return bytes;
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, len);
+        QByteArray code = to_gbk(character);
+        // A character without a GBK code is written as one "?", whatever the encoder made of it.
+        const bool missing = code.isEmpty() || from_gbk(code.constData()) != character;
+        if (missing) code = QByteArrayLiteral("?");
+        if (out.size() + code.size() > width) break;
+        out += code;
+        if (missing && replaced) *replaced = true;
+        i += len;
+    }
+    return out;
 }
 
 QString truncate_dbf_field_value(const QString& value, int width) {
@@ -221,9 +242,53 @@ QString handheld_item_value(const QString& item, const HandheldRow& row,
     }
 }
 
+namespace {
+
+// Numbers of the price categories by fee item and category, looked up once each; "0" for a
+// category the table does not hold.
+class CategoryNumbers {
+public:
+    explicit CategoryNumbers(platform::Connection& connection) : connection_(connection) {}
+    const QString& of(const HandheldRow& row) {
+        const QString key = row.fee_item + QChar(0x1F) + row.category;
+        auto found = numbers_.find(key);
+        if (found == numbers_.end()) {
+            bool ok = false;
+            QString number = platform::query_text(
+                connection_,
+                QStringLiteral("select 编号 from 水价类别 where 水价类别=") + sql_quote(row.category) +
+                    QStringLiteral(" and 收费项目=") + sql_quote(row.fee_item),
+                OnFailure::Quiet, &ok);
+            if (number.isEmpty()) number = QStringLiteral("0");
+            found = numbers_.insert(key, number);
+        }
+        return *found;
+    }
+
+private:
+    platform::Connection& connection_;
+    QHash<QString, QString> numbers_;
+};
+
+// Whether a value goes whole into its numeric field; *number receives the value to write.
+enum class NumberFit { Fits, NotANumber, Decimals, Width };
+NumberFit numeric_fit(const SchemeField& f, const QString& value, double* number) {
+    const QString text = value.trimmed();
+    bool ok = text.isEmpty();
+    *number = ok ? 0 : text.toDouble(&ok);
+    if (!ok || !std::isfinite(*number)) return NumberFit::NotANumber;
+    // Written as shapelib writes it: fixed with the field's decimals.
+    const QString written = QString::number(*number, 'f', dbf_decimals(f));
+    if (std::abs(written.toDouble() - *number) > 1e-7) return NumberFit::Decimals;
+    if (written.size() > f.width) return NumberFit::Width;
+    return NumberFit::Fits;
+}
+
+}  // namespace
+
 ExportOutcome export_handheld_file(platform::Connection& connection, const QString& scheme,
                                    const QString& path, const std::vector<HandheldRow>& rows,
-                                   const std::function<void(int)>& progress) {
+                                   const QDate& today, const std::function<void(int)>& progress) {
     const QString create_failed = QStringLiteral("创建数据库失败!经测试目录名不能为汉字。");
     if (scheme.isEmpty())
         return {false, QStringLiteral("请选择抄表机数据库配置方案！"), true};
@@ -245,10 +310,41 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
         if (gbk_cut(f.name, kFieldNameBytes).isEmpty())
             return {false, create_failed + QStringLiteral("字段名称为空。")};
     }
+    CategoryNumbers categories(connection);
+    // A reading cut to its field's width would give the device a wrong last reading and bill a
+    // wrong usage: every number must fit whole, or no file is written.
+    for (const SchemeField& f : fields) {
+        if (dbf_type(f) != 'N') continue;
+        for (const HandheldRow& row : rows) {
+            const QString value = handheld_item_value(f.item, row, categories.of(row));
+            double number = 0;
+            const NumberFit fit = numeric_fit(f, value, &number);
+            if (fit == NumberFit::Fits) continue;
+            QString text = QStringLiteral("生成抄表机数据库失败!没有生成文件。\r\n方案【") + scheme +
+                           QStringLiteral("】的字段【") + f.name + QStringLiteral("】（") + f.type_name +
+                           QStringLiteral("，长度") + QString::number(f.width) +
+                           QStringLiteral("）放不下户号【") + row.account + QStringLiteral("】的") +
+                           f.item + QStringLiteral("“") + value + QStringLiteral("”");
+            switch (fit) {
+                case NumberFit::NotANumber:
+                    text += QStringLiteral("：它不是数值。\r\n请在方案中把该字段改为文本型后重新生成。");
+                    break;
+                case NumberFit::Decimals:
+                    text += QStringLiteral("的小数部分。\r\n请在方案中改用小数位数足够的字段类型后重新生成。");
+                    break;
+                default:
+                    text += QStringLiteral("。\r\n请在方案中加大该字段的长度后重新生成。");
+                    break;
+            }
+            return {false, text, true};
+        }
+    }
     const QByteArray native = QFile::encodeName(path);
     DBFHandle dbf = DBFCreateEx(native.constData(), kGbkCodePage);
     if (!dbf)
         return {false, create_failed + QStringLiteral("无法创建文件：") + path};
+    // shapelib dates every header it writes with a fixed day unless told the real one.
+    if (today.isValid()) DBFSetLastModifiedDate(dbf, today.year() - 1900, today.month(), today.day());
     const auto fail = [&](const QString& text) {
         DBFClose(dbf);
         QFile::remove(path);
@@ -266,42 +362,48 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
                         QStringLiteral("】无法创建（字段名称重复？）"));
         index.push_back(i);
     }
-    QHash<QString, QString> category_numbers;
     int record = 0;
+    int replaced_accounts = 0;
+    QString first_replaced;
     for (const HandheldRow& row : rows) {
-        const QString key = row.fee_item + QChar(0x1F) + row.category;
-        auto found = category_numbers.find(key);
-        if (found == category_numbers.end()) {
-            bool ok = false;
-            QString number = platform::query_text(
-                connection,
-                QStringLiteral("select 编号 from 水价类别 where 水价类别=") + sql_quote(row.category) +
-                    QStringLiteral(" and 收费项目=") + sql_quote(row.fee_item),
-                OnFailure::Quiet, &ok);
-            if (number.isEmpty()) number = QStringLiteral("0");
-            found = category_numbers.insert(key, number);
-        }
+        const QString& category_number = categories.of(row);
+        bool row_replaced = false;
         for (size_t k = 0; k < fields.size(); ++k) {
             const SchemeField& f = fields[k];
             if (f.type_name == kDateType) continue;  // created, left empty
-            const QByteArray value = gbk_cut(handheld_item_value(f.item, row, *found), f.width);
+            const QString value = handheld_item_value(f.item, row, category_number);
             bool written = false;
             if (dbf_type(f) == 'C') {
-                written = DBFWriteStringAttribute(dbf, record, index[k], value.constData());
+                bool replaced = false;
+                const QByteArray bytes = gbk_cut(value, f.width, &replaced);
+                written = DBFWriteStringAttribute(dbf, record, index[k], bytes.constData());
+                if (replaced && !row_replaced && replaced_accounts == 0)
+                    first_replaced = QStringLiteral("户号【") + row.account + QStringLiteral("】的") +
+                                     f.item + QStringLiteral("“") + value + QStringLiteral("”");
+                row_replaced = row_replaced || replaced;
             } else {
-                written = DBFWriteDoubleAttribute(dbf, record, index[k],
-                                                  platform::to_number(QString::fromLatin1(value)));
+                double number = 0;
+                numeric_fit(f, value, &number);
+                written = DBFWriteDoubleAttribute(dbf, record, index[k], number);
             }
             if (!written)
                 return fail(QStringLiteral("户号【") + row.account + QStringLiteral("】的字段【") +
                             f.name + QStringLiteral("】写入失败：数值超出字段长度。"));
         }
+        if (row_replaced) ++replaced_accounts;
         ++record;
         if (progress) progress(record);
     }
     // Closing writes the header, so a route without meters still gets its empty table.
     DBFClose(dbf);
-    return {true, QStringLiteral("生成抄表机数据库成功!\r\n文件地址：") + path, false, record};
+    QString message = QStringLiteral("生成抄表机数据库成功!\r\n文件地址：") + path;
+    if (replaced_accounts > 0)
+        message += QStringLiteral("\r\n有%1户的文字含有抄表机无法显示的字符，已写成“?”，第一户：")
+                       .arg(replaced_accounts) +
+                   first_replaced + QStringLiteral("。");
+    ExportOutcome out{true, message, false, record};
+    out.replaced_accounts = replaced_accounts;
+    return out;
 }
 
 DeviceFile read_handheld_file(platform::Connection& connection, const QString& scheme,

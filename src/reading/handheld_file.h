@@ -54,8 +54,9 @@ RouteOutcome handheld_route_statement(const RouteConditions& conditions);
 std::vector<HandheldRow> handheld_route_rows(platform::Connection& connection,
                                              const QString& statement, const QDate& today);
 
-// GBK bytes of the text, cut to at most `width` bytes without splitting a character.
-QByteArray gbk_cut(const QString& text, int width);
+// GBK bytes of the text, cut to at most `width` bytes without splitting a character. A
+// character GBK has no code for goes in as "?"; *replaced tells whether one was written.
+QByteArray gbk_cut(const QString& text, int width, bool* replaced = nullptr);
 // The text of a value cut to the width in bytes (a Chinese character takes two).
 QString truncate_dbf_field_value(const QString& value, int width);
 
@@ -69,10 +70,14 @@ struct ExportOutcome {
     QString message;  // what to show (success or failure)
     bool information_icon = false;
     int records = 0;
+    int replaced_accounts = 0;  // rows whose texts went in with "?" for characters GBK lacks
 };
-// Writes the file at `path` (an existing one replaced). A failure leaves no file behind.
+// Writes the file at `path` (an existing one replaced), dated `today` in its header. A number
+// is never cut: a value its numeric field cannot hold whole stops the export before the file
+// is created. A failure leaves no file behind.
 ExportOutcome export_handheld_file(platform::Connection& connection, const QString& scheme,
                                    const QString& path, const std::vector<HandheldRow>& rows,
+                                   const QDate& today,
                                    const std::function<void(int)>& progress = {});
 
 // The three items of each record of a device file.

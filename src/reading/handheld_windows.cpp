@@ -321,7 +321,8 @@ void ReadingDataExportWindow::on_handheld_export_dbf_click() {
     ui->进度条1->setValue(0);
     ui->进度条1->setVisible(true);
     const ExportOutcome outcome = export_handheld_file(
-        db(), current_handheld_scheme, path, route_, [this](int done) { ui->进度条1->setValue(done); });
+        db(), current_handheld_scheme, path, route_, platform::today(),
+        [this](int done) { ui->进度条1->setValue(done); });
     ui->进度条1->setVisible(false);
     if (outcome.ok) platform::remember_export_folder(path);
     platform::message_box(outcome.message, platform::kDefaultCaption,

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -49,6 +50,10 @@ QFont print_font(const TemplateFont& f) {
     g.Bold = f.bold;
     return platform::resolve_print_font(g);
 }
+
+// The smallest size a text item is set at to make it fit its box, and the step down to it.
+constexpr double kSmallestPrintPoints = 6.0;
+constexpr double kPrintPointStep = 0.25;
 
 // Millimetres to device pixels.
 struct Scale {
@@ -115,11 +120,47 @@ private:
             p_.drawRect(box);
         }
         if (text.isEmpty()) return;
-        p_.setFont(print_font(font));
-        p_.setPen(Qt::black);
         const double pad = s_(0.8);
-        p_.drawText(box.adjusted(pad, 0, -pad, 0),
-                    qt_align(align) | Qt::AlignVCenter | Qt::TextWordWrap, text);
+        const QRectF inner = box.adjusted(pad, 0, -pad, 0);
+        const int flags = qt_align(align) | Qt::AlignVCenter | Qt::TextWordWrap;
+        const QString shown = fit_text(inner, flags, text, font);
+        p_.setPen(Qt::black);
+        p_.drawText(inner, flags, shown);
+    }
+
+    // Whether the text, wrapped at the painter's font, lies within the box.
+    bool fits(const QRectF& box, int flags, const QString& text) const {
+        const QRectF need = p_.boundingRect(box, flags, text);
+        const double slack = s_(0.05);
+        return need.width() <= box.width() + slack && need.height() <= box.height() + slack;
+    }
+
+    // A text too long for its box is set smaller, step by step down to a size still easily
+    // read on paper, so that a long address prints whole; what even that size cannot hold ends
+    // in "…". The painter is left with the font chosen; the text to draw is returned.
+    QString fit_text(const QRectF& box, int flags, const QString& text, const TemplateFont& font) {
+        TemplateFont f = font;
+        p_.setFont(print_font(f));
+        if (fits(box, flags, text)) return text;
+        const double floor = std::min(f.size, kSmallestPrintPoints);
+        while (f.size > floor) {
+            f.size = std::max(floor, f.size - kPrintPointStep);
+            p_.setFont(print_font(f));
+            if (fits(box, flags, text)) return text;
+        }
+        // The longest beginning that fits with the ellipsis, found by halving.
+        const QString ellipsis = QStringLiteral("…");
+        qsizetype good = 0, bad = text.size();
+        while (bad - good > 1) {
+            const qsizetype mid = (good + bad) / 2;
+            if (fits(box, flags, text.left(mid) + ellipsis))
+                good = mid;
+            else
+                bad = mid;
+        }
+        // Never end on the first half of a character outside the basic plane.
+        if (good > 0 && text[good - 1].isHighSurrogate()) --good;
+        return text.left(good) + ellipsis;
     }
 
     void draw_band(const TemplateBand& band, double top) {

@@ -84,6 +84,8 @@ void StatisticsPage::prepare_for(const StatisticsEntry& entry) {
     const int width = list->width();
     for (const auto& [title, divisor] : entry.preview)
         platform::listview_insert_column(list, title, statistics_column_width(width, divisor));
+    // On a narrow screen a title wider than its share widens its column, as after 查询.
+    platform::listview_widen_columns_to_text(list);
 
     layout_stats_page(entry.layout);
     ui->抄表统计1->setText(QStringLiteral("统计方式："));

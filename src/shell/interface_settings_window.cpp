@@ -15,8 +15,8 @@ namespace shell {
 
 namespace {
 
-// The skin's name as the list shows it: its path below the skin folder.
-QString skin_list_name(QString path) {
+// A skin file's path below the skin folder, which names it in the list.
+QString skin_relative_path(QString path) {
     path.replace(u'\\', u'/');
     const QString marker = QStringLiteral("/Skin/");
     const qsizetype at = path.lastIndexOf(marker, -1, Qt::CaseInsensitive);
@@ -39,6 +39,10 @@ void collect_skins(const QString& folder, const QString& prefix, QStringList* na
 }
 
 }  // namespace
+
+QString skin_display_name(const QString& file) {
+    return file.endsWith(QStringLiteral(".she"), Qt::CaseInsensitive) ? file.chopped(4) : file;
+}
 
 UiSettingsWindow::UiSettingsWindow(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::UiSettingsWindow>()) {
@@ -75,22 +79,25 @@ void UiSettingsWindow::fill_skin_list(const QString& folder) {
     QString dir = folder;
     dir.replace(u'\\', u'/');
     if (!dir.endsWith(u'/')) dir += u'/';
+    // The skin in use: the one set, or the one the start-up applies while none is.
     QString current = settings::kSkinPath.read();
-    if (current.isEmpty()) current = classic_skin_path();
-    const QString current_name = skin_list_name(current);
+    if (current.isEmpty()) current = default_skin_path();
+    const QString current_file = skin_relative_path(current);
 
-    QStringList names;
-    collect_skins(dir, QString(), &names);
+    QStringList files;
+    collect_skins(dir, QString(), &files);
     ui->组合框1->clear();
-    ui->组合框1->addItems(names);
-    if (names.isEmpty()) return;
-    const qsizetype found = names.indexOf(current_name);
+    // A skin is shown by its name; the item keeps the file it stands for.
+    for (const QString& file : files) ui->组合框1->addItem(skin_display_name(file), file);
+    if (files.isEmpty()) return;
+    const qsizetype found = files.indexOf(current_file);
     ui->组合框1->setCurrentIndex(found >= 0 ? static_cast<int>(found) : 0);
 }
 
 void UiSettingsWindow::on_ui_settings_skin_changed(int index) {
     if (index < 0 || index >= ui->组合框1->count()) return;
-    const QString path = platform::app_path(QStringLiteral("Skin/") + ui->组合框1->itemText(index));
+    const QString path =
+        platform::app_path(QStringLiteral("Skin/") + ui->组合框1->itemData(index).toString());
     skin_attach(path, QString());
     settings::kSkinPath.write(path);
     // The new skin's colour and Aero values start from their defaults at the next start.

@@ -20,6 +20,9 @@ inline const QString kPictureDialogFilter = QStringLiteral(
     "所有图片(*.jpg;*.bmp;*.png)|*.jpg;*.bmp;*.png|JPEG图片(*.jpg)|*.jpg|位图文件(*.bmp)|*.bmp|"
     "PNG图片文件(*.png)|*.png");
 
+// A skin's name in the list: its file below the skin folder without the extension.
+QString skin_display_name(const QString& file);
+
 class UiSettingsWindow : public QDialog {
     Q_OBJECT
 
@@ -30,9 +33,10 @@ public:
     // Creation: the Aero switch, the skin list, the picture path, the focus on 按钮1. Run again
     // by the colour adjustment window's "还  原".
     void on_ui_settings_window_create();
-    // Fills 组合框1 with the skins (*.she) in `folder` and its subfolders (those in a subfolder
-    // as "subfolder/name.she", so that the skin folder + "/" + entry is the file), and selects
-    // the current skin.
+    // Fills 组合框1 with the skins (*.she) in `folder` and its subfolders, each shown by its
+    // name ("subfolder/name" in a subfolder) and holding its file ("subfolder/name.she", so that
+    // the skin folder + "/" + file is the skin), and selects the skin in use: the one set, or
+    // the start-up's while none is.
     void fill_skin_list(const QString& folder);
     // A skin chosen in 组合框1 (its index).
     void on_ui_settings_skin_changed(int index);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "platform/convert.h"
 #include "platform/db.h"
@@ -101,6 +102,11 @@ void PermissionsWindow::reload_permission_tree() {
                 platform::recordset_record_count(记录集2) > 0;
             platform::recordset_close(记录集2);
             if (has_items) new QTreeWidgetItem(node, QStringList{kPermissionPlaceholder});
+            // A closed group tells what its items hold: ticked when all are, partly when some.
+            const std::vector<GrantRow> rows = read_group_rows(group);
+            const auto held = std::count_if(rows.begin(), rows.end(),
+                                            [](const GrantRow& row) { return row.held; });
+            show_group_state(node, int(held), int(rows.size()));
         }
     }
     platform::recordset_close(记录集1);
@@ -136,40 +142,75 @@ void PermissionsWindow::on_permissions_tree_expanded(QTreeWidgetItem* node) {
     if (!group_items_read(node)) load_group_items(node);
 }
 
-void PermissionsWindow::load_group_items(QTreeWidgetItem* node) {
-    building_ = true;
-    const QString group = node->text(0);
-    qDeleteAll(node->takeChildren());
+std::vector<PermissionsWindow::GrantRow> PermissionsWindow::read_group_rows(const QString& group) {
+    std::vector<GrantRow> rows;
     const QString sql =
         QStringLiteral(
             "select 权限管理.ID,权限项目.项目名称,权限管理.权限标识 from 权限项目,权限管理 "
             "where 权限项目.项目名称=权限管理.当前项目 and 权限项目.父项目=") +
         platform::sql_quote(group) + QStringLiteral(" and 权限管理.人员姓名=") +
         platform::sql_quote(permission_operator) + QStringLiteral("  ORDER  BY 权限项目.ID");
-    if (platform::recordset_open(记录集1, sql)) {
-        for (; !platform::recordset_eof(记录集1); platform::recordset_move_next(记录集1)) {
-            auto* item =
-                new QTreeWidgetItem(node, QStringList{platform::recordset_field_text(记录集1, 1)});
-            item->setData(0, kNodeValueRole, platform::recordset_field_text(记录集1, 0));
-            item->setCheckState(
-                0, platform::recordset_field_bool(记录集1, 2) ? Qt::Checked : Qt::Unchecked);
-        }
+    if (platform::recordset_open(记录集2, sql)) {
+        for (; !platform::recordset_eof(记录集2); platform::recordset_move_next(记录集2))
+            rows.push_back({platform::recordset_field_text(记录集2, 0),
+                            platform::recordset_field_text(记录集2, 1),
+                            platform::recordset_field_bool(记录集2, 2)});
     }
-    platform::recordset_close(记录集1);
+    platform::recordset_close(记录集2);
+    return rows;
+}
+
+void PermissionsWindow::load_group_items(QTreeWidgetItem* node) {
+    building_ = true;
+    qDeleteAll(node->takeChildren());
+    for (const GrantRow& row : read_group_rows(node->text(0))) {
+        auto* item = new QTreeWidgetItem(node, QStringList{row.item});
+        item->setData(0, kNodeValueRole, row.id);
+        item->setCheckState(0, row.held ? Qt::Checked : Qt::Unchecked);
+    }
     ++group_loads_;
     building_ = false;
+}
+
+void PermissionsWindow::show_group_state(QTreeWidgetItem* group, int held, int items) {
+    const Qt::CheckState state = held == 0         ? Qt::Unchecked
+                                 : held == items ? Qt::Checked
+                                                 : Qt::PartiallyChecked;
+    const bool was_building = building_;
+    building_ = true;
+    if (group->checkState(0) != state) group->setCheckState(0, state);
+    building_ = was_building;
+}
+
+void PermissionsWindow::show_group_state_of_items(QTreeWidgetItem* group) {
+    int held = 0;
+    int items = 0;
+    for (int i = 0; i < group->childCount(); ++i) {
+        const QTreeWidgetItem* child = group->child(i);
+        if (child->text(0) == kPermissionPlaceholder) continue;
+        ++items;
+        if (child->checkState(0) == Qt::Checked) ++held;
+    }
+    show_group_state(group, held, items);
 }
 
 void PermissionsWindow::on_permissions_tree_check_changed(QTreeWidgetItem* node,
                                                           Qt::CheckState state) {
     if (!node) return;
+    if (QTreeWidgetItem* group = node->parent()) {
+        show_group_state_of_items(group);
+        return;
+    }
+    // A partly ticked group is only ever shown, never a choice to pass on to its items.
+    if (state == Qt::PartiallyChecked) return;
     // A group still closed has only its placeholder: its items are read first, so that ticking
     // the group ticks them whether it was ever opened or not.
-    if (!node->parent() && !group_items_read(node)) load_group_items(node);
+    if (!group_items_read(node)) load_group_items(node);
     building_ = true;
     if (node->checkState(0) != state) node->setCheckState(0, state);
     set_subtree_state(node, state);
     building_ = false;
+    show_group_state_of_items(node);
 }
 
 void PermissionsWindow::on_permissions_save_click() {

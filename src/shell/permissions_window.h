@@ -1,12 +1,14 @@
 #pragma once
 // The permission settings window (administrator only): the operators in a list and, for the
 // chosen one, a tree of the permission groups whose items are read from the database when a
-// group is first opened or ticked, each item ticked when the operator holds it. Ticking a group
-// ticks all its items. Saving writes the tick of every loaded node into the operator's grant
+// group is first opened or ticked, each item ticked when the operator holds it, and each group
+// ticked when all its items are, partly ticked when some are. Ticking a group ticks all its
+// items. Saving writes the tick of every loaded node into the operator's grant
 // rows; it never adds or deletes grant rows.
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "platform/db.h"
 
@@ -53,7 +55,17 @@ public:
     void expand_group(QTreeWidgetItem* node);
 
 private:
+    struct GrantRow {
+        QString id;  // 权限管理.ID
+        QString item;
+        bool held = false;
+    };
+    // The operator's grant rows of a group's items, in item order.
+    std::vector<GrantRow> read_group_rows(const QString& group);
     void load_group_items(QTreeWidgetItem* node);
+    // A group shows ticked when all its items are held, partly ticked when some are.
+    void show_group_state(QTreeWidgetItem* group, int held, int items);
+    void show_group_state_of_items(QTreeWidgetItem* group);
     // False while the group holds only its placeholder.
     bool group_items_read(const QTreeWidgetItem* group) const;
 

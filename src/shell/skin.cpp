@@ -371,8 +371,6 @@ QString skin_folder() { return platform::app_path(QStringLiteral("Skin")); }
 
 QString default_skin_path() { return platform::app_path(QStringLiteral("Skin/默认.she")); }
 
-QString classic_skin_path() { return platform::app_path(QStringLiteral("Skin/经典.she")); }
-
 void load_skin_settings() {
     using namespace settings;
     QString path = kSkinPath.read();

@@ -84,8 +84,6 @@ QString adjust_style_sheet_colours(const QString& sheet, int hue, int saturation
 QString skin_folder();
 // Program folder + "/Skin/默认.she": the skin used at start-up while none is set.
 QString default_skin_path();
-// Program folder + "/Skin/经典.she": the one the skin list takes as current while none is set.
-QString classic_skin_path();
 
 // The start-up: applies the skin, the Aero switch, the menu opacity, the colour offsets and
 // the Aero parameters from pz.ini, then shows the background picture (or, when none is set or

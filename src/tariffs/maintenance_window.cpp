@@ -76,6 +76,8 @@ void MaintenanceListWindow::fill_list() {
     for (const QStringList& cells : tariff_list_rows(store::main_connection(), table_))
         platform::listview_model(list_)->append_row(cells);
     platform::listview_end_fill(list_);
+    // The set widths are the least a column gets: a title or value wider than that widens it.
+    platform::listview_widen_columns_to_text(list_);
 }
 
 QStringList MaintenanceListWindow::selected_row() const {

@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
@@ -40,6 +42,7 @@
 #include "charging/reduction_page.h"
 #include "charging/reduction_windows.h"
 #include "harness/fixture.h"
+#include "harness/screenshots.h"
 #include "households/household_entry_window.h"
 #include "households/household_meter_query_window.h"
 #include "households/household_query_window.h"
@@ -61,6 +64,8 @@
 #include "reports/card_printing_window.h"
 #include "reports/print_parameters_window.h"
 #include "reports/receipts.h"
+#include "reports/statistics_entries.h"
+#include "reports/statistics_page.h"
 #include "shell/agreement_window.h"
 #include "shell/backup_path_window.h"
 #include "shell/backup_settings_window.h"
@@ -75,6 +80,7 @@
 #include "shell/operators_window.h"
 #include "shell/permissions_window.h"
 #include "shell/program_state.h"
+#include "shell/system_parameters.h"
 #include "shell/tips_window.h"
 #include "tariffs/direct_entry_windows.h"
 #include "tariffs/fee_items_window.h"
@@ -215,6 +221,18 @@ QStringList cut_texts(QWidget* window) {
         if (needed.width() > room.width() || (several_lines && needed.height() > room.height()))
             found << name_of(label, text);
     }
+    // A list's column titles, whether it holds rows or not: each section as wide as the header
+    // itself asks for its title (text, margins and sort arrow under the window's style).
+    for (QTableView* list : window->findChildren<QTableView*>()) {
+        if (!list->isVisibleTo(window) || list->window() != window) continue;
+        const QHeaderView* header = list->horizontalHeader();
+        if (!header->isVisibleTo(window)) continue;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column) || header->sectionSize(column) == 0) continue;
+            if (header->sectionSizeHint(column) > header->sectionSize(column))
+                found << name_of(list, list->model()->headerData(column, Qt::Horizontal).toString());
+        }
+    }
     return found;
 }
 
@@ -239,6 +257,13 @@ protected:
         auto* p = qobject_cast<Page*>(main_->content_page_widget(number));
         EXPECT_NE(p, nullptr) << number;
         return p;
+    }
+
+    // The main window as a first start shows it: maximised, the navigation pane at its width.
+    void show_main_window_maximised() {
+        main_->resize(kMaximised.room);
+        main_->show();
+        main_->layout_navigation_bar();
     }
 
     std::unique_ptr<shell::MainWindow> main_;
@@ -401,10 +426,7 @@ TEST_F(WindowSizes, TheMainWindowFitsTheScreenOnEveryPage) {
     const dialog_look::ProgramFont font;
     for (const QString& skin : dialog_look::kSkins) {
         const dialog_look::SkinOn on(skin);
-        main_->resize(kMaximised.room);
-        main_->show();
-        // The navigation pane at its width of a first start.
-        main_->layout_navigation_bar();
+        show_main_window_maximised();
         EXPECT_EQ(main_->size(), kMaximised.room) << skin.toStdString();
         for (int nav = 0; nav < shell::kNavigationPageCount; ++nav) {
             main_->select_navigation_page(nav);
@@ -417,6 +439,32 @@ TEST_F(WindowSizes, TheMainWindowFitsTheScreenOnEveryPage) {
                 << "page " << page << " " << skin.toStdString();
             EXPECT_EQ(cut_texts(main_.get()), QStringList())
                 << "page " << page << " " << skin.toStdString();
+        }
+        main_->hide();
+    }
+}
+
+// A report's column titles show whole on the office screen in every skin: in the empty grid
+// each entry prepares before 查询, and in the report 查询 shows (an office's first day: no rows).
+TEST_F(WindowSizes, ReportTitlesShowWholeBeforeAndAfterAQuery) {
+    auto* stats = page<reports::StatisticsPage>(shell::kPageStatistics);
+    ASSERT_NE(stats, nullptr);
+    shell::load_system_parameters();
+    const dialog_look::ProgramFont font;
+    for (const QString& skin : dialog_look::kSkins) {
+        const dialog_look::SkinOn on(skin);
+        show_main_window_maximised();
+        main_->select_content_page(shell::kPageStatistics);
+        for (const reports::StatisticsEntry& entry : reports::statistics_entries()) {
+            const std::string what = entry.report_name.toStdString() + " " + skin.toStdString();
+            stats->prepare_for(entry);
+            QApplication::processEvents();
+            EXPECT_EQ(cut_texts(main_.get()), QStringList()) << what << " before 查询";
+            harness::screenshot(main_.get(), entry.report_name + QStringLiteral("_") +
+                                                 QFileInfo(skin).baseName());
+            stats->on_main_stats_run_click();
+            QApplication::processEvents();
+            EXPECT_EQ(cut_texts(main_.get()), QStringList()) << what << " after 查询";
         }
         main_->hide();
     }

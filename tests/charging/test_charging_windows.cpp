@@ -18,6 +18,7 @@
 #include "charging/charging_hooks.h"
 #include "charging/charging_window.h"
 #include "charging_fixture.h"
+#include "harness/screenshots.h"
 #include "platform/listview.h"
 #include "shell/operator_accounts.h"
 #include "ui_batch_charging_window.h"
@@ -262,6 +263,18 @@ void show_active(QWidget* window) {
     QApplication::processEvents();
 }
 
+// A window of either kind showing household 0001's bills, looked up by typing as a cashier does;
+// the focus is then in 本次收款.
+std::unique_ptr<charging::ChargingWindow> open_with_bills_shown(bool card) {
+    std::unique_ptr<charging::ChargingWindow> w = open_charging_window(card);
+    Ui::ChargingWindowForm* f = w->form();
+    show_active(w.get());
+    QTest::keyClicks(f->编辑框_户号, card ? QStringLiteral("C77") : QStringLiteral("0001"));
+    QTest::keyClick(f->编辑框_户号, Qt::Key_Return);
+    EXPECT_TRUE(f->收款金额->hasFocus());
+    return w;
+}
+
 // The whole counter cycle from the keyboard: 户号, Enter, amount, Enter, Enter.
 TEST_F(ChargingWindows, CounterCycleFromTheKeyboard) {
     charging::CounterChargingWindow w;
@@ -293,12 +306,8 @@ TEST_F(ChargingWindows, CashShortOfWhatIsReceivedIsRefused) {
         SCOPED_TRACE(card ? "card" : "counter");
         exec(s("update 总收费 set 收费标志=1,流水号=null,收费人员='未知'"));
         const auto sounds = ui.sounds().size();
-        const std::unique_ptr<charging::ChargingWindow> w = open_charging_window(card);
+        const std::unique_ptr<charging::ChargingWindow> w = open_with_bills_shown(card);
         Ui::ChargingWindowForm* f = w->form();
-        show_active(w.get());
-        QTest::keyClicks(f->编辑框_户号, card ? s("C77") : s("0001"));
-        QTest::keyClick(f->编辑框_户号, Qt::Key_Return);
-        ASSERT_TRUE(f->收款金额->hasFocus());
         QTest::keyClicks(f->收款金额, s("50"));
         QTest::keyClick(f->收款金额, Qt::Key_Return);
         EXPECT_EQ(f->找零->text(), s("-45.50"));
@@ -380,6 +389,35 @@ TEST_F(ChargingWindows, AltSShowsTheChangeAndRefusesShortCash) {
         EXPECT_EQ(count(s("select count(*) from 总收费 where 收费标志=0")), 2);
         EXPECT_EQ(change_when_printed, (QStringList{s("4.50"), s("4.50")}));
         exec(s("delete from 日志管理"));
+    }
+}
+
+// 本次找零 follows 本次收款 and 实收 as they are typed: no change of an earlier amount stays
+// beside a new one until Enter or 收费.
+TEST_F(ChargingWindows, ChangeFollowsTheAmountAsItIsTyped) {
+    for (const bool card : {false, true}) {
+        SCOPED_TRACE(card ? "card" : "counter");
+        const std::unique_ptr<charging::ChargingWindow> w = open_with_bills_shown(card);
+        Ui::ChargingWindowForm* f = w->form();
+        QTest::keyClicks(f->收款金额, s("50"));
+        QTest::keyClick(f->收款金额, Qt::Key_Return);
+        EXPECT_EQ(f->找零->text(), s("-45.50"));
+
+        f->收款金额->setFocus();
+        f->收款金额->selectAll();
+        QTest::keyClicks(f->收款金额, s("400"));
+        EXPECT_EQ(f->找零->text(), s("304.50"));
+        harness::screenshot(w.get(), card ? s("磁卡收费_找零") : s("窗口收费_找零"));
+        QTest::keyClicks(f->收款金额, s("x"));  // no amount: no change shown
+        EXPECT_EQ(f->找零->text(), s(""));
+        QTest::keyClick(f->收款金额, Qt::Key_Backspace);
+        EXPECT_EQ(f->找零->text(), s("304.50"));
+        f->实收->setText(s("100"));
+        EXPECT_EQ(f->找零->text(), s("300.00"));
+        f->收款金额->clear();
+        EXPECT_EQ(f->找零->text(), s(""));
+        EXPECT_TRUE(ui.box_texts().isEmpty()) << ui.box_texts().join(u'|').toStdString();
+        EXPECT_EQ(count(s("select count(*) from 总收费 where 收费标志=0")), 0);
     }
 }
 

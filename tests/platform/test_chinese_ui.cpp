@@ -13,9 +13,13 @@
 #include <QLabel>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QFileInfo>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
 
 #include "dialog_look.h"
+#include "harness/screenshots.h"
 #include "platform/chinese_ui.h"
 #include "platform/dialogs.h"
 
@@ -132,6 +136,62 @@ TEST(FileDialog, SpeaksChineseWithItsIconsUnderEverySkin) {
         // The six tool buttons draw their icons whatever the skin pads buttons with.
         EXPECT_EQ(dialog->findChildren<QToolButton*>().size(), 6);
         EXPECT_EQ(dialog_look::tool_buttons_without_icons(dialog.get()), QStringList());
+    }
+}
+
+// Two backups of one day differ only in the hour at the end of their names: the restore's
+// dialog, at the size it opens with, shows every name whole under every skin.
+TEST(FileDialog, BackupNamesShowWhole) {
+    const platform::ChineseUi chinese;
+    const dialog_look::ProgramFont font;
+    QTemporaryDir dir;
+    const QStringList names = {"2026年12月11日19时25分52秒.mdb", "2026年12月11日9时5分.mdb",
+                               "2026年12月11日.mdb"};
+    for (const QString& name : names) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const QString& skin : dialog_look::kSkins) {
+        SCOPED_TRACE(skin.toStdString());
+        const dialog_look::SkinOn look(skin);
+        platform::FileDialogRequest request;
+        request.kind = platform::FileDialogRequest::Kind::Open;
+        request.directory = dir.path();
+        request.filter = "Access文件|*.mdb";
+        const std::unique_ptr<QFileDialog> dialog = platform::make_file_dialog(request);
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(files, nullptr);
+        bool loaded = false;
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog.get(),
+                         [&loaded] { loaded = true; });
+        dialog->show();
+        auto* view = dialog->findChild<QTreeView*>("treeView");
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->isVisible());
+        ASSERT_TRUE(wait_for([&] {
+            return loaded &&
+                   view->model()->rowCount(view->rootIndex()) == names.size();
+        }));
+        QCoreApplication::processEvents();
+        QStringList shown;
+        for (int row = 0; row < names.size(); ++row) {
+            const QModelIndex name = view->model()->index(row, 0, view->rootIndex());
+            shown << name.data().toString();
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.rect = view->visualRect(name);
+            option.decorationSize = view->iconSize().isValid()
+                                        ? view->iconSize()
+                                        : QSize(view->style()->pixelMetric(QStyle::PM_SmallIconSize),
+                                                view->style()->pixelMetric(QStyle::PM_SmallIconSize));
+            const int needed = view->itemDelegateForIndex(name)->sizeHint(option, name).width();
+            EXPECT_LE(needed, view->columnWidth(0)) << name.data().toString().toStdString();
+        }
+        shown.sort();
+        QStringList expected = names;
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+        harness::screenshot(dialog.get(), "数据恢复_" + QFileInfo(skin).baseName());
     }
 }
 

@@ -20,6 +20,8 @@ namespace {
 
 using reading::FieldForm;
 
+const QDate kDay(2024, 3, 5);
+
 // A DBF table as its bytes say.
 struct DbfField {
     QByteArray name;
@@ -29,6 +31,7 @@ struct DbfField {
 };
 struct DbfTable {
     bool ok = false;
+    QDate updated;  // the header's date of last update
     int language_driver = 0;
     std::vector<DbfField> fields;
     std::vector<std::vector<QByteArray>> records;  // raw field bytes
@@ -43,6 +46,7 @@ DbfTable read_dbf(const QString& path) {
     const int count = u8(4) | u8(5) << 8 | u8(6) << 16 | u8(7) << 24;
     const int header = u8(8) | u8(9) << 8;
     const int record = u8(10) | u8(11) << 8;
+    t.updated = QDate(1900 + u8(1), u8(2), u8(3));
     t.language_driver = u8(29);
     for (int at = 32; at < header && u8(at) != 0x0D; at += 32) {
         DbfField d;
@@ -265,13 +269,14 @@ TEST_F(HandheldTest, RouteFileRoundTripsThroughTheDevice) {
     const auto route = reading::handheld_route_rows(
         db(), reading::handheld_route_statement({}).statement, QDate(2024, 3, 5));
     const QString path = dir() + s("/chaobiao.dbf");
-    const auto outcome = reading::export_handheld_file(db(), s("路线"), path, route);
+    const auto outcome = reading::export_handheld_file(db(), s("路线"), path, route, QDate(2024, 3, 5));
     ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
     EXPECT_EQ(outcome.message, s("生成抄表机数据库成功!\r\n文件地址：") + path);
 
     const DbfTable t = read_dbf(path);
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(t.language_driver, 0x4D);  // GBK
+    EXPECT_EQ(t.updated, QDate(2024, 3, 5));  // the day of the export
     ASSERT_EQ(t.fields.size(), 9u);
     const std::vector<std::tuple<QByteArray, char, int, int>> layout = {
         {"HH", 'C', 10, 0}, {"XM", 'C', 5, 0},  {"JL", 'C', 8, 0},
@@ -334,7 +339,7 @@ TEST_F(HandheldTest, RouteFileRoundTripsThroughTheDevice) {
 TEST_F(HandheldTest, ExportOfAnEmptyRouteGivesTheTableWithoutRecords) {
     route_scheme();
     const QString path = dir() + s("/empty.dbf");
-    ASSERT_TRUE(reading::export_handheld_file(db(), s("路线"), path, {}).ok);
+    ASSERT_TRUE(reading::export_handheld_file(db(), s("路线"), path, {}, kDay).ok);
     const DbfTable t = read_dbf(path);
     EXPECT_EQ(t.fields.size(), 9u);
     EXPECT_TRUE(t.records.empty());
@@ -343,18 +348,18 @@ TEST_F(HandheldTest, ExportOfAnEmptyRouteGivesTheTableWithoutRecords) {
 
 TEST_F(HandheldTest, ExportRefusesSchemesItCannotWriteAndLeavesNoFile) {
     const QString path = dir() + s("/bad.dbf");
-    EXPECT_EQ(reading::export_handheld_file(db(), s(""), path, {}).message,
+    EXPECT_EQ(reading::export_handheld_file(db(), s(""), path, {}, kDay).message,
               s("请选择抄表机数据库配置方案！"));
     add_scheme(s("空"));
-    EXPECT_TRUE(reading::export_handheld_file(db(), s("空"), path, {})
+    EXPECT_TRUE(reading::export_handheld_file(db(), s("空"), path, {}, kDay)
                     .message.startsWith(s("创建数据库失败!经测试目录名不能为汉字。")));
     exec(s("insert into 抄表机_方案 (字段名称,字段类型,字段长度,对应字段,方案名称,编号) values "
            "('X','文本型',5,'别的','空',1)"));
     // A field of no known item: an empty route still gets its table, a route row is refused
     // with the record's failure, not the table's.
-    EXPECT_TRUE(reading::export_handheld_file(db(), s("空"), path, {}).ok);
+    EXPECT_TRUE(reading::export_handheld_file(db(), s("空"), path, {}, kDay).ok);
     EXPECT_TRUE(QFile::exists(path));
-    const auto unknown = reading::export_handheld_file(db(), s("空"), path, {reading::HandheldRow{}});
+    const auto unknown = reading::export_handheld_file(db(), s("空"), path, {reading::HandheldRow{}}, kDay);
     EXPECT_FALSE(unknown.ok);
     EXPECT_FALSE(unknown.message.startsWith(s("创建数据库失败!")));
     // An earlier file of the chosen name is gone even when the scheme cannot be written.
@@ -363,16 +368,115 @@ TEST_F(HandheldTest, ExportRefusesSchemesItCannotWriteAndLeavesNoFile) {
     ASSERT_TRUE(old_file.open(QIODevice::WriteOnly));
     old_file.write("old");
     old_file.close();
-    EXPECT_FALSE(reading::export_handheld_file(db(), s("没有字段的方案"), path, {}).ok);
+    EXPECT_FALSE(reading::export_handheld_file(db(), s("没有字段的方案"), path, {}, kDay).ok);
     EXPECT_FALSE(QFile::exists(path));
     // A value wider than its numeric field stops the export; no partial file stays.
     add_scheme(s("窄"));
     add_field(s("窄"), s("SY"), 2, s("4"), s("上月度数"));
     reading::HandheldRow row;
     row.last_reading = s("1234");
-    const auto outcome = reading::export_handheld_file(db(), s("窄"), path, {row});
+    const auto outcome = reading::export_handheld_file(db(), s("窄"), path, {row}, kDay);
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+reading::HandheldRow meter(const char* account, const char* last, const char* multiplier,
+                          const char* usage, const char* number = "") {
+    reading::HandheldRow r;
+    r.account = s(account);
+    r.last_reading = s(last);
+    r.multiplier = s(multiplier);
+    r.last_usage = s(usage);
+    r.meter_number = s(number);
+    return r;
+}
+
+// A number never loses digits: a value its numeric field cannot hold whole stops the export
+// before any file exists, naming the field, its width and the first account that does not fit.
+TEST_F(HandheldTest, ANumberThatDoesNotFitItsFieldStopsTheExportBeforeAnyFileIsWritten) {
+    add_scheme(s("窄"));
+    add_field(s("窄"), s("HH"), 0, s("6"), s("抄表户号"));
+    add_field(s("窄"), s("SYDS"), 3, s("4"), s("上月度数"));
+    add_field(s("窄"), s("BL"), 3, s("1"), s("倍率"));
+    add_field(s("窄"), s("SYYL"), 3, s("3"), s("上月用量"));
+    add_field(s("窄"), s("JL"), 3, s("6"), s("计量编号"));
+    add_field(s("窄"), s("BYDS"), 1, s("6"), s("本月度数"));
+    const QString path = dir() + s("/chaobiao.dbf");
+    const QString head = s("生成抄表机数据库失败!没有生成文件。\r\n方案【窄】的字段【");
+    const QString widen = s("。\r\n请在方案中加大该字段的长度后重新生成。");
+    const std::vector<std::pair<std::vector<reading::HandheldRow>, QString>> cases = {
+        {{meter("000101", "12345", "1", "0"), meter("000201", "99999", "1", "0")},
+         head + s("SYDS】（整数型，长度4）放不下户号【000101】的上月度数“12345”") + widen},
+        {{meter("000101", "1234", "9", "0"), meter("000201", "1", "10", "0")},
+         head + s("BL】（整数型，长度1）放不下户号【000201】的倍率“10”") + widen},
+        {{meter("000101", "1234", "1", "1250")},
+         head + s("SYYL】（整数型，长度3）放不下户号【000101】的上月用量“1250”") + widen},
+        {{meter("000101", "-1234", "1", "0")},
+         head + s("SYDS】（整数型，长度4）放不下户号【000101】的上月度数“-1234”") + widen},
+        {{meter("000101", "1400.5", "1", "0")},
+         head + s("SYDS】（整数型，长度4）放不下户号【000101】的上月度数“1400.5”的小数部分。\r\n"
+                  "请在方案中改用小数位数足够的字段类型后重新生成。")},
+        {{meter("000101", "1", "1", "0", "A-7")},
+         head + s("JL】（整数型，长度6）放不下户号【000101】的计量编号“A-7”：它不是数值。\r\n"
+                  "请在方案中把该字段改为文本型后重新生成。")},
+    };
+    for (const auto& [route, message] : cases) {
+        const auto outcome = reading::export_handheld_file(db(), s("窄"), path, route, kDay);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.message, message);
+        EXPECT_TRUE(outcome.information_icon);
+        EXPECT_FALSE(QFile::exists(path)) << message.toStdString();
+    }
+
+    // Values that fit are written whole.
+    const auto outcome = reading::export_handheld_file(
+        db(), s("窄"), path, {meter("000101", "1234", "9", "125", "123456"), meter("000201", "-99", "0", "0")},
+        kDay);
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    const DbfTable t = read_dbf(path);
+    ASSERT_EQ(t.records.size(), 2u);
+    const std::vector<std::vector<QByteArray>> expected = {
+        {"000101", "1234", "9", "125", "123456", "0.0"}, {"000201", "-99", "0", "0", "111111", "0.0"}};
+    for (size_t r = 0; r < expected.size(); ++r)
+        for (size_t k = 0; k < expected[r].size(); ++k)
+            EXPECT_EQ(t.records[r][k].trimmed(), expected[r][k]) << r << "," << k;
+    QFile::remove(path);
+}
+
+// Characters the device's GBK has no code for reach it as "?"; the export finishes and says how
+// many accounts' texts went in so, naming the first. A character cut off is not written.
+TEST_F(HandheldTest, CharactersOutsideGbkAreWrittenAsQuestionMarksAndCounted) {
+    add_scheme(s("外字"));
+    add_field(s("外字"), s("HH"), 0, s("6"), s("抄表户号"));
+    add_field(s("外字"), s("XM"), 0, s("6"), s("用户姓名"));
+    add_field(s("外字"), s("DZ"), 0, s("6"), s("居住街道"));
+    const auto named = [](const char* account, const char* name, const char* address) {
+        reading::HandheldRow r = meter(account, "0", "1", "0");
+        r.name = s(name);
+        r.fee_item = s("水费");
+        r.address = s(address);
+        return r;
+    };
+    const QString path = dir() + s("/chaobiao.dbf");
+    const auto outcome = reading::export_handheld_file(
+        db(), s("外字"), path,
+        {named("000101", "张三", ""), named("000201", "𠮷田", "𠮷"), named("000301", "李四丰𠮷", "东"),
+         named("000401", "王𩸽", "")},
+        kDay);
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.replaced_accounts, 2);
+    EXPECT_EQ(outcome.message, s("生成抄表机数据库成功!\r\n文件地址：") + path +
+                                   s("\r\n有2户的文字含有抄表机无法显示的字符，已写成“?”，"
+                                     "第一户：户号【000201】的用户姓名“𠮷田”。"));
+    const DbfTable t = read_dbf(path);
+    ASSERT_EQ(t.records.size(), 4u);
+    const std::vector<std::pair<QString, QString>> expected = {
+        {s("张三"), s("水费")}, {s("?田"), s("水费?")}, {s("李四丰"), s("水费东")}, {s("王?"), s("水费")}};
+    for (size_t r = 0; r < expected.size(); ++r) {
+        EXPECT_EQ(from_gbk(t.records[r][1]).trimmed(), expected[r].first) << r;
+        EXPECT_EQ(from_gbk(t.records[r][2]).trimmed(), expected[r].second) << r;
+    }
+    QFile::remove(path);
 }
 
 TEST_F(HandheldTest, DamagedDeviceFilesAreRefusedAndNothingIsWritten) {

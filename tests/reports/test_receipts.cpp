@@ -2,6 +2,9 @@
 // to the printer when the preview is off, and nothing printed when the template is damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QDialog>
 #include <QFile>
 #include <QPrintPreviewDialog>
@@ -133,6 +136,58 @@ TEST_F(PrintedReceipt, LongDetailRunsOntoFurtherPagesWithItsColumnTitles) {
     ASSERT_GE(out.page_count, 2);
     EXPECT_TRUE(out.pages[1].contains(s("价格类别")));
     EXPECT_TRUE(out.pages.last().contains(s("壹佰元整")));
+}
+
+// The address box of the charge receipt is one line high. A longer address is set smaller,
+// wrapping inside the box, so that it prints whole and within its box; what even the smallest
+// size cannot hold ends in "…". Read back as the words pdftotext finds in the box's place.
+TEST_F(PrintedReceipt, ALongAddressIsSetSmallerAndPrintsWholeInsideItsBox) {
+    const QString long_address =
+        s("和平区幸福大街128号阳光花园小区东门进入左转第7号楼2单元301室，靠近社区服务中心与"
+          "菜市场之间的小路尽头，物业登记的地址用于核对收据上的文字是否完整无缺，超出部分是否按"
+          "规则缩小字号或以省略号结尾，而不会与相邻的栏目重叠或者被裁掉一半的笔画以致无法辨认，"
+          "这一段文字特意写得很长，好让最小的字号也放不下它，只能在框的末尾以省略号结束，而前面的"
+          "每一个字仍然照原样印出来，一个也不少，一个也不错，一个也不乱");
+    ASSERT_GE(long_address.size(), 200);
+    add_two_bill_payment();
+    reports::set_direct_print_file_for_tests(pdf_);
+    ASSERT_TRUE(reports::kPrintPreviewKey.write(s("假")));
+    // The 详细地址 box of sf.grf in points from the page's top left: x 94 to 202 mm, y 34 to
+    // 40 mm; the row above ends at 33 mm, the detail table starts at 48 mm.
+    constexpr double mm = 72 / 25.4;
+    constexpr double tolerance = 0.3 * mm;
+    for (const int length : {10, 40, 80, 200}) {
+        const QString address = long_address.left(length);
+        exec(s("update 用户信息表 set 详细地址=") + platform::sql_quote(address) +
+             s(" where 户号='0001'"));
+        ASSERT_TRUE(reports::print_charge_receipt(kSerial));
+        const harness::PdfText out = harness::read_pdf(pdf_);
+        ASSERT_EQ(out.page_count, 1);
+        std::vector<harness::PdfWord> words;
+        for (const harness::PdfWord& w : out.words[0]) {
+            const double middle = (w.y_min + w.y_max) / 2;
+            if (w.x_min >= 93 * mm && middle > 33 * mm && middle < 48 * mm) words.push_back(w);
+        }
+        std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
+            return std::abs(a.y_min - b.y_min) > 1 ? a.y_min < b.y_min : a.x_min < b.x_min;
+        });
+        QString printed;
+        for (const harness::PdfWord& w : words) {
+            printed += w.text;
+            EXPECT_GE(w.y_min, 34 * mm - tolerance) << length;
+            EXPECT_LE(w.y_max, 40 * mm + tolerance) << length;
+            EXPECT_LE(w.x_max, 202 * mm + tolerance) << length;
+            // Not below the smallest size the engine sets a text at.
+            EXPECT_GE(w.y_max - w.y_min, 6.0) << length;
+        }
+        if (length <= 80) {
+            EXPECT_EQ(printed, address) << length;
+        } else {
+            EXPECT_TRUE(printed.endsWith(s("…"))) << printed.toStdString();
+            EXPECT_GT(printed.size(), 80);
+            EXPECT_TRUE(address.startsWith(printed.chopped(1))) << printed.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // The permission settings window: a group's items are read when it is first opened or ticked,
 // a saved tick is the next check's answer, and ticking a group ticks all its items whether it
 // was opened or not.
-#include <QApplication>
-#include <QDir>
 #include <QListWidget>
 #include <QTreeWidget>
 
+#include "harness/screenshots.h"
 #include "platform/db.h"
 #include "shell/admin.h"
 #include "shell/permissions.h"
@@ -58,16 +57,8 @@ protected:
         ui.expect_box("权限设置成功！");
         w.on_permissions_save_click();
     }
-    // With FEE_SCREENSHOT_DIR set, the window is also saved there as a picture (run under
-    // xvfb-run to see it as a user would).
-    void snap(QWidget* w, const QString& name) {
-        const QString folder = qEnvironmentVariable("FEE_SCREENSHOT_DIR");
-        if (folder.isEmpty()) return;
-        QDir().mkpath(folder);
-        w->show();
-        for (int i = 0; i < 10; ++i) QApplication::processEvents();
-        w->grab().save(folder + u'/' + name + ".png");
-    }
+    // With FEE_SCREENSHOT_DIR set, the window is also saved there as a picture.
+    void snap(QWidget* w, const QString& name) { harness::screenshot(w, name); }
     bool may(const QString& who, const QString& item) {
         const QString keep = current_operator;
         current_operator = who;
@@ -138,6 +129,54 @@ TEST_F(PermissionsWindowTest, GroupTickedWhileClosedGrantsAllItsItems) {
     EXPECT_EQ(count("select count(*) from 权限管理 where 权限标识<>0 and 人员姓名='张三'"),
               items.size());
     EXPECT_FALSE(may("李四", "窗口收费"));
+}
+
+// The collapsed tree tells what an operator holds: a group is ticked when all its items are,
+// partly ticked when some are, empty when none are, before and after it is opened.
+TEST_F(PermissionsWindowTest, GroupShowsWhatItsItemsHold) {
+    {
+        PermissionsWindow window;
+        choose(window, "张三");
+        for (const char* group : {"收费管理", "预存管理", "数据报表", "打印设置"})
+            tick(window.group_node(group), true);
+        window.expand_group(window.group_node("抄表管理"));
+        tick(item_node(window, "抄表管理", "抄表添加"), true);
+        save(window);
+    }
+    PermissionsWindow window;
+    choose(window, "张三");
+    const auto state = [&](const char* group) {
+        return window.group_node(group)->checkState(0);
+    };
+    const std::vector<std::pair<const char*, Qt::CheckState>> shown{
+        {"收费管理", Qt::Checked},         {"预存管理", Qt::Checked},
+        {"数据报表", Qt::Checked},         {"打印设置", Qt::Checked},
+        {"抄表管理", Qt::PartiallyChecked}, {"用户管理", Qt::Unchecked}};
+    for (const auto& [group, expected] : shown) EXPECT_EQ(state(group), expected) << group;
+    EXPECT_FALSE(window.group_node("收费管理")->isExpanded());
+    snap(&window, "权限设置_重新打开");
+
+    // Items ticked or unticked one by one move their group's box along.
+    tick(item_node(window, "用户管理", "用户添加"), true);
+    EXPECT_EQ(state("用户管理"), Qt::PartiallyChecked);
+    window.expand_group(window.group_node("收费管理"));
+    tick(item_node(window, "收费管理", "窗口收费"), false);
+    EXPECT_EQ(state("收费管理"), Qt::PartiallyChecked);
+    tick(item_node(window, "收费管理", "窗口收费"), true);
+    EXPECT_EQ(state("收费管理"), Qt::Checked);
+
+    // A click on a partly ticked group ticks it and all its items; saving reads the items.
+    window.expand_group(window.group_node("抄表管理"));
+    QTreeWidgetItem* reading = window.group_node("抄表管理");
+    ASSERT_EQ(reading->checkState(0), Qt::PartiallyChecked);
+    tick(reading, true);
+    for (int i = 0; i < reading->childCount(); ++i)
+        EXPECT_EQ(reading->child(i)->checkState(0), Qt::Checked)
+            << reading->child(i)->text(0).toStdString();
+    save(window);
+    EXPECT_TRUE(may("张三", "抄表删除"));
+    EXPECT_TRUE(may("张三", "用户添加"));
+    EXPECT_FALSE(may("张三", "用户修改"));
 }
 
 TEST_F(PermissionsWindowTest, GroupTickCoversItsLoadedItemsBothWays) {

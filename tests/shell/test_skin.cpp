@@ -20,6 +20,7 @@
 #include <string>
 
 #include "harness/fixture.h"
+#include "harness/screenshots.h"
 #include "harness/units.h"
 #include "platform/files.h"
 #include "platform/listview.h"
@@ -121,9 +122,9 @@ TEST_F(SkinTest, TheTwoShippedDefaultsLookDifferent) {
     const QString default_sheet = qApp->styleSheet();
     const QImage default_look = render_sample();
 
-    keys::kSkinPath.write(classic_skin_path());
+    keys::kSkinPath.write(platform::app_path("Skin/经典.she"));
     load_skin_settings();
-    EXPECT_EQ(skin_state().skin_path, classic_skin_path());
+    EXPECT_EQ(skin_state().skin_path, platform::app_path("Skin/经典.she"));
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
     EXPECT_NE(qApp->styleSheet(), default_sheet);
     EXPECT_NE(render_sample(), default_look);
@@ -413,10 +414,10 @@ TEST_F(SkinTest, SettingsWindowOpensWithTheStoredChoices) {
         QComboBox* list = unit<QComboBox>(window, "组合框1");
         QStringList names;
         for (int i = 0; i < list->count(); ++i) names << list->itemText(i);
-        EXPECT_TRUE(names.contains("默认.she"));
-        EXPECT_TRUE(names.contains("经典.she"));
-        // The list takes the classic skin as current while none is stored.
-        EXPECT_EQ(list->currentText(), "经典.she");
+        // Skins by their names; while none is stored, the one the start-up draws with.
+        EXPECT_EQ(names, (QStringList{"经典", "青翠", "默认"}));
+        EXPECT_EQ(list->currentText(), "默认");
+        harness::screenshot(&window, "界面设置");
         EXPECT_EQ(unit<QLineEdit>(window, "编辑框_图片地址")->text(), "");
     }
     keys::kAeroSwitch.write(keys::kOn);
@@ -424,7 +425,7 @@ TEST_F(SkinTest, SettingsWindowOpensWithTheStoredChoices) {
     keys::kBackgroundPicture.write("/图片/背景.png");
     UiSettingsWindow window;
     EXPECT_TRUE(unit<QRadioButton>(window, "单选框1")->isChecked());
-    EXPECT_EQ(unit<QComboBox>(window, "组合框1")->currentText(), "默认.she");
+    EXPECT_EQ(unit<QComboBox>(window, "组合框1")->currentText(), "默认");
     EXPECT_EQ(unit<QLineEdit>(window, "编辑框_图片地址")->text(), "/图片/背景.png");
     EXPECT_EQ(window.focusWidget(), unit<QPushButton>(window, "按钮1"));
 }
@@ -446,7 +447,7 @@ TEST_F(SkinTest, ChoosingASkinAppliesItAndResetsTheAppearanceKeys) {
 
     UiSettingsWindow window;
     QComboBox* list = unit<QComboBox>(window, "组合框1");
-    const int index = list->findText("默认.she");
+    const int index = list->findText("默认");
     ASSERT_GE(index, 0);
     list->setCurrentIndex(index);
     window.on_ui_settings_skin_changed(index);
@@ -474,9 +475,9 @@ TEST_F(SkinTest, SkinsInSubfoldersAreListedAndChosenByTheirPath) {
 
     UiSettingsWindow window;
     QComboBox* list = unit<QComboBox>(window, "组合框1");
-    EXPECT_EQ(list->findText("不见.she"), -1);
-    EXPECT_EQ(list->findText(".隐藏/不见.she"), -1);
-    EXPECT_EQ(list->currentText(), "节日/春节.she");
+    EXPECT_EQ(list->findText("不见"), -1);
+    EXPECT_EQ(list->findText(".隐藏/不见"), -1);
+    EXPECT_EQ(list->currentText(), "节日/春节");
     window.on_ui_settings_skin_changed(list->currentIndex());
     EXPECT_EQ(qApp->styleSheet(), "QPushButton { background: #c00000; }");
 }

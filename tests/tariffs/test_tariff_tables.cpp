@@ -42,7 +42,10 @@ TEST_F(FeeItems, AddsTrimmedNamesOnceAndListsThemInOrder) {
     EXPECT_EQ(w.windowTitle(), s("收费项目"));
     QTableView* list = unit<QTableView>(&w, "超级列表框_收费项目");
     EXPECT_EQ(platform::listview_column_title(list, 1), s("收费模式"));
-    EXPECT_EQ(platform::listview_column_width(list, 1), 85);
+    // The set width is the least the column gets; a mode's name wider than that widens it.
+    EXPECT_GE(platform::listview_column_width(list, 1), 85);
+    EXPECT_GE(platform::listview_column_width(list, 1),
+              list->fontMetrics().horizontalAdvance(s("实际用量模式")));
 
     ui.expect_box(s("执行成功!"));
     add(w, s("  燃气 "));
