@@ -192,9 +192,10 @@ QByteArray gbk_cut(const QString& text, int width, bool* replaced) {
     if (replaced) *replaced = false;
     if (width <= 0) return {};
     QByteArray bytes = to_gbk(text);
-    // A text that comes back whole has every character in GBK: cut by lead bytes. Otherwise go
-    // character by character, so that only characters actually written count as replaced.
-    if (from_gbk(bytes.constData()) == text) {
+    // The encoder writes "?" for a character GBK lacks, and no GBK code holds that byte: with
+    // no more of them than the text has, every character has its code and the cut goes by lead
+    // bytes. Otherwise character by character, so only characters written count as replaced.
+    if (bytes.count('?') == text.count(u'?')) {
         if (bytes.size() <= width) return bytes;
         // A byte from 0x81 up leads a two-byte character: cut before one that would not fit.
         int end = 0;
@@ -211,8 +212,7 @@ QByteArray gbk_cut(const QString& text, int width, bool* replaced) {
         const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QString character = text.mid(i, len);
         QByteArray code = to_gbk(character);
-        // A character without a GBK code is written as one "?", whatever the encoder made of it.
-        const bool missing = code.isEmpty() || from_gbk(code.constData()) != character;
+        const bool missing = code.isEmpty() || (code == "?" && character != u'?');
         if (missing) code = QByteArrayLiteral("?");
         if (out.size() + code.size() > width) break;
         out += code;
@@ -312,13 +312,19 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
     }
     CategoryNumbers categories(connection);
     // A reading cut to its field's width would give the device a wrong last reading and bill a
-    // wrong usage: every number must fit whole, or no file is written.
-    for (const SchemeField& f : fields) {
-        if (dbf_type(f) != 'N') continue;
-        for (const HandheldRow& row : rows) {
-            const QString value = handheld_item_value(f.item, row, categories.of(row));
+    // wrong usage: every number must fit whole, or no file is written. The numbers are kept
+    // for the writing, row by row.
+    std::vector<double> numbers;
+    numbers.reserve(rows.size() * fields.size());
+    for (const HandheldRow& row : rows) {
+        const QString* category_number = nullptr;
+        for (const SchemeField& f : fields) {
+            if (dbf_type(f) != 'N') continue;
+            if (!category_number) category_number = &categories.of(row);
+            const QString value = handheld_item_value(f.item, row, *category_number);
             double number = 0;
             const NumberFit fit = numeric_fit(f, value, &number);
+            numbers.push_back(number);
             if (fit == NumberFit::Fits) continue;
             QString text = QStringLiteral("生成抄表机数据库失败!没有生成文件。\r\n方案【") + scheme +
                            QStringLiteral("】的字段【") + f.name + QStringLiteral("】（") + f.type_name +
@@ -363,6 +369,7 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
         index.push_back(i);
     }
     int record = 0;
+    size_t next_number = 0;
     int replaced_accounts = 0;
     QString first_replaced;
     for (const HandheldRow& row : rows) {
@@ -371,9 +378,11 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
         for (size_t k = 0; k < fields.size(); ++k) {
             const SchemeField& f = fields[k];
             if (f.type_name == kDateType) continue;  // created, left empty
-            const QString value = handheld_item_value(f.item, row, category_number);
             bool written = false;
-            if (dbf_type(f) == 'C') {
+            if (dbf_type(f) == 'N') {
+                written = DBFWriteDoubleAttribute(dbf, record, index[k], numbers[next_number++]);
+            } else {
+                const QString value = handheld_item_value(f.item, row, category_number);
                 bool replaced = false;
                 const QByteArray bytes = gbk_cut(value, f.width, &replaced);
                 written = DBFWriteStringAttribute(dbf, record, index[k], bytes.constData());
@@ -381,10 +390,6 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
                     first_replaced = QStringLiteral("户号【") + row.account + QStringLiteral("】的") +
                                      f.item + QStringLiteral("“") + value + QStringLiteral("”");
                 row_replaced = row_replaced || replaced;
-            } else {
-                double number = 0;
-                numeric_fit(f, value, &number);
-                written = DBFWriteDoubleAttribute(dbf, record, index[k], number);
             }
             if (!written)
                 return fail(QStringLiteral("户号【") + row.account + QStringLiteral("】的字段【") +

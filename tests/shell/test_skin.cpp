@@ -407,7 +407,8 @@ TEST_F(SkinTest, AeroAndMenuOpacityActOnWindows) {
 
 TEST_F(SkinTest, SettingsWindowOpensWithTheStoredChoices) {
     {
-        UiSettingsWindow window;  // nothing stored
+        load_skin_settings();  // a fresh install's start-up: nothing stored
+        UiSettingsWindow window;
         EXPECT_EQ(window.windowTitle(), "界面设置");
         EXPECT_TRUE(unit<QRadioButton>(window, "单选框2")->isChecked());
         EXPECT_FALSE(unit<QRadioButton>(window, "单选框1")->isChecked());
@@ -416,6 +417,7 @@ TEST_F(SkinTest, SettingsWindowOpensWithTheStoredChoices) {
         for (int i = 0; i < list->count(); ++i) names << list->itemText(i);
         // Skins by their names; while none is stored, the one the start-up draws with.
         EXPECT_EQ(names, (QStringList{"经典", "青翠", "默认"}));
+        EXPECT_EQ(skin_state().skin_path, default_skin_path());
         EXPECT_EQ(list->currentText(), "默认");
         harness::screenshot(&window, "界面设置");
         EXPECT_EQ(unit<QLineEdit>(window, "编辑框_图片地址")->text(), "");
