@@ -343,6 +343,7 @@ TEST_F(HandheldTest, ExportOfAnEmptyRouteGivesTheTableWithoutRecords) {
     const DbfTable t = read_dbf(path);
     EXPECT_EQ(t.fields.size(), 9u);
     EXPECT_TRUE(t.records.empty());
+    EXPECT_EQ(t.updated, kDay);
     QFile::remove(path);
 }
 
