@@ -110,9 +110,6 @@ void ChargeRecordEditWindow::on_edit_list_double_click(int row) {
 }
 
 void ChargeRecordEditWindow::on_edit_save_click() {
-    // The amount boxes read as numbers and show what is stored; 实收 stays as typed.
-    for (QLineEdit* box : {ui->本期结余, ui->成本金额, ui->应收金额, ui->编辑框_预存扣款})
-        box->setText(platform::to_text(platform::to_number(box->text())));
     ChargeEditRequest r;
     r.bill_number = edited_bill_number;
     r.received = ui->实收->text();
@@ -126,8 +123,27 @@ void ChargeRecordEditWindow::on_edit_save_click() {
     r.original_collector = edited_bill_original_collector;
     const ChargeEditOutcome out =
         save_charge_record_edit(store::main_connection(), r, shell::program_context());
-    if (!out.done) return;
     platform::show_messages(out.messages, this);
+    if (!out.done) {
+        using Box = ChargeEditOutcome::Box;
+        QLineEdit* box = nullptr;
+        switch (out.box) {
+            case Box::Received: box = ui->实收; break;
+            case Box::CarryOver: box = ui->本期结余; break;
+            case Box::Cost: box = ui->成本金额; break;
+            case Box::Billed: box = ui->应收金额; break;
+            case Box::Prepaid: box = ui->编辑框_预存扣款; break;
+            case Box::None: break;
+        }
+        if (box) {
+            box->selectAll();
+            box->setFocus();
+        }
+        return;
+    }
+    // The amount boxes show what is stored; 实收 stays as typed.
+    for (QLineEdit* box : {ui->本期结余, ui->成本金额, ui->应收金额, ui->编辑框_预存扣款})
+        box->setText(platform::to_text(platform::to_number(box->text())));
     accept();
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/convert.h"
+#include "platform/money.h"
 #include "platform/db.h"
 #include "platform/query.h"
 #include "tariffs/bills.h"
@@ -191,6 +192,11 @@ QString carry_over_after_received(const QString& received, const QString& due,
                                   const QString& reduction, const QString& prepaid) {
     return two(platform::to_number(received) - platform::to_number(due) +
                platform::to_number(reduction) + platform::to_number(prepaid));
+}
+
+QString received_refusal(const QString& received) {
+    if (platform::read_typed_number(received, platform::TypedKind::Amount)) return QString();
+    return platform::not_a_number_text(QStringLiteral("实收金额"), platform::TypedKind::Amount);
 }
 
 int receipt_copies(const QString& copies_text) {

@@ -68,6 +68,9 @@ ChargingBill load_charging_bill(platform::Connection& connection, const QString&
 // numbers, empty or non-numeric as 0), two decimals.
 QString carry_over_after_received(const QString& received, const QString& due,
                                   const QString& reduction, const QString& prepaid);
+// The refusal of a 实收 the cashier typed that is no amount, naming 实收金额; empty when it is
+// one. A payment is never taken on a 实收 read as 0 or as the number it starts with.
+QString received_refusal(const QString& received);
 // Receipt copies: the integer part of the box's number, none below 1.
 int receipt_copies(const QString& copies_text);
 

@@ -323,6 +323,12 @@ void ChargingWindow::on_received_changed() {
 void ChargingWindow::on_change_calc_click() { work_out_change(); }
 
 void ChargingWindow::on_charge_click() {
+    if (const QString refusal = received_refusal(ui->实收->text()); !refusal.isEmpty()) {
+        platform::inform(refusal);
+        ui->实收->selectAll();
+        ui->实收->setFocus();
+        return;
+    }
     PaymentRequest request;
     request.household = shown_household_;
     request.bills = bill_numbers();

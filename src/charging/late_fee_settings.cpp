@@ -4,6 +4,7 @@
 
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/money.h"
 #include "shell/operation_log.h"
 
 namespace charging {
@@ -59,6 +60,17 @@ LateFeeForm late_fee_form_from(const shell::SystemParameters& parameters) {
 
 LateFeeSaveOutcome save_late_fee_settings(platform::Connection& connection, const LateFeeForm& form,
                                           const shell::RunContext& context) {
+    const platform::TypedKind kind = form.method == kLateFeeFixedAmount
+                                         ? platform::TypedKind::Amount
+                                         : platform::TypedKind::Number;
+    if (!platform::read_typed_number(form.value, kind)) {
+        LateFeeSaveOutcome refused;
+        refused.value_refused = true;
+        QString field = late_fee_value_caption(form.method);
+        field.chop(1);  // the caption's colon
+        refused.messages << platform::information(platform::not_a_number_text(field, kind));
+        return refused;
+    }
     const QStringList statements = {
         set_text(QStringLiteral("滞纳金计费"), form.state == kLateFeeOn ? kLateFeeOn : kLateFeeOff),
         set_text(QStringLiteral("滞纳金计费方式"),

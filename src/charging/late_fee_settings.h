@@ -49,12 +49,15 @@ LateFeeForm late_fee_form_from(const shell::SystemParameters& parameters);
 
 struct LateFeeSaveOutcome {
     bool done = false;
+    bool value_refused = false;  // the value box holds no number: the cursor goes back to it
     platform::Messages messages;  // in order: the log failure, then "保存成功！"; or the failure
     // After a save: the context's parameters with pz read again, for the caller to put in force.
     shell::SystemParameters parameters;
 };
 
-// Writes the four rows in one transaction (a failing statement keeps none of them and its
+// A value that is no number is refused by its caption's name ("滞纳金固定金额" with at most two
+// decimals, "滞纳金税率设置" any decimals) and nothing is written. Otherwise writes the four
+// rows in one transaction (a failing statement keeps none of them and its
 // text is the message), reads the parameters back and writes the log row.
 LateFeeSaveOutcome save_late_fee_settings(platform::Connection& connection, const LateFeeForm& form,
                                           const shell::RunContext& context);

@@ -56,6 +56,10 @@ void LateFeeWindow::on_late_fee_save_click() {
         save_late_fee_settings(store::main_connection(), form, shell::program_context());
     if (outcome.done) shell::system_parameters = outcome.parameters;
     platform::show_messages(outcome.messages, this);
+    if (outcome.value_refused) {
+        ui->编辑框_利率->selectAll();
+        ui->编辑框_利率->setFocus();
+    }
     if (outcome.done) accept();
 }
 

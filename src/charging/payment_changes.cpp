@@ -36,11 +36,6 @@ ChargeRecordFields read_fields(const platform::RecordSet& rows) {
     return f;
 }
 
-// A money box's text as a number for the statement; nothing when it is no amount.
-std::optional<double> strict_number(const QString& text) {
-    return platform::parse_typed_amount(text);
-}
-
 }  // namespace
 
 qint64 edited_bill_number = 0;
@@ -224,17 +219,36 @@ ChargeEditOutcome save_charge_record_edit(platform::Connection& connection,
                                           const ChargeEditRequest& r,
                                           const shell::RunContext& context) {
     ChargeEditOutcome out;
-    const std::optional<double> received = strict_number(r.received);
-    if (r.bill_number <= 0 || !received || !r.date.isValid()) return out;
-    const auto number = [](const QString& text) {
-        return platform::sql_number(platform::to_number(text));
-    };
-    const QString sql = QStringLiteral("update 总收费 set 实收金额=") +
-                        platform::sql_number(*received) + QStringLiteral(",本月接转=") +
-                        number(r.carry_over) + QStringLiteral(",成本金额=") + number(r.cost) +
-                        QStringLiteral(",应收金额=") + number(r.billed) +
+    if (r.bill_number <= 0 || !r.date.isValid()) return out;
+    using Box = ChargeEditOutcome::Box;
+    const QString received_field = QStringLiteral("实收金额");
+    // An empty 实收 is no figure to write over the one paid.
+    if (platform::text_trim(r.received).isEmpty()) {
+        out.box = Box::Received;
+        out.messages << platform::information(
+            platform::not_a_number_text(received_field, platform::TypedKind::Amount));
+        return out;
+    }
+    const platform::TypedBoxes typed = platform::read_typed_boxes({
+        {received_field, r.received},
+        {QStringLiteral("本期结余"), r.carry_over},
+        {QStringLiteral("实用金额"), r.cost},
+        {QStringLiteral("应收金额"), r.billed},
+        {QStringLiteral("预存扣款"), r.prepaid},
+    });
+    if (!typed.ok()) {
+        static constexpr Box boxes[] = {Box::Received, Box::CarryOver, Box::Cost, Box::Billed,
+                                        Box::Prepaid};
+        out.box = boxes[typed.refused];
+        out.messages << platform::information(typed.message);
+        return out;
+    }
+    const auto number = [&typed](int box) { return platform::sql_number(typed.values[box]); };
+    const QString sql = QStringLiteral("update 总收费 set 实收金额=") + number(0) +
+                        QStringLiteral(",本月接转=") + number(1) + QStringLiteral(",成本金额=") +
+                        number(2) + QStringLiteral(",应收金额=") + number(3) +
                         QStringLiteral(",收费人员=") + platform::sql_quote(r.collector) +
-                        QStringLiteral(",预存扣款=") + number(r.prepaid) +
+                        QStringLiteral(",预存扣款=") + number(4) +
                         QStringLiteral(",收费日期=") + platform::date_to_quoted(r.date) +
                         QStringLiteral(" where 收据号=") + QString::number(r.bill_number);
     platform::Transaction transaction(connection);

@@ -94,19 +94,25 @@ extern QString edited_bill_original_collector;
 
 struct ChargeEditRequest {
     qint64 bill_number = 0;
-    QString received;                           // 实收 as typed: must be a number
-    QString carry_over, cost, billed, prepaid;  // read as numbers, empty or no number is 0
+    QString received;                           // 实收 as typed: must be an amount
+    QString carry_over, cost, billed, prepaid;  // amounts as typed; empty is 0
     QString collector;
     QDate date;
     double original_received = 0;
     QString original_collector;
 };
 struct ChargeEditOutcome {
-    bool done = false;            // written: the window closes
-    platform::Messages messages;  // "添加日志失败！" and "修改成功！"; nothing when not written
+    bool done = false;  // written: the window closes
+    // "添加日志失败！" and "修改成功！"; the refusal of a box that holds no amount; nothing
+    // when no bill is loaded or the write failed.
+    platform::Messages messages;
+    // The box that holds no amount, where the cursor goes back.
+    enum class Box { None, Received, CarryOver, Cost, Billed, Prepaid } box = Box::None;
 };
 // Writes the bill's amounts, collector and date (one statement, one bill) and its log row.
-// A 实收 that is no number, or no bill loaded, writes nothing and says nothing.
+// A box that holds no amount (an empty 实收 included) is refused by its name, in the form's
+// order 实收金额, 本期结余, 实用金额, 应收金额, 预存扣款; no bill loaded writes nothing and
+// says nothing.
 ChargeEditOutcome save_charge_record_edit(platform::Connection& connection,
                                           const ChargeEditRequest& request,
                                           const shell::RunContext& context);

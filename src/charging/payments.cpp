@@ -136,13 +136,6 @@ PaymentOutcome apply_carry_over(platform::Connection& connection, const PaymentR
 
 }  // namespace
 
-namespace {
-
-qint64 fen_of(double amount) { return std::llround(platform::round_cents(amount) * 100); }
-QString yuan_text(qint64 fen) { return two(static_cast<double>(fen) / 100); }
-
-}  // namespace
-
 CashEntry cash_handed(const QString& handed_text, const QString& received_text) {
     CashEntry entry;
     if (platform::text_trim(handed_text).isEmpty()) return entry;
@@ -151,20 +144,21 @@ CashEntry cash_handed(const QString& handed_text, const QString& received_text) 
         entry.is_amount = false;
         return entry;
     }
-    entry.cash = CashHanded{fen_of(*handed), fen_of(platform::to_number(received_text))};
+    entry.cash = CashHanded{platform::amount_to_fen(*handed),
+                            platform::amount_to_fen(platform::to_number(received_text))};
     return entry;
 }
 
 QString cash_short_text(const CashEntry& entry) {
     if (!entry.is_amount) return kCashNotAnAmount;
     if (!entry.cash || entry.cash->change() >= 0) return QString();
-    return QStringLiteral("本次收款") + yuan_text(entry.cash->handed) +
-           QStringLiteral("元少于实收金额") + yuan_text(entry.cash->received) +
+    return QStringLiteral("本次收款") + platform::fen_to_yuan_text(entry.cash->handed) +
+           QStringLiteral("元少于实收金额") + platform::fen_to_yuan_text(entry.cash->received) +
            QStringLiteral("元，不能收费！请核对本次收款。");
 }
 
 QString change_text(const CashEntry& entry) {
-    return entry.cash ? yuan_text(entry.cash->change()) : QString();
+    return entry.cash ? platform::fen_to_yuan_text(entry.cash->change()) : QString();
 }
 
 QString payable_bill_condition() {

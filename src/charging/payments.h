@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/money.h"
 #include "shell/run_context.h"
 #include "tariffs/bills.h"
 #include "tariffs/tariff_outcome.h"
@@ -90,7 +91,7 @@ QString cash_short_text(const CashEntry& cash);
 // or no amount.
 QString change_text(const CashEntry& cash);
 inline const QString kCashNotAnAmount =
-    QStringLiteral("本次收款不是有效的金额（只能是数字，最多两位小数），请重新输入！");
+    platform::not_a_number_text(QStringLiteral("本次收款"), platform::TypedKind::Amount);
 
 // Every payment (counter, card, batch, settling from balances) writes a bill only under this
 // condition: the bill (收据号) still an unpaid valid bill of the household the payment is for,

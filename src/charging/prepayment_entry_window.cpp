@@ -170,6 +170,7 @@ void PrepaymentEntryWindow::on_prepay_charge_click() {
                 break;
             case PrepayField::Amount:
                 ui->编辑框_预存金额->setFocus();
+                if (outcome.select_text) ui->编辑框_预存金额->selectAll();
                 break;
             case PrepayField::None:
                 break;

@@ -87,8 +87,13 @@ PrepaymentOutcome check_prepayment_form(platform::Connection& connection,
         return refused(QStringLiteral("请输入用户号！"), PrepayField::Household);
     if (form.collector.isEmpty())
         return refused(QStringLiteral("请选择收费人员！"), PrepayField::Collector);
-    const std::optional<double> amount = platform::parse_typed_amount(form.amount);
-    if (!amount || !platform::money_positive(*amount))
+    const std::optional<double> amount =
+        platform::read_typed_number(form.amount, platform::TypedKind::Amount);
+    if (!amount)
+        return refused(platform::not_a_number_text(QStringLiteral("预存金额"),
+                                                   platform::TypedKind::Amount),
+                       PrepayField::Amount, true);
+    if (!platform::money_positive(*amount))
         return refused(QStringLiteral("预存金额不能小于等于零！"), PrepayField::Amount);
     if (!platform::query_exists(connection,
                                 QStringLiteral("select 用户名 from 用户信息表 where 户号=") +
@@ -106,7 +111,7 @@ PrepaymentOutcome take_prepayment(platform::Connection& connection, const Prepay
     if (!out.done) return out;
     out.done = false;
     const QString household = platform::text_trim(form.household);
-    const double amount = *platform::parse_typed_amount(form.amount);
+    const double amount = *platform::read_typed_number(form.amount, platform::TypedKind::Amount);
     // A number another window left behind is no invoice of this deposit.
     const QString invoice =
         context.parameters.invoice_management == kInvoiceManagementOn ? invoice_number : QString();
@@ -165,7 +170,7 @@ PrepaymentOutcome modify_prepayment(platform::Connection& connection, qint64 rec
     PrepaymentOutcome out = check_prepayment_form(connection, form);
     if (!out.done) return out;
     out.done = false;
-    const double amount = *platform::parse_typed_amount(form.amount);
+    const double amount = *platform::read_typed_number(form.amount, platform::TypedKind::Amount);
     const QString update = QStringLiteral("update 预存明细 set 户号=") +
                            platform::sql_quote(platform::text_trim(form.household)) +
                            QStringLiteral(",预存金额=") + platform::sql_number(amount) +

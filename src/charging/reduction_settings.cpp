@@ -150,16 +150,36 @@ ReductionOutcome save_reduction_setting(platform::Connection& connection,
     const QString period = form.by_quantity ? form.quantity_period : form.amount_period;
     const QString value = form.by_quantity ? form.quantity : form.amount;
     const QString times = form.by_quantity ? form.quantity_times : form.amount_times;
-    if (period == kReductionCounted && not_above_zero(times))
-        return refused(kCountTooSmall, form.by_quantity ? ReductionField::QuantityTimes
-                                                        : ReductionField::AmountTimes);
-    // A partial reduction's box is read whole ("1,000.50" is no 1.00, "12abc" no 12).
-    const std::optional<double> typed = platform::parse_typed_amount(value);
-    if (mode == kReductionPartial && (!typed || !platform::money_positive(*typed)))
-        return refused(kAmountTooSmall,
-                       form.by_quantity ? ReductionField::Quantity : ReductionField::Amount);
-    const QString value_text =
-        mode == kReductionPartial ? platform::sql_number(*typed) : number_text(value);
+    using platform::TypedKind;
+    // The boxes that apply are read whole ("1,000.50" is no 1.00, "12abc" no 12); a "--" box
+    // that does not apply is stored as 0.
+    QString times_text = number_text(times);
+    if (period == kReductionCounted) {
+        const ReductionField field =
+            form.by_quantity ? ReductionField::QuantityTimes : ReductionField::AmountTimes;
+        const std::optional<double> count = platform::read_typed_number(times, TypedKind::Number);
+        if (!count)
+            return refused(platform::not_a_number_text(QStringLiteral("减免次数"),
+                                                       TypedKind::Number),
+                           field, true);
+        if (*count <= platform::kMoneyTolerance) return refused(kCountTooSmall, field);
+        times_text = platform::sql_number(*count);
+    }
+    QString value_text = number_text(value);
+    if (mode == kReductionPartial) {
+        const ReductionField field =
+            form.by_quantity ? ReductionField::Quantity : ReductionField::Amount;
+        const TypedKind kind = form.by_quantity ? TypedKind::Number : TypedKind::Amount;
+        const std::optional<double> typed = platform::read_typed_number(value, kind);
+        if (!typed)
+            return refused(
+                platform::not_a_number_text(
+                    form.by_quantity ? QStringLiteral("减免用量") : QStringLiteral("减免金额"),
+                    kind),
+                field, true);
+        if (!platform::money_positive(*typed)) return refused(kAmountTooSmall, field);
+        value_text = platform::sql_number(*typed);
+    }
 
     const QString value_column =
         form.by_quantity ? QStringLiteral("减免用量") : QStringLiteral("减免金额");
@@ -175,11 +195,11 @@ ReductionOutcome save_reduction_setting(platform::Connection& connection,
         sql = QStringLiteral("insert into 减免设置 (户号,减免方式,减免期限,") + value_column +
               QStringLiteral(",减免次数,减免类型) values ( ") + sql_quote(form.household) + u',' +
               sql_quote(mode) + u',' + sql_quote(period) + u',' + value_text + u',' +
-              number_text(times) + u',' + sql_quote(type) + u')';
+              times_text + u',' + sql_quote(type) + u')';
     } else {
         sql = QStringLiteral("update 减免设置 set 减免方式=") + sql_quote(mode) +
               QStringLiteral(",减免期限=") + sql_quote(period) + u',' + value_column + u'=' +
-              value_text + QStringLiteral(",减免次数=") + number_text(times) +
+              value_text + QStringLiteral(",减免次数=") + times_text +
               QStringLiteral(",减免类型=") + sql_quote(type) + QStringLiteral(" where 户号=") +
               sql_quote(edited_household);
     }

@@ -4,6 +4,7 @@
 #include "households/meter_account.h"
 #include "households/pinyin.h"
 #include "platform/convert.h"
+#include "platform/money.h"
 #include "shell/operation_log.h"
 
 namespace households {
@@ -68,6 +69,18 @@ HouseholdSaveOutcome check_household_entry(const HouseholdEntry& entry) {
         entry.category.isEmpty())
         return refusal(QStringLiteral("户号、用户姓名、居住街道、物业类别不能为空！"),
                        platform::kDefaultCaption, HouseholdField::Name);
+    // The property fee is billed from the area and the parking fee: a box that holds no number
+    // is named, not stored as 0.
+    using platform::TypedKind;
+    const platform::TypedBoxes typed =
+        platform::read_typed_boxes({{QStringLiteral("家庭人口"), entry.persons, TypedKind::Number},
+                                    {QStringLiteral("物业面积"), entry.area, TypedKind::Number},
+                                    {QStringLiteral("停车费"), entry.parking_fee, TypedKind::Amount}});
+    if (!typed.ok()) {
+        static constexpr HouseholdField boxes[] = {HouseholdField::Persons, HouseholdField::Area,
+                                                   HouseholdField::ParkingFee};
+        return refusal(typed.message, platform::kDefaultCaption, boxes[typed.refused]);
+    }
     return {};
 }
 

@@ -31,7 +31,7 @@ struct HouseholdEntry {
     QString parking_fee;
 };
 
-enum class HouseholdField { None, Number, Name, Card };
+enum class HouseholdField { None, Number, Name, Card, Persons, Area, ParkingFee };
 
 struct HouseholdSaveOutcome {
     // Refused before anything was written (a required value missing, the number taken): the

@@ -158,6 +158,13 @@ void HouseholdEntryWindow::show_outcome(const HouseholdSaveOutcome& outcome) {
     else if (outcome.focus == HouseholdField::Card) {
         ui->编辑框_磁卡号码->setFocus();
         ui->编辑框_磁卡号码->selectAll();
+    } else if (QLineEdit* box = outcome.focus == HouseholdField::Persons ? ui->编辑框_家庭人口
+                                : outcome.focus == HouseholdField::Area  ? ui->编辑框_物业面积
+                                : outcome.focus == HouseholdField::ParkingFee
+                                    ? ui->编辑框_停车费
+                                    : nullptr) {
+        box->setFocus();
+        box->selectAll();
     }
 }
 

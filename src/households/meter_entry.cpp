@@ -34,8 +34,19 @@ MeterSaveOutcome save_meter_account(platform::Connection& connection, const Mete
         return refusal(QStringLiteral("没此用户，请在用户管理中添加用户信息!"), MeterField::Household);
     if (entry.fee_item.isEmpty() || entry.price_category.isEmpty() || entry.reader.isEmpty())
         return refusal(QStringLiteral("收费项目、价格类别、抄表人员不能为空！"));
+    // Every reading of the account starts from these two: a box that holds no number is named,
+    // never stored as 0.
+    using platform::TypedKind;
+    const platform::TypedBoxes typed = platform::read_typed_boxes(
+        {{QStringLiteral("开始起数"), entry.start_reading, TypedKind::Number},
+         {QStringLiteral("倍率"), entry.multiplier, TypedKind::Number}});
+    if (!typed.ok())
+        return refusal(typed.message,
+                       typed.refused == 0 ? MeterField::StartReading : MeterField::Multiplier);
+    const double start = typed.values[0];
+    const double multiplier = typed.values[1];
     // The multiplier is compared with the same tolerance as every amount.
-    if (!platform::money_positive(platform::to_number(entry.multiplier)))
+    if (!platform::money_positive(multiplier))
         return refusal(QStringLiteral("倍率不能小于等于0！"), MeterField::Multiplier);
     // One account per fee item, unless the household has several meters (性质 set).
     bool several_meters = false;
@@ -56,11 +67,6 @@ MeterSaveOutcome save_meter_account(platform::Connection& connection, const Mete
 
     const bool property_fee = platform::text_trim(entry.fee_item) == kPropertyFeeItem;
     const QString reader = property_fee ? kSystemReader : platform::text_trim(entry.reader);
-    const double start = platform::to_number(entry.start_reading);
-    double multiplier = 0;
-    // What the database would refuse saves nothing (and says nothing); nothing typed reaches the
-    // statement unconverted.
-    if (!read_plain_number(entry.multiplier, &multiplier)) return {};
     const QString meter_number = platform::text_trim(entry.meter_number);
 
     platform::Transaction transaction(connection);

@@ -26,7 +26,7 @@ struct MeterEntry {
     QString state;               // 当前状态
 };
 
-enum class MeterField { None, Household, Multiplier };
+enum class MeterField { None, Household, Multiplier, StartReading };
 
 struct MeterSaveOutcome {
     bool saved = false;

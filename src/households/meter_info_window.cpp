@@ -226,8 +226,12 @@ void MeterInfoWindow::on_meter_form_save_click() {
     platform::show_messages(outcome.messages);
     if (outcome.focus == MeterField::Household)
         ui->编辑框_户号->setFocus();
-    else if (outcome.focus == MeterField::Multiplier)
-        ui->编辑框_倍率->setFocus();
+    else if (outcome.focus == MeterField::Multiplier || outcome.focus == MeterField::StartReading) {
+        QLineEdit* box =
+            outcome.focus == MeterField::Multiplier ? ui->编辑框_倍率 : ui->编辑框_开始起码;
+        box->setFocus();
+        box->selectAll();
+    }
     if (!outcome.saved) return;
     // Saved: the form closes and the page shows every account set up on the form's date.
     accept();

@@ -228,14 +228,66 @@ double round_amount(double amount, RoundingMode mode) {
 
 double round_cents(double amount) { return round_amount(amount, RoundingMode::Cents); }
 
-std::optional<double> parse_typed_amount(const QString& text) {
-    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+(\\.\\d{0,2})?|\\.\\d{1,2})$"));
-    const QString trimmed = text_trim(text);
+namespace {
+
+std::optional<double> plain_decimal(const QString& trimmed, const QRegularExpression& plain) {
     if (!plain.match(trimmed).hasMatch()) return std::nullopt;
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
     if (!ok || !std::isfinite(value) || std::fabs(value) >= kLargestTypedAmount) return std::nullopt;
     return value;
 }
+
+const QRegularExpression& amount_pattern() {
+    static const QRegularExpression plain(
+        QStringLiteral("^[+-]?(\\d+(\\.\\d{0,2})?|\\.\\d{1,2})$"));
+    return plain;
+}
+
+const QRegularExpression& reading_pattern() {
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    return plain;
+}
+
+}  // namespace
+
+std::optional<double> parse_typed_amount(const QString& text) {
+    return plain_decimal(text_trim(text), amount_pattern());
+}
+
+std::optional<double> read_typed_number(const QString& text, TypedKind kind) {
+    const QString trimmed = text_trim(text);
+    if (trimmed.isEmpty()) return 0.0;
+    const std::optional<double> value = plain_decimal(
+        trimmed, kind == TypedKind::Amount ? amount_pattern() : reading_pattern());
+    // Never -0: "-0" is stored and shown as 0.
+    if (value && *value == 0.0) return 0.0;
+    return value;
+}
+
+QString not_a_number_text(const QString& field, TypedKind kind) {
+    return field + (kind == TypedKind::Amount
+                        ? QStringLiteral("不是有效的金额（只能是数字，最多两位小数），请重新输入！")
+                        : QStringLiteral("不是有效的数字，请重新输入！"));
+}
+
+TypedBoxes read_typed_boxes(const std::vector<TypedBox>& boxes) {
+    TypedBoxes read;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const std::optional<double> value = read_typed_number(boxes[i].text, boxes[i].kind);
+        if (!value) {
+            read.values.clear();
+            read.refused = static_cast<int>(i);
+            read.message = not_a_number_text(boxes[i].field, boxes[i].kind);
+            return read;
+        }
+        read.values.push_back(*value);
+    }
+    return read;
+}
+
+qint64 amount_to_fen(double amount) { return std::llround(round_cents(amount) * 100); }
+
+QString fen_to_yuan_text(qint64 fen) { return format_number(static_cast<double>(fen) / 100, 2); }
 
 }  // namespace platform

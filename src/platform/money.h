@@ -5,6 +5,7 @@
 #include <QString>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -40,6 +41,43 @@ inline constexpr double kLargestTypedAmount = 1e9;
 // around it allowed, at most 2 decimals and below kLargestTypedAmount. Anything else (grouping
 // commas, exponents, trailing text, "nan", an empty box) is no amount.
 std::optional<double> parse_typed_amount(const QString& text);
+
+// What a typed box holds: an amount (at most two decimals) or another number, such as a
+// reading or a rate (any decimals).
+enum class TypedKind { Amount, Number };
+
+// Every form reads its amounts and readings through this, so "1,000", "70元" or "abc" is
+// refused as what it is rather than read as the number it starts with, or 0. The box's whole
+// text, blanks around it allowed, is a plain decimal below kLargestTypedAmount; an empty box is
+// 0, as the forms read it, so an empty box meets the form's own check of the value.
+std::optional<double> read_typed_number(const QString& text, TypedKind kind);
+
+// The refusal of a box whose text is no number, naming its field:
+// "预存金额不是有效的金额（只能是数字，最多两位小数），请重新输入！",
+// "本月止数不是有效的数字，请重新输入！".
+QString not_a_number_text(const QString& field, TypedKind kind);
+
+// One box of a form: its field's name as the refusal names it, its text and what it holds.
+struct TypedBox {
+    QString field;
+    QString text;
+    TypedKind kind = TypedKind::Amount;
+};
+// The boxes of a form read in their order: every value, or the first box that holds no number
+// (its index, and the refusal naming it) and no values.
+struct TypedBoxes {
+    std::vector<double> values;
+    int refused = -1;
+    QString message;
+    bool ok() const { return refused < 0; }
+};
+TypedBoxes read_typed_boxes(const std::vector<TypedBox>& boxes);
+
+// An amount in whole fen, rounded on its decimal value (0.29 is 29 fen, not 28): cash handed
+// and amounts due are compared in fen, so no binary fraction decides a payment.
+qint64 amount_to_fen(double amount);
+// The yuan text of a fen count, with two decimals (2900 -> "29.00").
+QString fen_to_yuan_text(qint64 fen);
 
 // The capital text of an amount given in decimal figures ("1234.5", "-3", "100"), which is how
 // receipts hand it over. Money mode (every caller): yuan, jiao and fen, 整 when there is no fen.

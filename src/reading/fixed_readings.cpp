@@ -5,6 +5,7 @@
 
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/money.h"
 #include "platform/query.h"
 #include "reading/reading_rules.h"
 
@@ -85,7 +86,16 @@ FixedReadingOutcome save_fixed_reading(platform::Connection& connection,
         out.focus = Focus::Account;
         return out;
     }
-    const double usage = std::trunc(platform::to_number(form.usage_text));
+    using platform::TypedKind;
+    const platform::TypedBoxes typed = platform::read_typed_boxes(
+        {{QStringLiteral("固定用量"), form.usage_text, TypedKind::Number},
+         {QStringLiteral("损耗"), form.loss_text, TypedKind::Number}});
+    if (!typed.ok()) {
+        out.message = typed.message;
+        out.focus = typed.refused == 0 ? Focus::Usage : Focus::Loss;
+        return out;
+    }
+    const double usage = std::trunc(typed.values[0]);
     if (!(usage > 0)) {
         out.message = QStringLiteral("固定用量不能小于等于0");
         out.focus = Focus::Usage;
@@ -98,7 +108,7 @@ FixedReadingOutcome save_fixed_reading(platform::Connection& connection,
         out.focus = Focus::AccountSelected;
         return out;
     }
-    const double loss = platform::to_number(form.loss_text);
+    const double loss = typed.values[1];
     out.loss_text = platform::to_text(loss);
     QString sql;
     if (form.edit) {

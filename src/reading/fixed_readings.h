@@ -43,12 +43,13 @@ struct FixedReadingForm {
 struct FixedReadingOutcome {
     enum class Result { Refused, Failed, Saved } result = Result::Refused;
     QString message;
-    enum class Focus { None, Account, AccountSelected, Usage } focus = Focus::None;
+    enum class Focus { None, Account, AccountSelected, Usage, Loss } focus = Focus::None;
     // The loss as the save wrote it back into its box (shortest form); empty before that step.
     QString loss_text;
 };
 
-// The save: number given, usage (truncated toward zero) above 0, the meter exists, then an
+// The save: number given, usage and loss numbers (the box that holds none named), usage
+// (truncated toward zero) above 0, the meter exists, then an
 // update of usage and loss (edit; the row keeps its 户号) or an insert refused for a meter that
 // has a fixed row already. "执行成功！" or "执行失败！".
 FixedReadingOutcome save_fixed_reading(platform::Connection& connection,

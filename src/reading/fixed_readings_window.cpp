@@ -221,7 +221,12 @@ void FixedReadingInfoWindow::on_fixed_reading_save_click() {
                 ui->编辑框_户号->setFocus();
                 break;
             case FixedReadingOutcome::Focus::Usage:
+                ui->编辑框_用量->selectAll();
                 ui->编辑框_用量->setFocus();
+                break;
+            case FixedReadingOutcome::Focus::Loss:
+                ui->编辑框_水损->selectAll();
+                ui->编辑框_水损->setFocus();
                 break;
             case FixedReadingOutcome::Focus::None:
                 break;

@@ -42,13 +42,6 @@ const QString kSaveCaption = QStringLiteral("保 存&B");
 
 platform::Connection& db() { return store::main_connection(); }
 
-// Shows the account numbers a run left out, when there are any.
-void show_skipped_accounts(const QStringList& accounts) {
-    if (accounts.isEmpty()) return;
-    inform(QStringLiteral("以下") + QString::number(accounts.size()) +
-           QStringLiteral("个户号没有对应的抄表户号，未导入：\r\n") + accounts.join(QStringLiteral("、")));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- page 11
@@ -447,7 +440,7 @@ void on_main_monthly_batch_import_click(QWidget* owner, QTableView* monthly_list
                       QStringLiteral("在本次抄表中有(") + QString::number(outcome.already_pending.size()) +
                           QStringLiteral(")户,本月已抄表。"),
                       QStringLiteral("已抄表户号"), QStringLiteral("写入已抄表户号成功！"));
-    show_skipped_accounts(outcome.unknown_accounts);
+    inform(reading_import_summary(outcome));
     if (outcome.skipped_totals > 0)
         inform(households::skipped_totals_text(outcome.skipped_totals).trimmed());
     if (monthly_list)

@@ -5,6 +5,7 @@
 
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/money.h"
 #include "platform/query.h"
 #include "reading/monthly_commit.h"
 #include "reading/reading_rules.h"
@@ -429,6 +430,28 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
     out.ok = true;
     out.message = QStringLiteral("修改成功！");
     return out;
+}
+
+EditOutcome correct_reading_form(platform::Connection& connection, const EditedReading& reading,
+                                 const QString& start_text, const QString& end_text,
+                                 const QString& loss_text, const QDate& date,
+                                 const shell::RunContext& run, const CommitHooks& progress) {
+    using platform::TypedKind;
+    const platform::TypedBoxes typed =
+        platform::read_typed_boxes({{QStringLiteral("起数"), start_text, TypedKind::Number},
+                                    {QStringLiteral("止数"), end_text, TypedKind::Number},
+                                    {QStringLiteral("损耗"), loss_text, TypedKind::Number}});
+    if (!typed.ok()) {
+        static constexpr EditOutcome::Box boxes[] = {EditOutcome::Box::Start,
+                                                     EditOutcome::Box::End,
+                                                     EditOutcome::Box::Loss};
+        EditOutcome out;
+        out.message = typed.message;
+        out.box = boxes[typed.refused];
+        return out;
+    }
+    return correct_reading(connection, reading, typed.values[0], typed.values[1],
+                           typed.values[2], date, run, progress);
 }
 
 DeleteTarget reading_delete_target(platform::Connection& connection, qint64 id) {

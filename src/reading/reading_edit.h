@@ -53,6 +53,8 @@ QString meter_account_gone(const QString& meter);
 
 struct EditOutcome {
     bool ok = false;
+    // A box of the form that holds no number: the message names it, the focus goes back to it.
+    enum class Box { None, Start, End, Loss } box = Box::None;
     // Refused without a change: the bill was paid, or the reading changed, since it was loaded.
     bool refused = false;
     QString message;
@@ -77,6 +79,14 @@ inline const QString kReadingChanged = QStringLiteral("该条抄表记录已被�
 EditOutcome correct_reading(platform::Connection& connection, const EditedReading& reading,
                             double start, double end, double typed_loss, const QDate& date,
                             const shell::RunContext& run, const CommitHooks& progress = {});
+
+// The correction as the window's form holds it: the start, end and loss boxes read strictly
+// ("起数", "止数" or "损耗" named when one holds no number, nothing changed), then
+// correct_reading.
+EditOutcome correct_reading_form(platform::Connection& connection, const EditedReading& reading,
+                                 const QString& start_text, const QString& end_text,
+                                 const QString& loss_text, const QDate& date,
+                                 const shell::RunContext& run, const CommitHooks& progress = {});
 
 struct DeleteTarget {
     bool found = false;

@@ -1,5 +1,6 @@
 #include "reading/reading_edit_window.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "lists/progress_window.h"
@@ -62,11 +63,19 @@ void ReadingEditWindow::on_edit_reading_save_click() {
     CommitHooks bar;
     bar.progress_maximum = [&progress](int steps) { progress->set_maximum(steps); };
     bar.progress_step = [&progress] { progress->step(); };
-    const EditOutcome outcome = correct_reading(
-        store::main_connection(), reading_, platform::to_number(ui->编辑框_起->text()),
-        platform::to_number(ui->编辑框_止->text()), platform::to_number(ui->编辑框_水损->text()),
-        ui->日期框1->date(), shell::program_context(), bar);
+    const EditOutcome outcome = correct_reading_form(
+        store::main_connection(), reading_, ui->编辑框_起->text(), ui->编辑框_止->text(),
+        ui->编辑框_水损->text(), ui->日期框1->date(), shell::program_context(), bar);
     progress.reset();
+    if (outcome.box != EditOutcome::Box::None) {
+        platform::inform(outcome.message);
+        QLineEdit* box = outcome.box == EditOutcome::Box::Start ? ui->编辑框_起
+                         : outcome.box == EditOutcome::Box::End ? ui->编辑框_止
+                                                                : ui->编辑框_水损;
+        box->selectAll();
+        box->setFocus();
+        return;
+    }
     if (outcome.log_failed) platform::inform(QStringLiteral("添加日志失败！"));
     if (!outcome.message.isEmpty()) platform::inform(outcome.message);
     if (outcome.ok)

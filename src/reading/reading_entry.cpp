@@ -1,9 +1,11 @@
 #include "reading/reading_entry.h"
 
+#include <array>
 #include <cmath>
 
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/money.h"
 #include "platform/query.h"
 #include "shell/operation_log.h"
 
@@ -137,6 +139,16 @@ std::optional<double> loss_while_typing(platform::Connection& connection, const 
     return loss_for_usage(usage, rate, platform::recordset_field_text(item, 1));
 }
 
+namespace {
+
+const std::array<QString, 3> kEntryFieldNames = {
+    QStringLiteral("本月起数"), QStringLiteral("本月止数"), QStringLiteral("损耗")};
+constexpr std::array<ReadingSaveOutcome::Focus, 3> kEntryFocus = {
+    ReadingSaveOutcome::Focus::StartSelected, ReadingSaveOutcome::Focus::EndSelected,
+    ReadingSaveOutcome::Focus::LossSelected};
+
+}  // namespace
+
 ReadingSaveOutcome save_pending_reading(platform::Connection& connection, const ReadingForm& form,
                                         const shell::RunContext& run) {
     using Focus = ReadingSaveOutcome::Focus;
@@ -153,8 +165,14 @@ ReadingSaveOutcome save_pending_reading(platform::Connection& connection, const 
         return refuse(QStringLiteral("户号不能为空！"), Focus::Account);
     if (platform::text_trim(form.end_text).isEmpty())
         return refuse(QStringLiteral("止数不能为空！"), Focus::End);
-    const double start = platform::to_number(form.start_text);
-    const double end = platform::to_number(form.end_text);
+    using platform::TypedKind;
+    const platform::TypedBoxes typed =
+        platform::read_typed_boxes({{kEntryFieldNames[0], form.start_text, TypedKind::Number},
+                                    {kEntryFieldNames[1], form.end_text, TypedKind::Number},
+                                    {kEntryFieldNames[2], form.loss_text, TypedKind::Number}});
+    if (!typed.ok()) return refuse(typed.message, kEntryFocus[typed.refused]);
+    const double start = typed.values[0];
+    const double end = typed.values[1];
     if (end_below_start(start, end, form.state))
         return refuse(QStringLiteral("止数减起度不能小于0！"), Focus::EndSelected);
     if (form.fee_item == kPropertyFeeItem) {
@@ -181,7 +199,7 @@ ReadingSaveOutcome save_pending_reading(platform::Connection& connection, const 
         connection,
         QStringLiteral("select 倍率 from 用户表管理 where 户号=") + sql_quote(account)));
     out.usage = reading_usage(start, end, out.multiplier, form.state);
-    const double loss = platform::to_number(form.loss_text);
+    const double loss = typed.values[2];
 
     QString sql;
     if (form.modify) {

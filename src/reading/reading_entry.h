@@ -99,14 +99,23 @@ struct ReadingSaveOutcome {
     QString message;  // empty when there is nothing to show
     QString caption;  // empty: the default caption
     // Where the focus goes after a refusal; Account* and End* with the text selected.
-    enum class Focus { None, Account, AccountSelected, EndSelected, End } focus = Focus::None;
+    enum class Focus {
+        None,
+        Account,
+        AccountSelected,
+        EndSelected,
+        End,
+        StartSelected,
+        LossSelected
+    } focus = Focus::None;
     bool account_to_prefix = false;  // the number box is set back to the prefix
     bool log_failed = false;         // saved, but the log row could not be written
     int multiplier = 1;
     double usage = 0;
 };
 
-// The save, refusals in the window's order: empty number, empty end reading, end below start
+// The save, refusals in the window's order: empty number, empty end reading, a start, end or
+// loss that is no number (named, its box selected), end below start
 // (正常), 物业 meter, unknown meter of this fee item and category, a second pending reading of
 // the meter (add mode). Then the insert (add) or update (modify) and the log row.
 ReadingSaveOutcome save_pending_reading(platform::Connection& connection, const ReadingForm& form,

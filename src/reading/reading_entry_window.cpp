@@ -239,6 +239,14 @@ void ReadingEntryWindow::on_add_reading_confirm_click() {
             case Focus::End:
                 ui->止方输入框->setFocus();
                 break;
+            case Focus::StartSelected:
+                ui->起方输入框->selectAll();
+                ui->起方输入框->setFocus();
+                break;
+            case Focus::LossSelected:
+                ui->编辑框_水损->selectAll();
+                ui->编辑框_水损->setFocus();
+                break;
             case Focus::None:
                 break;
         }

@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QHash>
+#include <optional>
 
 #include "households/list_totals.h"
 #include "platform/convert.h"
 #include "platform/excel_bridge.h"
 #include "platform/db.h"
+#include "platform/money.h"
 #include "platform/query.h"
 #include "reading/reading_rules.h"
 #include "tariffs/bills.h"
@@ -84,6 +86,7 @@ ReadingImportOutcome import_readings_from_workbook(platform::Connection& connect
     }
     QHash<QString, QStringList> item_losses;
     int step = 0;
+    int account_rows = 0;
     bool any_account = false;
     for (; !platform::recordset_eof(rows); platform::recordset_move_next(rows)) {
         if (progress) progress(++step, total);
@@ -96,6 +99,7 @@ ReadingImportOutcome import_readings_from_workbook(platform::Connection& connect
         any_account = true;
         const QString account = tariffs::half_width(cell_text(rows, account_field));
         if (platform::text_trim(account).isEmpty()) continue;
+        ++account_rows;
         if (platform::query_exists(connection, QStringLiteral("select 止方 from 抄表管理 where 户号=") +
                                                    sql_quote(account))) {
             out.already_pending << account;
@@ -108,12 +112,22 @@ ReadingImportOutcome import_readings_from_workbook(platform::Connection& connect
             out.unknown_accounts << account;
             continue;
         }
+        // A reading that is no number ("abc", an empty cell, "12吨") is no reading of 0.
+        const QString end_text = cell_text(rows, end_field);
+        const std::optional<double> typed_end =
+            platform::text_trim(end_text).isEmpty()
+                ? std::nullopt
+                : platform::read_typed_number(end_text, platform::TypedKind::Number);
+        if (!typed_end) {
+            out.not_a_number << account;
+            continue;
+        }
         PendingReading p;
         p.account = account;
         p.fee_item = meter[0].value(1);
         p.category = meter[0].value(2);
         const double start = import_start_reading(connection, account, today);
-        const double end = platform::to_number(cell_text(rows, end_field));
+        const double end = *typed_end;
         if (start - end > kReadingTolerance) {
             out.end_below_start << account;
             continue;
@@ -167,9 +181,25 @@ ReadingImportOutcome import_readings_from_workbook(platform::Connection& connect
         out.message = kFailed + error;
         return out;
     }
+    out.skipped = account_rows - out.inserted;
     // A sheet without a single 户号 ends the run quietly, before the lists and the refill.
     out.ok = any_account;
     return out;
+}
+
+QString reading_import_summary(const ReadingImportOutcome& outcome) {
+    QStringList parts;
+    const auto listed = [&parts](const QStringList& accounts, const QString& why) {
+        if (accounts.isEmpty()) return;
+        parts << QStringLiteral("以下") + QString::number(accounts.size()) + why +
+                     QStringLiteral("，未导入：\r\n") + accounts.join(QStringLiteral("、"));
+    };
+    listed(outcome.unknown_accounts, QStringLiteral("个户号没有对应的抄表户号"));
+    listed(outcome.not_a_number, QStringLiteral("个户号的止数不是数字"));
+    parts << QStringLiteral("本次导入") + QString::number(outcome.inserted) +
+                 QStringLiteral("条，跳过") + QString::number(outcome.skipped) +
+                 QStringLiteral("条。");
+    return parts.join(QStringLiteral("\r\n"));
 }
 
 bool write_account_list_file(const QString& path, const QStringList& numbers) {

@@ -2,7 +2,8 @@
 // The Excel import of end readings (批量抄表): the sheet is copied into the scratch table
 // 导入暂存表 through the workbook bridge, and every row with a 户号 becomes a pending reading
 // dated today, its start taken from the meter's history. Meters already pending, rows whose end
-// lies below the start and account numbers that match no meter are left out and listed.
+// lies below the start or is no number, and account numbers that match no meter are left out
+// and listed.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -23,8 +24,14 @@ struct ReadingImportOutcome {
     QStringList end_below_start;  // 户号 whose sheet end lies below the start
     QStringList already_pending;  // 户号 that already have a pending reading
     QStringList unknown_accounts; // 户号 that match no meter account
+    QStringList not_a_number;     // 户号 whose 止数 is empty or no number
+    int skipped = 0;              // rows with a 户号 that did not go in, for whatever reason
     int skipped_totals = 0;       // totals rows of an exported list, passed over
 };
+
+// The closing box of an import: the meters that match no account and the rows whose 止数 is no
+// number, each listed, then how many rows went in and how many were skipped.
+QString reading_import_summary(const ReadingImportOutcome& outcome);
 
 // The start reading of this import: 开始起数, replaced by the end of the latest committed
 // reading, replaced by the start of a meter change executed in today's month.

@@ -290,9 +290,20 @@ TEST_F(ChargeQueryPageTest, EditTheLastBillOrTheOneDoubleClicked) {
         EXPECT_EQ(f->实收->text(), s("50.00"));
         EXPECT_EQ(charging::edited_bill_number, 101);
 
-        f->实收->setText(s("abc"));  // no number: nothing happens
+        // A box that holds no amount is named and the cursor goes back to it.
+        f->实收->setText(s("abc"));
+        ui.expect_box(s("实收金额不是有效的金额（只能是数字，最多两位小数），请重新输入！"));
         w->on_edit_save_click();
         EXPECT_EQ(w->result(), QDialog::Rejected);
+        EXPECT_EQ(w->focusWidget(), f->实收);
+        f->实收->setText(s("48"));
+        f->应收金额->setText(s("5O"));
+        ui.expect_box(s("应收金额不是有效的金额（只能是数字，最多两位小数），请重新输入！"));
+        w->on_edit_save_click();
+        EXPECT_EQ(w->result(), QDialog::Rejected);
+        EXPECT_EQ(w->focusWidget(), f->应收金额);
+        EXPECT_EQ(f->应收金额->selectedText(), s("5O"));
+        f->应收金额->setText(s("50"));
         f->实收->setText(s("48"));
         f->成本金额->setText(s(""));
         f->组合框_收费人员->setCurrentText(s("张三"));

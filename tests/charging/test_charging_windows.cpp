@@ -347,6 +347,34 @@ TEST_F(ChargingWindows, CashShortOfWhatIsReceivedIsRefused) {
     EXPECT_TRUE(charging::cash_short_text(charging::cash_handed(s("50"), s("50.00"))).isEmpty());
 }
 
+// A 实收 typed over that is no amount was read as 0 (or as the number it starts with) and
+// charged as an underpayment: it is named, the cursor back in it, and nothing is charged.
+TEST_F(ChargingWindows, AReceivedAmountThatIsNoAmountIsNamed) {
+    for (const bool card : {false, true}) {
+        SCOPED_TRACE(card ? "card" : "counter");
+        const std::unique_ptr<charging::ChargingWindow> w = open_charging_window(card);
+        Ui::ChargingWindowForm* f = w->form();
+        show_active(w.get());
+        QTest::keyClicks(f->编辑框_户号, card ? s("C77") : s("0001"));
+        QTest::keyClick(f->编辑框_户号, Qt::Key_Return);
+        for (const char* typed : {"95,50", "95.5元", "abc", "95.505"}) {
+            SCOPED_TRACE(typed);
+            f->实收->setText(s(typed));
+            ui.expect_box(s("实收金额不是有效的金额（只能是数字，最多两位小数），请重新输入！"));
+            f->收费按钮->click();
+            EXPECT_TRUE(f->实收->hasFocus());
+            EXPECT_EQ(f->实收->selectedText(), s(typed));
+        }
+        EXPECT_EQ(count(s("select count(*) from 总收费 where 收费标志=0")), 0);
+        EXPECT_TRUE(printed.empty());
+        f->实收->setText(s("95.50"));
+        f->收费按钮->click();
+        EXPECT_EQ(count(s("select count(*) from 总收费 where 收费标志=0")), 2);
+        exec(s("update 总收费 set 收费标志=1,流水号=null,收费人员='未知'"));
+        printed.clear();
+    }
+}
+
 // 收费 by its Alt key straight after typing 本次收款 (no Enter): the change is on screen before
 // the receipt prints, short cash and cash that is no amount are refused as with Enter.
 TEST_F(ChargingWindows, AltSShowsTheChangeAndRefusesShortCash) {

@@ -88,9 +88,9 @@ TEST_F(LateFeeSettings, SaveWritesTheFourRowsReloadsAndLogs) {
     EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理")),
               (QList<QStringList>{{s("基本设置"), s("滞纳金设置"), s("修改滞纳金设置")}}));
 
-    // No number and no day chosen; a quote in a text cannot break the statement.
+    // An empty value and no day chosen; a quote in a text cannot break the statement.
     EXPECT_TRUE(
-        charging::save_late_fee_settings(db(), form("关闭", "按利率", "x'y", ""), context()).done);
+        charging::save_late_fee_settings(db(), form("关闭", "按利率", "", ""), context()).done);
     EXPECT_EQ(stored("滞纳金计费"), s("关闭"));
     EXPECT_EQ(stored("滞纳金计费方式"), s("按利率"));
     EXPECT_EQ(stored("滞纳金值"), s("0"));
@@ -98,6 +98,34 @@ TEST_F(LateFeeSettings, SaveWritesTheFourRowsReloadsAndLogs) {
     EXPECT_TRUE(
         charging::save_late_fee_settings(db(), form("关闭", "按利率", "1", "2'8"), context()).done);
     EXPECT_EQ(stored("滞纳金结算日期"), s("2'8"));
+}
+
+// A value that is no number was saved as 0: it is refused by the caption's name, and the rule
+// in force stays.
+TEST_F(LateFeeSettings, AValueThatIsNoNumberIsNamedAndNothingIsSaved) {
+    const struct {
+        const char *method, *typed, *message;
+    } cases[] = {
+        {"按利率", "x'y", "滞纳金税率设置不是有效的数字，请重新输入！"},
+        {"按利率", "0.5‰", "滞纳金税率设置不是有效的数字，请重新输入！"},
+        {"固定金额", "1,000", "滞纳金固定金额不是有效的金额（只能是数字，最多两位小数），请重新输入！"},
+        {"固定金额", "2.005", "滞纳金固定金额不是有效的金额（只能是数字，最多两位小数），请重新输入！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const charging::LateFeeSaveOutcome out =
+            charging::save_late_fee_settings(db(), form("开启", c.method, c.typed, "3"), context());
+        EXPECT_FALSE(out.done);
+        EXPECT_TRUE(out.value_refused);
+        EXPECT_EQ(texts(out.messages), QStringList{s(c.message)});
+    }
+    EXPECT_EQ(stored("滞纳金计费"), s("关闭"));
+    EXPECT_EQ(stored("滞纳金值"), s("0.5"));
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);
+    // A rate keeps its decimals.
+    EXPECT_TRUE(
+        charging::save_late_fee_settings(db(), form("开启", "按利率", "0.125", "3"), context()).done);
+    EXPECT_EQ(stored("滞纳金值"), s("0.125"));
 }
 
 TEST_F(LateFeeSettings, AFailedWriteKeepsTheOldRuleAndIsNotReportedAsSaved) {

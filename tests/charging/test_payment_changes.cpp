@@ -182,8 +182,8 @@ TEST_F(PaymentChanges, EditLoadsTheSerialsBillsAndSavesOneBill) {
     r.bill_number = 102;
     r.received = s("28.8");
     r.carry_over = s("0.7");
-    r.cost = s("");     // empty: 0
-    r.billed = s("x");  // no number: 0
+    r.cost = s("");  // empty: 0
+    r.billed = s(" 0 ");
     r.prepaid = s("1.5");
     r.collector = s("O'Neil");
     r.date = QDate(2024, 3, 19);
@@ -202,19 +202,42 @@ TEST_F(PaymentChanges, EditLoadsTheSerialsBillsAndSavesOneBill) {
               s("修改收据号：№02把原实收金额：29.5修改为：28.8把原收费人员：李四修改为：O Neil"));
 }
 
-TEST_F(PaymentChanges, EditWithAnAmountThatIsNoNumberWritesNothing) {
+TEST_F(PaymentChanges, EditWithABoxThatHoldsNoAmountNamesItAndWritesNothing) {
     pay({101}, "李四");
     const QList<QStringList> before = rows(s("select * from 总收费"));
     charging::ChargeEditRequest r;
     r.bill_number = 101;
     r.collector = s("李四");
     r.date = QDate(2024, 3, 19);
-    for (const char* typed : {"", "abc", "1,收费标志=1", "12 or 1=1"}) {
-        r.received = s(typed);
+    using Box = charging::ChargeEditOutcome::Box;
+    // Each box that holds no amount is named, in the form's order, and nothing is written.
+    const struct {
+        QString charging::ChargeEditRequest::*box;
+        const char* typed;
+        const char* field;
+        Box focus;
+    } cases[] = {
+        {&charging::ChargeEditRequest::received, "", "实收金额", Box::Received},
+        {&charging::ChargeEditRequest::received, "abc", "实收金额", Box::Received},
+        {&charging::ChargeEditRequest::received, "1,收费标志=1", "实收金额", Box::Received},
+        {&charging::ChargeEditRequest::received, "12 or 1=1", "实收金额", Box::Received},
+        {&charging::ChargeEditRequest::carry_over, "1.005", "本期结余", Box::CarryOver},
+        {&charging::ChargeEditRequest::cost, "10元", "实用金额", Box::Cost},
+        {&charging::ChargeEditRequest::billed, "x", "应收金额", Box::Billed},
+        {&charging::ChargeEditRequest::prepaid, "1,000", "预存扣款", Box::Prepaid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        charging::ChargeEditRequest typed = r;
+        typed.received = s("5");
+        typed.*c.box = s(c.typed);
         const charging::ChargeEditOutcome out =
-            charging::save_charge_record_edit(db(), r, context());
-        EXPECT_FALSE(out.done) << typed;
-        EXPECT_TRUE(out.messages.isEmpty()) << typed;
+            charging::save_charge_record_edit(db(), typed, context());
+        EXPECT_FALSE(out.done);
+        EXPECT_EQ(out.box, c.focus);
+        EXPECT_EQ(out.messages,
+                  (platform::Messages{platform::information(
+                      s(c.field) + s("不是有效的金额（只能是数字，最多两位小数），请重新输入！"))}));
     }
     r.received = s("5");
     r.bill_number = 0;  // nothing loaded

@@ -130,6 +130,19 @@ TEST_F(PrepaymentWindows, EntryRefusals) {
     f->编辑框_户号->setText(s("0001"));
     ui.expect_box(s("预存金额不能小于等于零！"));
     w.on_prepay_charge_click();
+    // Text that is no number is refused as such, not read as a value out of range, and the
+    // cashier is put back in the box with the text selected.
+    for (const char* typed : {"1,000", "70元", "abc"}) {
+        SCOPED_TRACE(typed);
+        f->编辑框_预存金额->setText(s(typed));
+        ui.expect_box(s("预存金额不是有效的金额（只能是数字，最多两位小数），请重新输入！"));
+        w.on_prepay_charge_click();
+        EXPECT_EQ(w.focusWidget(), f->编辑框_预存金额);
+        EXPECT_EQ(f->编辑框_预存金额->selectedText(), s(typed));
+    }
+    f->编辑框_预存金额->setText(s("-5"));
+    ui.expect_box(s("预存金额不能小于等于零！"));
+    w.on_prepay_charge_click();
     f->编辑框_户号->setText(s("0009"));
     f->编辑框_预存金额->setText(s("5"));
     ui.expect_box(s("无此用户！"));

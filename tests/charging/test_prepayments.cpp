@@ -41,6 +41,9 @@ protected:
 
 TEST_F(Prepayments, FormRefusalsInOrder) {
     using F = charging::PrepayField;
+    // A box that holds no amount is named; a number not above zero keeps the form's own refusal.
+    static const char* const kNotAnAmount =
+        "预存金额不是有效的金额（只能是数字，最多两位小数），请重新输入！";
     struct Case {
         charging::PrepaymentForm form;
         const char* message;
@@ -50,14 +53,16 @@ TEST_F(Prepayments, FormRefusalsInOrder) {
         {form("0001", "10", ""), "请选择收费人员！", F::Collector},
         {form("0001", "0"), "预存金额不能小于等于零！", F::Amount},
         {form("0001", "-5"), "预存金额不能小于等于零！", F::Amount},
-        {form("0001", "abc"), "预存金额不能小于等于零！", F::Amount},
-        {form("0001", "0.00000001"), "预存金额不能小于等于零！", F::Amount},
+        {form("0001", ""), "预存金额不能小于等于零！", F::Amount},
+        {form("0001", "abc"), kNotAnAmount, F::Amount},
+        {form("0001", "0.00000001"), kNotAnAmount, F::Amount},
         // The whole box, not the number it begins with.
-        {form("0001", "1,000.50"), "预存金额不能小于等于零！", F::Amount},
-        {form("0001", "12abc"), "预存金额不能小于等于零！", F::Amount},
-        {form("0001", "1e308"), "预存金额不能小于等于零！", F::Amount},
-        {form("0001", "10.456"), "预存金额不能小于等于零！", F::Amount},
-        {form("0001", "1000000000"), "预存金额不能小于等于零！", F::Amount},
+        {form("0001", "1,000.50"), kNotAnAmount, F::Amount},
+        {form("0001", "70元"), kNotAnAmount, F::Amount},
+        {form("0001", "12abc"), kNotAnAmount, F::Amount},
+        {form("0001", "1e308"), kNotAnAmount, F::Amount},
+        {form("0001", "10.456"), kNotAnAmount, F::Amount},
+        {form("0001", "1000000000"), kNotAnAmount, F::Amount},
         {form("9999", "10"), "无此用户！", F::Household},
         {form("0001' or '1'='1", "10"), "无此用户！", F::Household},
     };

@@ -147,22 +147,35 @@ TEST_F(Reductions, SaveRefusalsWriteNothing) {
              f.amount_mode = s("部分减免");
              f.amount = s("1,000.50");
          },
-         "减免金额不能小于0！", ReductionField::Amount},
+         "减免金额不是有效的金额（只能是数字，最多两位小数），请重新输入！", ReductionField::Amount},
         {"partial amount followed by text",
          [](ReductionSettingForm& f) {
              f.amount_mode = s("部分减免");
              f.amount = s("12abc");
          },
-         "减免金额不能小于0！", ReductionField::Amount},
+         "减免金额不是有效的金额（只能是数字，最多两位小数），请重新输入！", ReductionField::Amount},
         {"partial amount beyond any bill",
          [](ReductionSettingForm& f) {
              f.amount_mode = s("部分减免");
              f.amount = s("1e308");
          },
-         "减免金额不能小于0！", ReductionField::Amount},
+         "减免金额不是有效的金额（只能是数字，最多两位小数），请重新输入！", ReductionField::Amount},
         {"partial amount left as --",
-         [](ReductionSettingForm& f) { f.amount_mode = s("部分减免"); }, "减免金额不能小于0！",
-         ReductionField::Amount},
+         [](ReductionSettingForm& f) { f.amount_mode = s("部分减免"); },
+         "减免金额不是有效的金额（只能是数字，最多两位小数），请重新输入！", ReductionField::Amount},
+        {"partial quantity that is no number",
+         [](ReductionSettingForm& f) {
+             f.by_quantity = true;
+             f.quantity_mode = s("部分减免");
+             f.quantity = s("5吨");
+         },
+         "减免用量不是有效的数字，请重新输入！", ReductionField::Quantity},
+        {"counted with a count that is no number",
+         [](ReductionSettingForm& f) {
+             f.amount_period = s("次数");
+             f.amount_times = s("三");
+         },
+         "减免次数不是有效的数字，请重新输入！", ReductionField::AmountTimes},
         {"partial quantity, empty",
          [](ReductionSettingForm& f) {
              f.by_quantity = true;

@@ -97,6 +97,34 @@ TEST_F(HouseholdForm, AnotherRegistrationDateIsStoredButNotListedAsToday) {
     EXPECT_TRUE(listed_numbers(add_page->household_list()).isEmpty());
 }
 
+// The area and the parking fee bill the property fee: "88,5" or "50元" was stored as 0.
+TEST_F(HouseholdForm, ABoxThatHoldsNoNumberIsNamedAndNothingIsWritten) {
+    const struct {
+        const char *box, *typed, *message;
+    } cases[] = {
+        {"编辑框_家庭人口", "3人", "家庭人口不是有效的数字，请重新输入！"},
+        {"编辑框_物业面积", "88,5", "物业面积不是有效的数字，请重新输入！"},
+        {"编辑框_停车费", "50元", "停车费不是有效的金额（只能是数字，最多两位小数），请重新输入！"},
+        {"编辑框_停车费", "12.345", "停车费不是有效的金额（只能是数字，最多两位小数），请重新输入！"},
+    };
+    add_through_page([&](QDialog* w) {
+        fill_required(w, s("王小明"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            for (const char* box : {"编辑框_家庭人口", "编辑框_物业面积", "编辑框_停车费"})
+                edit(w, box)->setText(s("1"));
+            edit(w, c.box)->setText(s(c.typed));
+            ui.expect_box(s(c.message));
+            button(w, "按钮_添加")->click();
+            EXPECT_NE(w->result(), QDialog::Accepted);
+            EXPECT_EQ(w->focusWidget(), edit(w, c.box));
+            EXPECT_EQ(edit(w, c.box)->selectedText(), s(c.typed));
+        }
+    });
+    EXPECT_EQ(count(s("select count(*) from 用户信息表")), 0);
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);
+}
+
 TEST_F(HouseholdForm, QuotesInEveryFieldAreStoredAsTyped) {
     exec(s("insert into 街道(街道) values ('O''Hare街')"));
     exec(s("insert into 水价类别 (编号,水价类别,收费项目,价格) values (3,'老''住宅','物业',1)"));

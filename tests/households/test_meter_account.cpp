@@ -188,15 +188,26 @@ TEST_F(MeterTest, RefusalsKeepTheFormOpenAndWriteNothing) {
         choose(combo(w, "组合框_收费项目"), s("电费"));
         choose(combo(w, "组合框_价格类别"), s("民用电"));
         choose(combo(w, "组合框_抄表人员"), s("李师傅"));
-        for (const char* multiplier : {"0", "-1", "abc", "0.0000001"}) {
+        for (const char* multiplier : {"0", "-1", "", "0.0000001"}) {
             ui.expect_box(s("倍率不能小于等于0！"));
             edit(w, "编辑框_倍率")->setText(s(multiplier));
             w->on_meter_form_save_click();
         }
-        // Passes the test but is no plain number: nothing is saved, and nothing of it reaches a
+        // A box that holds no number is named, the cursor back in it; nothing of it reaches a
         // statement.
-        edit(w, "编辑框_倍率")->setText(s("2,状态='拆表'"));
+        for (const char* multiplier : {"abc", "2,状态='拆表'"}) {
+            ui.expect_box(s("倍率不是有效的数字，请重新输入！"));
+            edit(w, "编辑框_倍率")->setText(s(multiplier));
+            w->on_meter_form_save_click();
+            EXPECT_EQ(w->focusWidget(), edit(w, "编辑框_倍率"));
+            EXPECT_EQ(edit(w, "编辑框_倍率")->selectedText(), s(multiplier));
+        }
+        edit(w, "编辑框_倍率")->setText(s("1"));
+        edit(w, "编辑框_开始起码")->setText(s("12吨"));
+        ui.expect_box(s("开始起数不是有效的数字，请重新输入！"));
         w->on_meter_form_save_click();
+        EXPECT_EQ(w->focusWidget(), edit(w, "编辑框_开始起码"));
+        edit(w, "编辑框_开始起码")->setText(s("0"));
 
         ui.expect_box(s("该用户的收费项目已经添加!"));
         choose(combo(w, "组合框_收费项目"), s("水费"));

@@ -243,10 +243,11 @@ TEST_F(MeterUseCaseTest, RefusalsWriteNothing) {
         EXPECT_EQ(outcome.focus, c.focus) << c.what;
         EXPECT_EQ(texts(outcome.messages), QStringList{c.message}) << c.what;
     }
-    // A multiplier that is no plain number saves nothing and says nothing.
-    const auto quiet = households::save_meter_account(db(), meter("电费", "民用电", "2,状态='拆表'"));
-    EXPECT_FALSE(quiet.saved);
-    EXPECT_TRUE(quiet.messages.isEmpty());
+    // A multiplier that is no plain number saves nothing and is named.
+    const auto refused = households::save_meter_account(db(), meter("电费", "民用电", "2,状态='拆表'"));
+    EXPECT_FALSE(refused.saved);
+    EXPECT_EQ(refused.focus, MeterField::Multiplier);
+    EXPECT_EQ(texts(refused.messages), QStringList{s("倍率不是有效的数字，请重新输入！")});
     EXPECT_EQ(count(s("select count(*) from 用户表管理")), 1);
 }
 

@@ -294,3 +294,60 @@ TEST(TypedAmount, TheWholeTextIsAPlainDecimal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every form's boxes: an empty box is 0 and meets the form's own check; anything that is not
+// a plain decimal is refused, never read as the number it starts with.
+TEST(TypedNumber, AmountsAndReadingsAreReadWhole) {
+    struct Case {
+        const char* text;
+        std::optional<double> amount, reading;
+    };
+    const Case cases[] = {
+        {"", 0, 0},           {"  ", 0, 0},         {"70", 70, 70},
+        {" 12.5 ", 12.5, 12.5}, {"-0", 0, 0},        {"0.29", 0.29, 0.29},
+        {"10.125", {}, 10.125}, {"1,000", {}, {}},   {"70元", {}, {}},
+        {"abc", {}, {}},      {"1e3", {}, {}},      {"12 3", {}, {}},
+        {"nan", {}, {}},      {"1000000000", {}, {}}, {"１２", {}, {}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(read_typed_number(text, TypedKind::Amount), c.amount) << c.text;
+        EXPECT_EQ(read_typed_number(text, TypedKind::Number), c.reading) << c.text;
+    }
+    EXPECT_FALSE(std::signbit(*read_typed_number(QStringLiteral("-0.00"), TypedKind::Amount)));
+}
+
+TEST(TypedNumber, TheFirstBoxThatIsNoNumberIsNamed) {
+    const TypedBoxes all = read_typed_boxes({{QStringLiteral("本月起数"), QStringLiteral("12"),
+                                              TypedKind::Number},
+                                             {QStringLiteral("本月止数"), QStringLiteral("20.5"),
+                                              TypedKind::Number}});
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ(all.values, (std::vector<double>{12, 20.5}));
+    const TypedBoxes refused =
+        read_typed_boxes({{QStringLiteral("实收金额"), QStringLiteral("3")},
+                          {QStringLiteral("成本金额"), QStringLiteral("1,000")},
+                          {QStringLiteral("应收金额"), QStringLiteral("x")}});
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.refused, 1);
+    EXPECT_TRUE(refused.values.empty());
+    EXPECT_EQ(refused.message,
+              QStringLiteral("成本金额不是有效的金额（只能是数字，最多两位小数），请重新输入！"));
+    EXPECT_EQ(not_a_number_text(QStringLiteral("本月止数"), TypedKind::Number),
+              QStringLiteral("本月止数不是有效的数字，请重新输入！"));
+}
+
+// Cash is compared in whole fen, rounded on the decimal value.
+TEST(Fen, AmountsAreTakenToTheFenOnTheirDecimalValue) {
+    const std::pair<double, qint64> cases[] = {
+        {0.29, 29},   {0.28, 28},   {1.005, 101}, {-1.005, -101}, {0.1 + 0.2, 30},
+        {19.99, 1999}, {0.004, 0},  {123456.785, 12345679},     {0, 0},
+    };
+    for (const auto& [amount, fen] : cases) EXPECT_EQ(amount_to_fen(amount), fen) << amount;
+    EXPECT_EQ(fen_to_yuan_text(2900), QStringLiteral("29.00"));
+    EXPECT_EQ(fen_to_yuan_text(-5), QStringLiteral("-0.05"));
+}
+
+}  // namespace

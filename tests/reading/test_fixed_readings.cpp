@@ -38,7 +38,9 @@ TEST_F(FixedReadings, SaveRefusesAndTruncatesTheUsage) {
         {" ", "5", "户号不能为空！", FixedReadingOutcome::Focus::Account},
         {"000101", "0.5", "固定用量不能小于等于0", FixedReadingOutcome::Focus::Usage},
         {"000101", "-3", "固定用量不能小于等于0", FixedReadingOutcome::Focus::Usage},
-        {"000101", "很多", "固定用量不能小于等于0", FixedReadingOutcome::Focus::Usage},
+        {"000101", "", "固定用量不能小于等于0", FixedReadingOutcome::Focus::Usage},
+        {"000101", "很多", "固定用量不是有效的数字，请重新输入！", FixedReadingOutcome::Focus::Usage},
+        {"000101", "5吨", "固定用量不是有效的数字，请重新输入！", FixedReadingOutcome::Focus::Usage},
         {"009901", "5", "请在计量管理中设置计量表！", FixedReadingOutcome::Focus::AccountSelected},
     };
     for (const Case& c : refusals) {
@@ -54,6 +56,11 @@ TEST_F(FixedReadings, SaveRefusesAndTruncatesTheUsage) {
     FixedReadingForm form;
     form.account = s(" 000101 ");
     form.usage_text = s("2.9");
+    form.loss_text = s("0,5");
+    const FixedReadingOutcome no_loss = reading::save_fixed_reading(db(), form);
+    EXPECT_EQ(no_loss.message, s("损耗不是有效的数字，请重新输入！"));
+    EXPECT_EQ(no_loss.focus, FixedReadingOutcome::Focus::Loss);
+    EXPECT_EQ(count(s("select count(*) from 固定抄表")), 0);
     form.loss_text = s("0.50");
     FixedReadingOutcome out = reading::save_fixed_reading(db(), form);
     EXPECT_EQ(out.message, s("执行成功！"));

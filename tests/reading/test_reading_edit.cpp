@@ -1,6 +1,8 @@
 // Correction and deletion of committed readings, with the month billed again by the engine.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <ostream>
 
 #include "reading/monthly_commit.h"
@@ -98,6 +100,35 @@ TEST_F(ReadingEditTest, EndBelowStartIsRefusedAndNothingChanges) {
     EXPECT_EQ(outcome.message, s("止数减起度不能小于0！"));
     EXPECT_EQ(value(s("select 止方 from 抄表总表 where 户号='000101'")), s("10"));
     EXPECT_EQ(value(s("select count(*) from 总收费")), s("1"));
+}
+
+// "abc" in 止数 was read as 0 and refused as a negative usage: a box that holds no number is
+// named, the cursor goes back to it, and nothing changes.
+TEST_F(ReadingEditTest, ABoxThatHoldsNoNumberIsNamedAndNothingChanges) {
+    const QList<QStringList> before = touched_rows();
+    reading::ReadingEditWindow window(id_of(s("000101")));
+    const struct {
+        const char *box, *typed, *message;
+    } cases[] = {
+        {"编辑框_止", "abc", "止数不是有效的数字，请重新输入！"},
+        {"编辑框_止", "1,000", "止数不是有效的数字，请重新输入！"},
+        {"编辑框_起", "0吨", "起数不是有效的数字，请重新输入！"},
+        {"编辑框_水损", "-", "损耗不是有效的数字，请重新输入！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        unit<QLineEdit>(window, "编辑框_起")->setText(s("0"));
+        unit<QLineEdit>(window, "编辑框_止")->setText(s("12"));
+        unit<QLineEdit>(window, "编辑框_水损")->setText(s("0"));
+        QLineEdit* box = unit<QLineEdit>(window, c.box);
+        box->setText(s(c.typed));
+        ui.expect_box(s(c.message));
+        unit<QPushButton>(window, "按钮1")->click();
+        EXPECT_EQ(window.focusWidget(), box);
+        EXPECT_EQ(box->selectedText(), s(c.typed));
+        EXPECT_NE(window.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(touched_rows(), before);
 }
 
 TEST_F(ReadingEditTest, AFailedUpdateIsReportedAndChangesNothing) {

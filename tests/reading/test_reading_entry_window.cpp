@@ -191,6 +191,29 @@ TEST_F(ReadingEntry, RefusalsInTheirOrderWriteNothing) {
     ui.expect_box(s("止数不能为空！"));
     button(&w, "抄表确定")->click();
 
+    // A box that holds no number is named and selected, never read as 0 or as the number it
+    // starts with.
+    const struct {
+        const char *start, *end, *loss, *message, *box;
+    } not_numbers[] = {
+        {"100", "abc", "0", "本月止数不是有效的数字，请重新输入！", "止方输入框"},
+        {"100", "1,500", "0", "本月止数不是有效的数字，请重新输入！", "止方输入框"},
+        {"1O0", "150", "0", "本月起数不是有效的数字，请重新输入！", "起方输入框"},
+        {"100", "150", "2吨", "损耗不是有效的数字，请重新输入！", "编辑框_水损"},
+    };
+    for (const auto& c : not_numbers) {
+        SCOPED_TRACE(c.message);
+        edit(&w, "起方输入框")->setText(s(c.start));
+        edit(&w, "止方输入框")->setText(s(c.end));
+        edit(&w, "编辑框_水损")->setText(s(c.loss));
+        ui.expect_box(s(c.message));
+        button(&w, "抄表确定")->click();
+        EXPECT_EQ(w.focusWidget(), edit(&w, c.box));
+        EXPECT_EQ(edit(&w, c.box)->selectedText(), edit(&w, c.box)->text());
+    }
+    edit(&w, "起方输入框")->setText(s("100"));
+    edit(&w, "编辑框_水损")->setText(s("0"));
+
     edit(&w, "止方输入框")->setText(s("99.999"));
     ui.expect_box(s("止数减起度不能小于0！"));
     button(&w, "抄表确定")->click();

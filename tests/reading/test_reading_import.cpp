@@ -82,6 +82,39 @@ TEST_F(ReadingImportTest, RowsBecomePendingReadingsAndTheRestIsListed) {
     EXPECT_EQ(f.readAll(), QByteArray("000301\r\n000302\r\n"));
 }
 
+// A 止数 of "abc" was imported as 0 and committed: a row whose reading is no number goes in
+// nowhere and is listed beside the unknown meters, with how many rows went in and were skipped.
+TEST_F(ReadingImportTest, ARowWhoseReadingIsNoNumberIsListedNotImported) {
+    const QString file = workbook({{"户号", "止数"},
+                                   {"1010101", "abc"},
+                                   {"000201", "60"},
+                                   {"000501", "12吨"},
+                                   {"000301", nullptr},  // no reading at all
+                                   {"999999", "5"},
+                                   {"0003", "90"}},      // a household number, no meter
+                                  true);
+    const auto outcome =
+        reading::import_readings_from_workbook(db(), file, s("Sheet1"), QDate(2024, 3, 5));
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.inserted, 1);
+    EXPECT_EQ(outcome.skipped, 5);
+    EXPECT_EQ(outcome.not_a_number, (QStringList{s("1010101"), s("000501"), s("000301")}));
+    EXPECT_EQ(outcome.unknown_accounts, (QStringList{s("999999"), s("0003")}));
+    EXPECT_EQ(rows(s("select 户号,止方 from 抄表管理 where 户号<>'000401' order by 编号")),
+              (QList<QStringList>{{s("000201"), s("60")}}));
+    EXPECT_EQ(reading::reading_import_summary(outcome),
+              s("以下2个户号没有对应的抄表户号，未导入：\r\n999999、0003\r\n"
+                "以下3个户号的止数不是数字，未导入：\r\n1010101、000501、000301\r\n"
+                "本次导入1条，跳过5条。"));
+    // Text cells that hold a plain number are readings like number cells.
+    exec(s("delete from 抄表管理 where 户号<>'000401'"));
+    const QString texts =
+        workbook({{"户号", "止数"}, {"000201", " 60.5 "}}, false, s("texts.xlsx"));
+    const auto read = reading::import_readings_from_workbook(db(), texts, s("Sheet1"), QDate(2024, 3, 5));
+    EXPECT_EQ(read.inserted, 1);
+    EXPECT_EQ(reading::reading_import_summary(read), s("本次导入1条，跳过0条。"));
+}
+
 TEST_F(ReadingImportTest, UnreadableWorkbooksAndSheetsAreRefusedAndNothingIsWritten) {
     const QString damaged = folder() + s("/damaged.xlsx");
     QFile f(damaged);
