@@ -42,6 +42,7 @@ void BM_ExitBackup(benchmark::State& state) {
     platform::ini_write_text(QStringLiteral("备份方式"), QStringLiteral("自动备份"),
                              QStringLiteral("真"));
     if (!closed_register(state) || !store::reopen_main_database()) return;
+    store::prepare_exit_backup();
     store::close_main_database();
     for (auto _ : state) {
         const store::AutomaticBackupOutcome made = store::backup_database();

@@ -1,3 +1,10 @@
+// A rule every routine here keeps: no descriptor of our own is ever opened on a database file
+// (or its -wal and -shm) that a connection of this process may have open. POSIX record locks
+// belong to the process, and closing any descriptor of a file drops every one of them on it,
+// SQLite's included, which SQLite never takes again: another program would then check-point
+// into the file and delete its log under this one. What is needed from such a file is read
+// through SQLite's own handle of it (SQLITE_FCNTL_FILE_POINTER); the locks of our own (the hold
+// of the file below) are open-file-description locks, which no other descriptor's close drops.
 #include "platform/db_copy.h"
 
 #ifndef SQLITE_HAS_CODEC
@@ -94,12 +101,16 @@ int call_tick(void* context) {
     return 0;
 }
 
-// The salt at the head of a database file; empty when the file is shorter or unreadable.
-QByteArray file_salt(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray salt = file.read(kSaltBytes);
-    return salt.size() == kSaltBytes ? salt : QByteArray();
+// The salt at the head of the file open on `db`, read through SQLite's own handle of the file
+// (see the rule at the top); empty when the file is shorter or unreadable.
+QByteArray file_salt(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return {};
+    QByteArray salt(kSaltBytes, '\0');
+    return file->pMethods->xRead(file, salt.data(), kSaltBytes, 0) == SQLITE_OK ? salt
+                                                                                : QByteArray();
 }
 
 // The raw key text for `salt` under `password`: the key SQLCipher would derive, then the salt.
@@ -133,8 +144,8 @@ QByteArray key_name(const QByteArray& salt, const QByteArray& password) {
 
 }  // namespace
 
-void prepare_database_key(const QString& path, const QString& password) {
-    const QByteArray salt = file_salt(path);
+void prepare_database_key(sqlite3* db, const QString& password) {
+    const QByteArray salt = file_salt(db);
     if (salt.isEmpty() || password.isEmpty()) return;
     const QByteArray pass = password.toUtf8();
     PreparedKeys& prepared = prepared_keys();
@@ -145,8 +156,8 @@ void prepare_database_key(const QString& path, const QString& password) {
     prepared.keys.emplace(name, std::async(std::launch::async, derive_raw_key, salt, pass).share());
 }
 
-QByteArray prepared_database_key(const QString& path, const QString& password) {
-    const QByteArray salt = file_salt(path);
+QByteArray prepared_database_key(sqlite3* db, const QString& password) {
+    const QByteArray salt = file_salt(db);
     if (salt.isEmpty() || password.isEmpty()) return {};
     std::shared_future<QByteArray> key;
     {
@@ -161,20 +172,23 @@ QByteArray prepared_database_key(const QString& path, const QString& password) {
 
 namespace {
 
-// Opens `path` under the key prepared for it, and reads its schema: false (and no handle) when
-// none was prepared or it does not open the file.
-bool open_with_prepared_key(Handle& handle, const QString& path, const QString& password) {
-    const QByteArray raw = prepared_database_key(path, password);
-    if (raw.isEmpty()) return false;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle.db, SQLITE_OPEN_READWRITE,
-                        nullptr) == SQLITE_OK &&
-        sqlite3_key(handle.db, raw.constData(), static_cast<int>(raw.size())) == SQLITE_OK) {
+// Opens `path` under the key prepared for its salt, or else under `password`, and reads its
+// schema: false when neither opens it (the handle stays, for its error).
+bool open_source(Handle& handle, const QString& path, const QString& password) {
+    const QByteArray name = QFile::encodeName(path);
+    if (sqlite3_open_v2(name.constData(), &handle.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
+    const QByteArray raw = prepared_database_key(handle.db, password);
+    if (!raw.isEmpty()) {
+        sqlite3_key(handle.db, raw.constData(), static_cast<int>(raw.size()));
         sqlite3_busy_timeout(handle.db, kBusyTimeoutMs);
         if (run(handle.db, "SELECT count(*) FROM sqlite_master")) return true;
+        // Not the key of this file after all: start again under the password.
+        sqlite3_close_v2(handle.db);
+        handle.db = nullptr;
     }
-    sqlite3_close_v2(handle.db);
-    handle.db = nullptr;
-    return false;
+    return open_keyed(handle, path, SQLITE_OPEN_READWRITE, password) &&
+           run(handle.db, "SELECT count(*) FROM sqlite_master");
 }
 
 // Copies the pages through the database: each page read (decrypted) under the read transaction
@@ -286,6 +300,99 @@ FileCheck check_schema(sqlite3* db, const char* schema, CheckDepth depth,
 
 }  // namespace
 
+namespace {
+
+// When the file was last written, to the nanosecond the file system keeps.
+struct timespec modified_at(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return st.st_mtim;
+}
+
+bool same_moment(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The copy attached to `reader` as "copy" made a file on its own, checked to `depth`, detached
+// and synced.
+FileCheck finish_copy(sqlite3* reader, const QString& target, CheckDepth depth,
+                      const DatabaseProgress& progress, QString* error) {
+    // The pages came with the source's journal mode: the copy becomes one file on its own. It is
+    // synced once, whole, below.
+    const bool own_file =
+        run(reader, "PRAGMA copy.synchronous=OFF") &&
+        single_text(reader, "PRAGMA copy.journal_mode=DELETE") == QLatin1String("delete");
+    const FileCheck checked =
+        own_file ? check_schema(reader, "copy", depth, progress) : FileCheck::Unreadable;
+    if (!own_file && error) *error = error_of(reader);
+    run(reader, "DETACH copy");
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) {
+        if (error) *error = QStringLiteral("磁盘读写错误（sync of '%1' failed）").arg(target);
+        return FileCheck::Unreadable;
+    }
+    return checked;
+}
+
+// The file's pages copied as they lie under the snapshot `reader` has pinned, then checked.
+// Damaged also when the file was written while its pages were read: nothing may write it under a
+// pinned snapshot, so whatever did has mixed other pages into the copy.
+FileCheck copy_pinned(sqlite3* reader, const QString& source, const QString& target,
+                      CheckDepth depth, const DatabaseProgress& progress, QString* error) {
+    const auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        if (!sqlite3_get_autocommit(reader)) run(reader, "ROLLBACK");
+        return FileCheck::Unreadable;
+    };
+    const struct timespec before = modified_at(source);
+    const int page_size = single_text(reader, "PRAGMA page_size").toInt();
+    const qint64 pages = single_text(reader, "PRAGMA page_count").toLongLong();
+    if (page_size <= 0 || pages <= 0) return fail(error_of(reader));
+    if (!copy_file_pages(reader, pages * page_size, page_size, target, progress))
+        return fail(QStringLiteral("磁盘读写错误（copy of '%1' to '%2' failed）").arg(source, target));
+    const bool undisturbed = same_moment(before, modified_at(source));
+    run(reader, "COMMIT");
+    if (!undisturbed) return FileCheck::Damaged;
+    // The copy is the source's pages: it opens under the key already worked out from the
+    // password (working it out again is a good part of the cost of a small copy).
+    if (!run_bound(reader, "ATTACH ?1 AS copy", {QFile::encodeName(target)}))
+        return fail(error_of(reader));
+    return finish_copy(reader, target, depth, progress, error);
+}
+
+// Each page copied through the database, under a read transaction of `reader`'s own, then
+// checked.
+FileCheck copy_through(sqlite3* reader, const QString& target, CheckDepth depth,
+                       const DatabaseProgress& progress, QString* error,
+                       const QString& password) {
+    const auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        if (!sqlite3_get_autocommit(reader)) run(reader, "ROLLBACK");
+        return FileCheck::Unreadable;
+    };
+    if (!run(reader, "BEGIN") || !run(reader, "SELECT count(*) FROM sqlite_master"))
+        return fail(error_of(reader));
+    // A copy starts from nothing: whatever lay under the name is not read as part of it. The
+    // file is emptied in place: whoever holds the name keeps holding the same file.
+    QFile emptied(target);
+    if (emptied.exists() && !emptied.resize(0)) return fail(emptied.errorString());
+    Handle to;
+    if (!open_keyed(to, target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, password) ||
+        !run(to.db, "PRAGMA synchronous=OFF") || !copy_through_database(reader, to.db, progress))
+        return fail(error_of(to.db));
+    run(reader, "COMMIT");
+    if (sqlite3_close(to.db) != SQLITE_OK) return fail(error_of(to.db));
+    to.db = nullptr;
+    if (!run_bound(reader, "ATTACH ?1 AS copy KEY ?2",
+                   {QFile::encodeName(target), password.toUtf8()}))
+        return fail(error_of(reader));
+    return finish_copy(reader, target, depth, progress, error);
+}
+
+}  // namespace
+
 FileCheck db_snapshot_copy(const QString& source, const QString& target, CheckDepth depth,
                            const DatabaseProgress& progress, QString* error,
                            const QString& password) {
@@ -301,10 +408,7 @@ FileCheck db_snapshot_copy(const QString& source, const QString& target, CheckDe
     // copy. A program that holds the file in rollback mode keeps it there; the copy then goes
     // through the database.
     Handle reader;
-    if (!open_with_prepared_key(reader, source, password) &&
-        (!open_keyed(reader, source, SQLITE_OPEN_READWRITE, password) ||
-         !run(reader.db, "SELECT count(*) FROM sqlite_master")))
-        return fail(error_of(reader.db));
+    if (!open_source(reader, source, password)) return fail(error_of(reader.db));
     bool pinned = false;
     if (single_text(reader.db, "PRAGMA journal_mode=WAL") == QLatin1String("wal")) {
         // Each try waits a little for other programs' reads and writes to end, not the whole
@@ -315,54 +419,16 @@ FileCheck db_snapshot_copy(const QString& source, const QString& target, CheckDe
         sqlite3_busy_timeout(reader.db, kBusyTimeoutMs);
     }
 
-    const QByteArray target_name = QFile::encodeName(target);
     QFile::remove(target + QStringLiteral("-journal"));
     remove_log_files(target);
     if (pinned) {
-        const int page_size = single_text(reader.db, "PRAGMA page_size").toInt();
-        const qint64 pages = single_text(reader.db, "PRAGMA page_count").toLongLong();
-        if (page_size <= 0 || pages <= 0) return fail(error_of(reader.db));
-        if (!copy_file_pages(reader.db, pages * page_size, page_size, target, progress))
-            return fail(QStringLiteral("磁盘读写错误（copy of '%1' to '%2' failed）")
-                            .arg(source, target));
-        run(reader.db, "COMMIT");
-        // The copy is the source's pages: it opens under the key already worked out from the
-        // password (working it out again is a good part of the cost of a small copy).
-        if (!run_bound(reader.db, "ATTACH ?1 AS copy", {target_name}))
-            return fail(error_of(reader.db));
-    } else {
-        // Each page through the database, under a read transaction of its own.
-        if (!run(reader.db, "BEGIN") || !run(reader.db, "SELECT count(*) FROM sqlite_master"))
-            return fail(error_of(reader.db));
-        // A copy starts from nothing: whatever lay under the name is not read as part of it. The
-        // file is emptied in place: whoever holds the name keeps holding the same file.
-        QFile emptied(target);
-        if (emptied.exists() && !emptied.resize(0)) return fail(emptied.errorString());
-        Handle to;
-        if (!open_keyed(to, target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, password) ||
-            !run(to.db, "PRAGMA synchronous=OFF") ||
-            !copy_through_database(reader.db, to.db, progress))
-            return fail(error_of(to.db));
-        run(reader.db, "COMMIT");
-        if (sqlite3_close(to.db) != SQLITE_OK) return fail(error_of(to.db));
-        to.db = nullptr;
-        if (!run_bound(reader.db, "ATTACH ?1 AS copy KEY ?2", {target_name, password.toUtf8()}))
-            return fail(error_of(reader.db));
+        const FileCheck copied = copy_pinned(reader.db, source, target, depth, progress, error);
+        if (copied != FileCheck::Damaged) return copied;
+        // A sound database always gives a whole copy: pages that fail the check were disturbed
+        // under the copy (written into the file while they were read). The copy is made again
+        // through the database, whose check then tells whether the database itself is damaged.
     }
-    // The pages came with the source's journal mode: the copy becomes one file on its own. It is
-    // synced once, whole, below.
-    const bool own_file =
-        run(reader.db, "PRAGMA copy.synchronous=OFF") &&
-        single_text(reader.db, "PRAGMA copy.journal_mode=DELETE") == QLatin1String("delete");
-    const FileCheck checked =
-        own_file ? check_schema(reader.db, "copy", depth, progress) : FileCheck::Unreadable;
-    if (!own_file) fail(error_of(reader.db));
-    run(reader.db, "DETACH copy");
-    const int fd = ::open(target_name.constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!synced) return fail(QStringLiteral("磁盘读写错误（sync of '%1' failed）").arg(target));
-    return checked;
+    return copy_through(reader.db, target, depth, progress, error, password);
 }
 
 TickWhileRunning::TickWhileRunning(sqlite3* db, std::function<void()> tick)
@@ -388,7 +454,9 @@ DatabaseFileHold::DatabaseFileHold(const QString& path) {
     lock.l_whence = SEEK_SET;
     lock.l_start = kPendingByte;
     lock.l_len = kLockBytes;
-    held_ = ::fcntl(fd_, F_SETLK, &lock) == 0;
+    // An open-file-description lock: no other descriptor's close in this process drops it, and
+    // it stands against this process's own connections as against any other program's.
+    held_ = ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
 }
 
 DatabaseFileHold::~DatabaseFileHold() {

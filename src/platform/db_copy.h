@@ -26,33 +26,37 @@ enum class FileCheck {
 // of the cost.
 enum class CheckDepth { Full, Pages };
 
-// Starts working out, on a thread of its own, the key a database file is read with under
-// `password` (SQLCipher derives it from the password and the file's salt, which takes a good
-// part of a small backup), so that a later db_snapshot_copy of the file opens it with the key as
-// it is. Nothing happens for a file that cannot be read.
-void prepare_database_key(const QString& path,
+// Starts working out, on a thread of its own, the key the database open on `db` is read with
+// under `password` (SQLCipher derives it from the password and the file's salt, which takes a
+// good part of a small backup), so that a later db_snapshot_copy of the file opens it with the
+// key as it is. The salt is read through the connection's own handle of the file: a descriptor
+// of ours on it, once closed, would take this process's locks on the file with it. Nothing
+// happens for a file that cannot be read.
+void prepare_database_key(sqlite3* db,
                           const QString& password = QString::fromLatin1(kDatabasePassword));
 
-// The key prepared for the file at `path` as it is now, as a raw key ("x'…'" with the key and the
-// salt in hexadecimal), waiting for its preparation to end; empty when none was prepared for the
-// file's salt and `password`.
-QByteArray prepared_database_key(const QString& path,
+// The key prepared for the file open on `db` as it is now, as a raw key ("x'…'" with the key and
+// the salt in hexadecimal), waiting for its preparation to end; empty when none was prepared for
+// the file's salt and `password`.
+QByteArray prepared_database_key(sqlite3* db,
                                  const QString& password = QString::fromLatin1(kDatabasePassword));
 
 // Writes into `target` (created, or emptied in place) the database `source` as it stood at one
-// moment, and checks the copy to `depth`: Whole, Damaged (the copy fails the check: the source
-// was damaged already), or Unreadable when no copy could be made (`error` gets the database's
-// text). The source is read in write-ahead-log mode, as the program reads it, so other programs
-// go on reading and writing while the copy runs, and what they commit or checkpoint meanwhile
-// never mixes into it (the file alone would be no whole database while the log holds part of it).
-// The log is first checkpointed into the file and emptied, and the file's pages are copied as
-// they are, still encrypted, under one read snapshot that keeps every checkpoint out of the file
-// until the copy is done; should other programs keep the log from emptying, the pages are copied
-// through the database instead. The target is keyed with the same password, has no journal
-// beside it and is on the disk when this returns. Progress counts pages, then (total 0) tells the
-// check goes on. A key prepared for the source (prepare_database_key) spares working it out
-// again; a prepared key that does not open the source is not used. Whatever the outcome, the target may hold part of a copy: callers write to a
-// name of their own and rename it into place only once it is Whole.
+// moment, and checks the copy to `depth`: Whole, Damaged (the copy fails the check: the source was
+// damaged already), or Unreadable when no copy could be made (`error` gets the database's text).
+// The source is read in write-ahead-log mode, as the program reads it, so other programs go on
+// reading and writing while the copy runs, and what they commit or checkpoint meanwhile never mixes
+// into it (the file alone would be no whole database while the log holds part of it). The log is
+// first checkpointed into the file and emptied, and the file's pages are copied as they are, still
+// encrypted, under one read snapshot that keeps every checkpoint out of the file until the copy is
+// done; should other programs keep the log from emptying, the pages are copied through the database
+// instead. A sound database always gives a whole copy: a copy of the pages that fails its check, or
+// during which the file was written after all, is made again through the database, and only that
+// copy's check says Damaged. The target is keyed with the same password, has no journal beside it
+// and is on the disk when this returns. Progress counts pages, then (total 0) tells the check goes
+// on. A key prepared for the source (prepare_database_key) spares working it out again; a prepared
+// key that does not open the source is not used. Whatever the outcome, the target may hold part of
+// a copy: callers write to a name of their own and rename it into place only once it is Whole.
 FileCheck db_snapshot_copy(const QString& source, const QString& target, CheckDepth depth,
                            const DatabaseProgress& progress = {}, QString* error = nullptr,
                            const QString& password = QString::fromLatin1(kDatabasePassword));
@@ -60,8 +64,8 @@ FileCheck db_snapshot_copy(const QString& source, const QString& target, CheckDe
 // The database file held against every other program while this lives: none can read or write
 // it meanwhile (a program opening it waits). Taken at once or not at all, and only when no other
 // program has the file open: an open program keeps a shared lock on it for as long as it is
-// open. This program must have closed its own connections to the file first: they would lose
-// their locks when the hold ends. A missing file counts as held.
+// open, this program's own connections included: they are to be closed first. A missing file
+// counts as held.
 class DatabaseFileHold {
 public:
     explicit DatabaseFileHold(const QString& path);

@@ -22,6 +22,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -287,6 +288,29 @@ QString qt_file_filter(const QString& filter) {
     return filters.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+// A shown dialog grows, as far as the screen allows, until its list shows every column: the
+// size and the date beside a whole name, without scrolling sideways.
+void widen_to_show_every_column(QTreeView* view) {
+    QWidget* window = view->window();
+    const QScreen* screen = window->screen();
+    const int missing = view->header()->length() - view->viewport()->width();
+    if (missing <= 0 || !window->isVisible() || !screen) return;
+    const QRect area = screen->availableGeometry();
+    const int frame = window->frameGeometry().width() - window->width();
+    const int width = std::min(window->width() + missing, area.width() - frame);
+    if (width <= window->width()) return;
+    QRect inside = window->geometry();
+    inside.setWidth(width);
+    // A window grown past the screen's right edge moves left to stay on it.
+    const int overhang = inside.right() + frame - area.right();
+    if (overhang > 0) inside.translate(-std::min(overhang, inside.left() - area.left()), 0);
+    window->setGeometry(inside);
+}
+
+}  // namespace
+
 std::unique_ptr<QFileDialog> make_file_dialog(const FileDialogRequest& request, QWidget* parent) {
     auto dialog = std::make_unique<QFileDialog>(parent, request.title, request.directory,
                                                 qt_file_filter(request.filter));
@@ -327,6 +351,7 @@ std::unique_ptr<QFileDialog> make_file_dialog(const FileDialogRequest& request, 
                 const int before = view->columnWidth(0);
                 view->resizeColumnToContents(0);
                 if (view->columnWidth(0) < before) view->setColumnWidth(0, before);
+                widen_to_show_every_column(view);
             });
         }
     }

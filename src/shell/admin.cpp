@@ -143,6 +143,7 @@ void on_menu_restore_database(QWidget* owner) {
         stop_box(QStringLiteral("数据恢复失败！\r\n") + store::replace_outcome_reason(outcome));
         return;
     }
+    store::prepare_exit_backup();
     inform(QStringLiteral("数据恢复成功！\r\n为防止数据读写错误，建议重新启动系统！"));
     load_system_parameters();
     upgrade_showing_progress(owner);
@@ -168,6 +169,7 @@ void on_menu_system_initialise(QWidget* owner) {
                store::replace_outcome_reason(outcome, store::ReplaceSource::Shipped));
         return;
     }
+    store::prepare_exit_backup();
     upgrade_showing_progress(owner);
     // The pristine database has its own parameters: the program must not go on with the old.
     load_system_parameters();

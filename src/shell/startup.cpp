@@ -131,7 +131,8 @@ void program_startup(const std::function<void(MainWindow&)>& install_subsystems)
 void on_main_window_created(MainWindow& window) {
     // Nothing of the main window shows before the login is through.
     window.hide();
-    // One running program per program folder.
+    // One running program per user session (the lock lies in the session's runtime folder, named
+    // after the executable); other users' sessions on the same program folder are not counted.
     if (is_another_instance_running()) {
         platform::message_box(QStringLiteral("收费系统已运行!"), platform::kDefaultCaption,
                               platform::MsgIcon::Warning);
@@ -143,13 +144,21 @@ void on_main_window_created(MainWindow& window) {
     // part files of backups killed half-way.
     store::clean_replacement_leftovers();
     store::clean_backup_leftovers();
-    // No program without its database.
-    if (!store::open_main_database()) {
+    // No program without its database. While another program restores or initialises it, this
+    // one waits a few seconds under the wait window, then opens the new file.
+    bool opened = false;
+    {
+        ProgressOnDemand waiting(&window);
+        opened = store::open_main_database(waiting.callback());
+    }
+    if (!opened) {
         info_box(QStringLiteral("数据连接失败!"));
         platform::end_program(0);
     }
     // The main window's record sets on the connection just opened.
     store::bind_main_record_sets();
+    // The exit backup's key is worked out meanwhile.
+    store::prepare_exit_backup();
     // The login window ends the program itself when the operator does not get in.
     {
         LoginWindow login(nullptr, [&window] { window.select_content_page(kPageWelcome); });

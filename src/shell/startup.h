@@ -38,7 +38,9 @@ void set_exit_backup_action(std::function<void()> action);
 // True when another running instance holds the lock. Otherwise this process takes it (unless
 // it holds it already) and keeps it until it ends; the system drops it with the process, even
 // when the process is killed. The lock is a file named after the executable in the user's
-// runtime folder.
+// runtime folder: one program per user session, whatever its program folder, while another
+// user's session on the same computer runs its own (the data folder's own lock keeps the two
+// apart where it matters: store::open_main_database).
 bool is_another_instance_running();
 QString instance_lock_path();
 // Tests put the lock into a folder of their own; an empty folder restores the runtime folder.

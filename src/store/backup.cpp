@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <functional>
 
 #include "platform/convert.h"
+#include "platform/database_use.h"
 #include "platform/db.h"
 #include "platform/query.h"
 #include "platform/files.h"
@@ -62,15 +64,6 @@ void remove_journal_files(const QString& database) {
     QFile::remove(database + QStringLiteral("-shm"));
 }
 
-// Keeps the current file under a second name while the new one takes its place: a hard link
-// costs nothing; where the file system has none, a copy.
-bool keep_current_file(const QString& live, const QString& kept) {
-    QFile::remove(kept);
-    if (::link(QFile::encodeName(live).constData(), QFile::encodeName(kept).constData()) == 0)
-        return true;
-    return platform::file_copy(live, kept, true);
-}
-
 // A rename is durable only once the folder holding it is synced.
 bool rename_over(const QString& from, const QString& to) {
     sync_path(from);
@@ -78,6 +71,27 @@ bool rename_over(const QString& from, const QString& to) {
         std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
     if (renamed) sync_path(QFileInfo(to).absolutePath());
     return renamed;
+}
+
+// Puts `incoming` in the live file's place, the current file kept under `kept`: a hard link
+// keeps it while the live name stays in place throughout; where the file system has none, the
+// live file is renamed away first. Never a copy: a descriptor of our own on the live file, once
+// closed, would drop this process's locks on it. On failure the live file is as it was.
+bool swap_in(const QString& incoming, const QString& live, const QString& kept) {
+    QFile::remove(kept);
+    const bool linked =
+        ::link(QFile::encodeName(live).constData(), QFile::encodeName(kept).constData()) == 0;
+    // Renamed without syncing its data (already on the disk): the folder is synced with the
+    // rename that follows.
+    if (!linked && std::rename(QFile::encodeName(live).constData(),
+                               QFile::encodeName(kept).constData()) != 0)
+        return false;
+    if (rename_over(incoming, live)) return true;
+    if (linked)
+        QFile::remove(kept);
+    else
+        rename_over(kept, live);
+    return false;
 }
 
 const QString kPartSuffix = QStringLiteral(".part");
@@ -112,6 +126,50 @@ private:
     int fd_ = -1;
 };
 
+// The part files of backups under way, wherever they are written, one path a line, in the
+// program's bak: a start after a backup was killed finds its part file even in a folder the
+// operator chose. Changed under an exclusive flock, so that programs backing up at the same time
+// keep each other's lines.
+const QString kPartListFile = QStringLiteral("parts.txt");
+
+void edit_part_list(const std::function<void(QStringList&)>& edit) {
+    const QString folder = platform::app_path(platform::kBackupFolder);
+    QDir().mkpath(folder);
+    const int fd = ::open(QFile::encodeName(folder + u'/' + kPartListFile).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX) == 0) {
+        QFile list;
+        if (list.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
+            QStringList parts =
+                QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
+            const QStringList before = parts;
+            edit(parts);
+            if (parts != before && list.resize(0) && list.seek(0)) {
+                for (const QString& part : parts) list.write(part.toUtf8() + '\n');
+                list.flush();
+            }
+        }
+    }
+    ::close(fd);
+}
+
+// A part file on the list for as long as its backup is under way.
+class ListedPart {
+public:
+    explicit ListedPart(const QString& path) : path_(QFileInfo(path).absoluteFilePath()) {
+        edit_part_list([this](QStringList& parts) { parts.append(path_); });
+    }
+    ~ListedPart() {
+        edit_part_list([this](QStringList& parts) { parts.removeOne(path_); });
+    }
+    ListedPart(const ListedPart&) = delete;
+    ListedPart& operator=(const ListedPart&) = delete;
+
+private:
+    QString path_;
+};
+
 // Writes the backup of the main database to `target`: a snapshot under a name of its own beside
 // the target, checked whole, then renamed over the target. "" when done, else why not; nothing
 // is left under either name on failure (a file that was at the target stays as it was). The exit
@@ -121,6 +179,7 @@ QString write_checked_backup(const QString& target, const platform::DatabaseProg
                              platform::CheckDepth check) {
     const PartFile part(target + kPartSuffix);
     if (!part.ours()) return QStringLiteral("另一个程序正在写同名的备份文件。");
+    const ListedPart listed(target + kPartSuffix);
     const auto fail = [&](const QString& reason) {
         part.remove();
         return reason;
@@ -169,9 +228,8 @@ ReplaceOutcome replace_held_database(const QString& source, const QString& live,
     // Journal files left beside the live file belong to the old database and must never be
     // read as part of the new one; with the file held, no program is using them.
     remove_journal_files(live);
-    if (!keep_current_file(live, kept) || !rename_over(incoming, live)) {
+    if (!swap_in(incoming, live, kept)) {
         QFile::remove(incoming);
-        QFile::remove(kept);
         return ReplaceOutcome::SwapFailed;
     }
     return ReplaceOutcome::Replaced;
@@ -249,7 +307,7 @@ AutomaticBackupOutcome backup_database(const platform::DatabaseProgress& progres
 
 void prepare_exit_backup() {
     if (read_backup_settings().automatic == kTrue)
-        platform::prepare_database_key(main_database_path());
+        platform::prepare_database_key(platform::db_handle(main_connection()));
 }
 
 ManualBackupResult backup_main_database_to(const QString& target,
@@ -316,10 +374,23 @@ void clean_backup_leftovers() {
     folders.removeDuplicates();
     for (const QString& folder : folders)
         remove_backup_leftovers(join_path(folder, QString()));
+    // Wherever else a backup was killed part-way; a part file a running backup holds stays listed.
+    edit_part_list([](QStringList& parts) {
+        parts.removeIf([](const QString& path) {
+            if (!QFileInfo::exists(path)) return true;
+            const PartFile part(path);
+            if (part.ours()) part.remove();
+            return part.ours();
+        });
+    });
 }
 
 void clean_replacement_leftovers() {
     const QString live = main_database_path();
+    // Only while no other program uses the data folder: a restore under way in another program
+    // has these files in hand.
+    const platform::SoleDatabaseUse alone(live);
+    if (!alone.held()) return;
     const QString incoming = live + kIncomingSuffix;
     const QString kept = live + kKeptSuffix;
     // Killed between keeping the old file and renaming the new one over it: the old file is
@@ -337,13 +408,17 @@ ReplaceOutcome replace_main_database(const QString& source,
     if (same_existing_file(source, live)) return ReplaceOutcome::SameFile;
     if (!platform::file_exists(source)) return ReplaceOutcome::NotADatabase;
 
-    // No other program may have the file open while it is replaced: one that had would go on
+    // No other program may have the database open while it is replaced: one that had would go on
     // writing into the old file, its work lost, and its journal files would be taken for the new
-    // database's. So the database is closed here and held against every other program from the
-    // first step to the last, and refused at once when another program has it open.
+    // database's. So the data folder is this program's alone from the first step until the
+    // database is open again, the fall-back included: refused at once while another program uses
+    // it, and a program starting meanwhile waits, then opens the new file.
+    const platform::SoleDatabaseUse alone(live);
+    if (!alone.held()) return ReplaceOutcome::InUse;
     close_main_database();
     ReplaceOutcome outcome = ReplaceOutcome::Replaced;
     {
+        // The file itself held too, against a program that opened it without the lock file.
         const platform::DatabaseFileHold hold(live);
         outcome = hold.held() ? replace_held_database(source, live, progress)
                               : ReplaceOutcome::InUse;

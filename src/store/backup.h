@@ -67,9 +67,10 @@ struct AutomaticBackupOutcome {
 };
 AutomaticBackupOutcome backup_database(const platform::DatabaseProgress& progress = {});
 
-// Readies the exit backup of the database just opened when the settings make one at the exit:
-// the key its copy reads the file with is worked out on a thread of its own while the program
-// runs, not while the operator waits at the exit.
+// Readies the exit backup of the database open on the main connection when the settings make one
+// at the exit: the key its copy reads the file with is worked out on a thread of its own while
+// the program runs, not while the operator waits at the exit. The program calls it once the
+// database is open, and again after a restore or initialisation put another file in place.
 void prepare_exit_backup();
 
 // How the window layer shows long work: it runs `work`, handing it where progress goes, and
@@ -115,8 +116,9 @@ enum class ReplaceOutcome {
 };
 
 // Puts a copy of source in place of the main database file, only while no other program has the
-// database open (InUse otherwise). The database is closed and held against every other program
-// from the first step to the last: the copy is written beside the live file and checked
+// database open (InUse otherwise, at once, with nothing done). The data folder is held against
+// every other program (platform::SoleDatabaseUse) from the first step until the database is open
+// again, and the database is closed meanwhile: the copy is written beside the live file and checked
 // (check_database_file), stale -wal and -shm files are removed and the copy renamed over the live
 // file; then the database is reopened. On every outcome but Replaced the current database is kept
 // and, when it had been closed, reopened. The main connection is open afterwards unless even the
@@ -134,12 +136,14 @@ QString replace_outcome_reason(ReplaceOutcome outcome,
 
 // At start: removes the part files of backups killed part-way (`<name>.part`, with their journal
 // files) from the program's bak, the automatic backup folder and the folder of the last automatic
-// backup; a part file a running backup holds stays.
+// backup, and wherever else a backup was writing one (every backup lists its part file in the
+// program's bak while it runs); a part file a running backup holds stays.
 void clean_backup_leftovers();
 
-// At start, before the database opens: removes what a restore or initialisation killed
-// half-way left beside the live file (DATA.mdb.new, DATA.mdb.old and their journals); should
-// the live file itself be missing, the kept old file becomes it again.
+// At start, before the database opens, and only while no other program uses the data folder:
+// removes what a restore or initialisation killed half-way left beside the live file
+// (DATA.mdb.new, DATA.mdb.old and their journals); should the live file itself be missing, the
+// kept old file becomes it again.
 void clean_replacement_leftovers();
 
 }  // namespace store

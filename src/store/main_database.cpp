@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/database_use.h"
 #include "platform/files.h"
-#include "store/backup.h"
 #include "platform/query.h"
 
 // The schema statements below (indexes, triggers) are SQLite's own and go to it unchanged.
@@ -230,16 +230,21 @@ const QString& schema_version() { return version_text(); }
 
 QString main_database_path() { return platform::app_path(platform::kMainDatabaseFile); }
 
-bool open_main_database() {
+bool open_main_database(const platform::DatabaseProgress& waiting) {
     platform::Connection& db = main_connection();
     if (platform::db_is_open(db)) close_main_database();
+    // This program's share of the data folder, for its whole life, taken before the file is
+    // opened: while another program restores or initialises, it waits, then opens the new file.
+    if (!platform::use_database(main_database_path(), kDataFolderWaitMs,
+                                waiting ? std::function<void()>([&waiting] { waiting(0, 0); })
+                                        : std::function<void()>()))
+        return false;
     // A file without the schema's version row (empty, or another database) is not ours: it is
     // refused as it is, never turned into an empty database.
     if (!platform::db_open_database_file(db, main_database_path(),
                                          QString::fromLatin1(platform::kDatabasePassword),
                                          "SELECT 版本号 FROM 版本 LIMIT 1"))
         return false;
-    prepare_exit_backup();
     return true;
 }
 

@@ -22,9 +22,16 @@ inline const QString kCurrentSchemaVersion = QStringLiteral("2.2");
 // The main database file under the program folder.
 QString main_database_path();
 
+// How long a program starting waits while another restores or initialises the database.
+inline constexpr int kDataFolderWaitMs = 10000;
+
 // Opens the main database with the database password (an open connection is closed first).
-// Never creates a missing file; a wrong key fails. True when the connection is open.
-bool open_main_database();
+// Never creates a missing file; a wrong key fails. True when the connection is open. Before the
+// file is opened, this program takes its share of the data folder (platform/database_use.h) for
+// the rest of its life; while another program restores or initialises the database it waits, up
+// to kDataFolderWaitMs, telling `waiting` (without a known end) meanwhile, and fails should that
+// not end.
+bool open_main_database(const platform::DatabaseProgress& waiting = {});
 // Binds 记录集1..记录集4 to the main connection.
 void bind_main_record_sets();
 // Closes the four record sets (each only if open), then the connection.

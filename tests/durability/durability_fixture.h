@@ -30,6 +30,12 @@ inline QString s(const char* utf8) { return QString::fromUtf8(utf8); }
 inline const char* const kMoneyTables[] = {"总收费",   "抄表总表", "抄表管理", "月附加费",
                                            "减免明细", "预存明细", "日志管理"};
 
+// How many rounds a test of chance runs: a few in the everyday suite, many in the stress run
+// (FEE_STRESS set, as the ctest entry durability_stress has it: `FEE_STRESS=1 scripts/test`).
+inline int rounds(int everyday, int stress) {
+    return qEnvironmentVariableIsSet("FEE_STRESS") ? stress : everyday;
+}
+
 struct ChildRun {
     bool killed = false;
     int exit_code = 0;
@@ -119,6 +125,22 @@ protected:
              u')');
     }
 
+    // Paid bills with their readings before this month's, `readings` of them, spread over the
+    // households day after day back from 1990: a bigger file, a payment's pages far apart in it.
+    void add_paid_history(int readings) {
+        exec(s("insert into 抄表总表 (户号,父号,起方,止方,用量,水损,抄表日期,收费项目,价格类别,"
+               "抄表人员,是否收费,收据号,流水号,价格,实收量) select substr('000'||(1+x%300),-4)"
+               "||'01',substr('000'||(1+x%300),-4),0,10,10,0,date('1990-01-01','+'||(x/300)||"
+               "' days'),'水费','居民','张三',1,1500000000+x,1+x,2.5,10 from (with recursive "
+               "n(x) as (select 0 union all select x+1 from n where x<") +
+             QString::number(readings - 1) + s(") select x from n)"));
+        exec(s("insert into 总收费 (户号,收据号,流水号,发票号,标志,收费标志,收费项目,价格类别,"
+               "抄表人员,抄表日期,收费日期,收费人员,实收量,价格,水费金额,附加费金额,成本金额,差额,"
+               "应收金额,减免金额,减免用量,上月接转,本月接转,实收金额,预存扣款,滞纳金,水损) select "
+               "户号,收据号,流水号,'',1,0,'水费','居民','张三',抄表日期,抄表日期,'李四',10,2.5,25,"
+               "8,33,0,33,0,0,0,0,33,0,0,0 from 抄表总表 where 收据号>=1500000000"));
+    }
+
     // A closed copy of the main database as it is now.
     void save_template(QString& file) {
         store::close_main_database();
@@ -157,8 +179,10 @@ protected:
         }
         run.killed = child.exitStatus() == QProcess::CrashExit;
         run.exit_code = child.exitCode();
-        const QStringList counts =
-            QString::fromLatin1(child.readAllStandardOutput()).simplified().split(u' ');
+        // The counts are the last line (after "waiting", when the child waited to open).
+        const QStringList lines =
+            QString::fromLatin1(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList counts = lines.value(lines.size() - 1).simplified().split(u' ');
         run.ticks = counts.value(0).toLongLong();
         run.commits = counts.value(1).toLongLong();
         run.error = QString::fromLocal8Bit(child.readAllStandardError());

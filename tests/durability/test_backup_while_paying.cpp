@@ -19,16 +19,7 @@ protected:
     void SetUp() override {
         RegisterTest::SetUp();
         if (HasFatalFailure()) return;
-        exec(s("insert into 抄表总表 (户号,父号,起方,止方,用量,水损,抄表日期,收费项目,价格类别,"
-               "抄表人员,是否收费,收据号,流水号,价格,实收量) select substr('000'||(1+x%300),-4)"
-               "||'01',substr('000'||(1+x%300),-4),0,10,10,0,date('1990-01-01','+'||(x/300)||"
-               "' days'),'水费','居民','张三',1,1500000000+x,1+x,2.5,10 from (with recursive "
-               "n(x) as (select 0 union all select x+1 from n where x<19999) select x from n)"));
-        exec(s("insert into 总收费 (户号,收据号,流水号,发票号,标志,收费标志,收费项目,价格类别,"
-               "抄表人员,抄表日期,收费日期,收费人员,实收量,价格,水费金额,附加费金额,成本金额,差额,"
-               "应收金额,减免金额,减免用量,上月接转,本月接转,实收金额,预存扣款,滞纳金,水损) select "
-               "户号,收据号,流水号,'',1,0,'水费','居民','张三',抄表日期,抄表日期,'李四',10,2.5,25,"
-               "8,33,0,33,0,0,0,0,33,0,0,0 from 抄表总表 where 收据号>=1500000000"));
+        add_paid_history(20000);
     }
 };
 
@@ -38,20 +29,29 @@ TEST_F(BackupWhilePayingTest, EveryBackupIsWholeAndHoldsNoHalfPayment) {
     // The first payment is in: the second program is at work.
     ASSERT_TRUE(paying.waitForReadyRead(60000)) << paying.readAllStandardError().toStdString();
 
-    QStringList backups;
-    for (int i = 0; i < 6; ++i) {
+    // Each backup is checked as soon as it is made, and then removed: the stress run makes
+    // hundreds.
+    const auto check = [&](const QString& backup) {
+        SCOPED_TRACE(backup.toStdString());
+        const State state = read_database(backup);
+        EXPECT_TRUE(state.faults.isEmpty()) << state.faults.join(u'\n').toStdString();
+        QFile::remove(backup);
+    };
+    const int manual = rounds(6, 300);
+    for (int i = 0; i < manual; ++i) {
         const QString target = path(QStringLiteral("bak/手动%1.mdb").arg(i));
         const store::ManualBackupResult made = store::backup_main_database_to(target);
-        ASSERT_TRUE(made.ok()) << made.reason.toStdString();
-        backups << target;
+        ASSERT_TRUE(made.ok()) << i << ": " << made.reason.toStdString();
+        check(target);
     }
     store::close_main_database();
     platform::ini_write_text(s("备份方式"), s("备份路径"), path(s("bak")));
-    for (int i = 0; i < 3; ++i) {
+    const int automatic = rounds(3, 200);
+    for (int i = 0; i < automatic; ++i) {
         set_clock(kToday.addSecs(i));
         const store::AutomaticBackupOutcome made = store::backup_database();
-        ASSERT_TRUE(made.made) << made.message.text.toStdString();
-        backups << platform::ini_read_text(s("备份方式"), s("备份文件"));
+        ASSERT_TRUE(made.made) << i << ": " << made.message.text.toStdString();
+        check(platform::ini_read_text(s("备份方式"), s("备份文件")));
     }
     ASSERT_TRUE(store::reopen_main_database());
 
@@ -62,13 +62,33 @@ TEST_F(BackupWhilePayingTest, EveryBackupIsWholeAndHoldsNoHalfPayment) {
     EXPECT_EQ(paying.exitCode(), 0) << paying.readAllStandardError().toStdString();
     // It went on paying all the while (a payment and its void per line).
     EXPECT_GT(QString::fromLatin1(paying.readAllStandardOutput()).count(s("paid")), 1);
-    for (const QString& backup : backups) {
-        SCOPED_TRACE(backup.toStdString());
-        const State state = read_database(backup);
-        EXPECT_TRUE(state.faults.isEmpty()) << state.faults.join(u'\n').toStdString();
-    }
-    // Nothing but the backups themselves: no part of a copy, no journal.
-    EXPECT_EQ(QDir(path(s("bak"))).entryList({s("*.mdb*")}, QDir::Files).size(), backups.size());
+    // Nothing is left: no part of a copy, no journal.
+    EXPECT_EQ(QDir(path(s("bak"))).entryList({s("*.mdb*")}, QDir::Files), QStringList{});
+}
+
+// Whatever lets another program write into the file under a copy of its pages, a sound database
+// still gives a whole backup. Here this program drops its own locks on the file in the middle of
+// the copy (by opening and closing a descriptor of its own, as no code may), and another program
+// then charges a reader's households and closes: taking itself for the last, it checkpoints into
+// the file while the copy reads it.
+TEST_F(BackupWhilePayingTest, ACopyDisturbedUnderItIsMadeAgain) {
+    const QString target = path(s("bak/手动.mdb"));
+    bool disturbed = false;
+    ChildRun batch;
+    const store::ManualBackupResult made =
+        store::backup_main_database_to(target, [&](int done, int total) {
+            if (disturbed || total == 0 || done >= total) return;
+            disturbed = true;
+            QFile own(path(platform::kMainDatabaseFile));
+            ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+            own.close();
+            batch = run_child(folder(), "batch", 0);
+        });
+    ASSERT_TRUE(disturbed);
+    EXPECT_EQ(batch.exit_code, 0) << batch.error.toStdString();
+    ASSERT_TRUE(made.ok()) << made.reason.toStdString();
+    const State state = read_database(target);
+    EXPECT_TRUE(state.faults.isEmpty()) << state.faults.join(u'\n').toStdString();
 }
 
 }  // namespace

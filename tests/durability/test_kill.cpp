@@ -8,6 +8,7 @@
 #include <random>
 
 #include "durability_fixture.h"
+#include "store/backup.h"
 
 namespace {
 
@@ -98,6 +99,16 @@ TEST_F(KillTest, ADeposit) {
     kill_repeatedly(after_commit_, "deposit", 10, false,
                     "select count(*) from 预存明细,日志管理 where 预存明细.户号='0003' and "
                     "预存明细.发票号='00001001' and 日志管理.当前项目='预存添加'");
+}
+
+// A manual backup killed part-way into a folder the operator chose leaves its part file there
+// only until the next start.
+TEST_F(KillTest, ThePartFileOfABackupKilledInAChosenFolderGoesAtTheNextStart) {
+    const ChildRun cut = run_child(folder(), "backup-killed", 0);
+    ASSERT_TRUE(cut.killed) << cut.error.toStdString();
+    ASSERT_TRUE(QFile::exists(path(s("自选/手动.mdb.part"))));
+    store::clean_backup_leftovers();
+    EXPECT_EQ(QDir(path(s("自选"))).entryList(QDir::Files), QStringList{});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <cstdio>
+#include <random>
 
 #include "durability_fixture.h"
 #include "platform/db_copy.h"
@@ -16,6 +17,10 @@ using namespace durability;
 
 class SecondProgramTest : public RegisterTest {
 protected:
+    // Paid readings of the past in the restore tests' database: a restore then takes long
+    // enough to report its progress now and then.
+    static constexpr int kRestoreHistory = 5000;
+
     qint64 unpaid_bills_of(const QString& household) {
         return count(s("select count(*) from 总收费 where 收费标志=1 and 标志=1 and ") +
                      tariffs::household_bills_condition(household));
@@ -23,7 +28,137 @@ protected:
     qint64 payment_logs() {
         return count(s("select count(*) from 日志管理 where 备注 like '添加收费记录%'"));
     }
+    static qint64 deposits_in(const QString& file) {
+        platform::Connection db;
+        if (!platform::db_open_access_file(db, file)) return -1;
+        return platform::query_integer(
+            db, s("select count(*) from 预存明细 where 户号=") + platform::sql_quote(kDepositHousehold));
+    }
+    // The database put back as it was after the month's commit.
+    void start_again() {
+        store::close_main_database();
+        const QString live = path(platform::kMainDatabaseFile);
+        ASSERT_TRUE(QFile::remove(live));
+        ASSERT_TRUE(QFile::copy(after_commit_, live));
+        QFile::setPermissions(live, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(store::reopen_main_database());
+    }
+    // Waits until the child has `file` open (it went as far as opening it, and may wait there for
+    // a lock), or says it waits to open it; false when it did neither.
+    static bool wait_until_opening(QProcess& child, const QString& file) {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(child.processId());
+        for (int i = 0; i < 30000; ++i) {
+            for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::Files))
+                if (fd.symLinkTarget() == file) return true;
+            if (child.waitForReadyRead(1) && child.peek(64).startsWith("waiting")) return true;
+        }
+        return false;
+    }
+    // Writes the operator `before`, then restores `backup` while a second program starts at the
+    // restore's `start_at`-th progress report (after the restore, when it makes fewer) and pays;
+    // with `until_opening` the restore goes on only once that program opens the file or says it
+    // waits to. Then this program writes the operator `after`, and the other program ends. A
+    // fresh open while this program still has the file open (it reads the same log) finds the
+    // database whole, `after` but not `before`, and the paying household's bills paid.
+    void restore_while_a_program_starts(const QString& backup, int start_at, bool until_opening,
+                                        const QString& before, const QString& after) {
+        const QString live = QFileInfo(path(platform::kMainDatabaseFile)).canonicalFilePath();
+        const auto add_operator = [&](const QString& name) {
+            exec(s("insert into 收费员 (收费人员,密码,许可) values (") + platform::sql_quote(name) +
+                 s(",'x',1)"));
+        };
+        add_operator(before);
+        QProcess child;
+        int reports = 0;
+        const auto report = [&] {
+            if (++reports != start_at) return;
+            start_child(child, folder(), "payment", 0);
+            ASSERT_TRUE(child.waitForStarted());
+            if (until_opening) {
+                ASSERT_TRUE(wait_until_opening(child, live));
+            }
+        };
+        ASSERT_EQ(store::replace_main_database(backup, [&](int, int) { report(); }),
+                  store::ReplaceOutcome::Replaced);
+        while (reports < start_at) report();
+        add_operator(after);
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+
+        const State state = read_state(folder());
+        EXPECT_TRUE(state.faults.isEmpty()) << state.faults.join(u'\n').toStdString();
+        platform::Connection fresh;
+        ASSERT_TRUE(platform::db_open_access_file(fresh, live));
+        EXPECT_EQ(platform::query_column(fresh, s("select 收费人员 from 收费员 where 收费人员 in (") +
+                                                    platform::sql_quote(before) + u',' +
+                                                    platform::sql_quote(after) + u')'),
+                  QStringList{after});
+        EXPECT_EQ(platform::query_integer(fresh, s("select count(*) from 总收费 where 收费标志=1 "
+                                                   "and 标志=1 and ") +
+                                                     tariffs::household_bills_condition(
+                                                         kPayingHousehold)),
+                  0);
+    }
+
+    // Starts a seat (the child's "seat-" actions) and waits until it is open and idle.
+    static void start_seat(QProcess& seat, const QString& folder, const char* action) {
+        start_child(seat, folder, action, 0);
+        ASSERT_TRUE(seat.waitForReadyRead(60000)) << seat.readAllStandardError().toStdString();
+        ASSERT_EQ(seat.readLine().trimmed(), "ready");
+    }
+    // Tells a seat to do one thing and waits for its answer.
+    static QByteArray ask_seat(QProcess& seat, const char* command) {
+        seat.write(QByteArray(command) + '\n');
+        if (!seat.waitForReadyRead(60000)) return seat.readAllStandardError();
+        return seat.readLine().trimmed();
+    }
 };
+
+// A program left open on an idle seat, after opening with the automatic backup on or making a
+// manual backup (work that reads the file, and so must leave the program's hold of it alone):
+// restore and initialisation are still refused; another program that pays and closes does not
+// take the idle one's log with it, so the idle program's next write is seen by a fresh open;
+// a third deposits and closes; when all are closed every write is there.
+TEST_F(SecondProgramTest, AnIdleProgramLosesNoWriteToTheOthersClosing) {
+    const QString live = path(platform::kMainDatabaseFile);
+    const QString backup = path(s("bak/之前.mdb"));
+    ASSERT_TRUE(store::backup_main_database_to(backup).ok());
+    const struct {
+        const char* seat;
+        const char* automatic;
+    } cases[] = {{"seat-automatic", "真"}, {"seat-backup", "假"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seat);
+        start_again();
+        platform::ini_write_text(s("备份方式"), s("自动备份"), s(c.automatic));
+        platform::ini_write_text(s("备份方式"), s("备份周期"), s("0"));
+        const qint64 deposits = deposits_in(live);
+        ASSERT_GT(unpaid_bills_of(kPayingHousehold), 0);
+
+        QProcess a;
+        start_seat(a, folder(), c.seat);
+        EXPECT_EQ(store::replace_main_database(backup), store::ReplaceOutcome::InUse);
+        EXPECT_EQ(store::replace_main_database(path(s("bak/data.bak"))),
+                  store::ReplaceOutcome::InUse);
+        store::close_main_database();
+
+        const ChildRun b = run_child(folder(), "payment", 0);
+        EXPECT_EQ(b.exit_code, 0) << b.error.toStdString();
+        EXPECT_EQ(ask_seat(a, "deposit"), "done");
+        EXPECT_EQ(deposits_in(live), deposits + 1);
+        const ChildRun c3 = run_child(folder(), "deposit", 0);
+        EXPECT_EQ(c3.exit_code, 0) << c3.error.toStdString();
+        a.closeWriteChannel();
+        ASSERT_TRUE(a.waitForFinished(60000));
+        EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+
+        const State state = read_state(folder());
+        EXPECT_TRUE(state.faults.isEmpty()) << state.faults.join(u'\n').toStdString();
+        EXPECT_EQ(deposits_in(live), deposits + 2);
+        ASSERT_TRUE(store::reopen_main_database());
+        EXPECT_EQ(unpaid_bills_of(kPayingHousehold), 0);
+    }
+}
 
 // While the other program has the database open, restore and initialisation are refused with
 // the reason, and both programs' data stay whole: this program's rows, and the other's payments
@@ -92,6 +227,41 @@ TEST_F(SecondProgramTest, AProgramStartingDuringTheExitBackupTakesItsPayment) {
     EXPECT_EQ(unpaid_bills_of(kPayingHousehold), 0);
     const State state = read_state(folder());
     EXPECT_TRUE(state.faults.isEmpty()) << state.faults.join(u'\n').toStdString();
+}
+
+// A program that starts while a restore is under way waits for it, then works on the restored
+// file: it neither reads the old file nor, closing, takes the log of the new one with it. This
+// program's write after the restore is seen by a fresh open while it is still open, and the other
+// program's payment is in the restored database.
+TEST_F(SecondProgramTest, AProgramStartingDuringARestoreWorksOnTheRestoredFile) {
+    // History enough for the restore's check of the file to report its progress.
+    add_paid_history(kRestoreHistory);
+    const QString backup = path(s("bak/之前.mdb"));
+    ASSERT_TRUE(store::backup_main_database_to(backup).ok());
+    restore_while_a_program_starts(backup, 1, true, s("旧文件"), s("新文件"));
+}
+
+// Restores while a second program starts at a moment drawn at random (fixed seed) from the
+// restore's first progress report to a little after its end: every round as above.
+TEST_F(SecondProgramTest, RestoresWhileProgramsStart) {
+    add_paid_history(kRestoreHistory);
+    const QString backup = path(s("bak/之前.mdb"));
+    ASSERT_TRUE(store::backup_main_database_to(backup).ok());
+    // A restore with no other program: how many progress reports one makes.
+    int reports = 0;
+    ASSERT_EQ(store::replace_main_database(backup, [&](int, int) { ++reports; }),
+              store::ReplaceOutcome::Replaced);
+    ASSERT_GT(reports, 0);
+
+    std::mt19937 random(20240320);
+    const int restores = rounds(4, 100);
+    for (int round = 0; round < restores; ++round) {
+        SCOPED_TRACE(round);
+        const int start_at = 1 + static_cast<int>(random() % (reports + reports / 4 + 1));
+        restore_while_a_program_starts(backup, start_at, false, s("旧%1").arg(round),
+                                       s("新%1").arg(round));
+        if (HasFatalFailure()) return;
+    }
 }
 
 // A program that opens the file just as a restore renames the new one over it waits on the old

@@ -14,6 +14,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
@@ -187,6 +189,11 @@ TEST(FileDialog, BackupNamesShowWhole) {
             const int needed = view->itemDelegateForIndex(name)->sizeHint(option, name).width();
             EXPECT_LE(needed, view->columnWidth(0)) << name.data().toString().toStdString();
         }
+        // The size and date columns beside them too, where the screen has the room.
+        const int room = dialog->screen()->availableGeometry().width();
+        if (dialog->width() < room - 20)
+            EXPECT_LE(view->header()->length(), view->viewport()->width());
+        EXPECT_LE(dialog->frameGeometry().right(), dialog->screen()->availableGeometry().right());
         shown.sort();
         QStringList expected = names;
         expected.sort();

@@ -260,13 +260,16 @@ TEST_F(BackupTest, BackupIsTheCommittedDatabaseWhileAnotherProgramWrites) {
     }
 }
 
-// With the automatic backup on, opening the database works out its key meanwhile; the exit
-// backup opens the file with that key as it is, and its copy reads under the password.
-TEST_F(BackupTest, OpeningWithTheAutomaticBackupOnPreparesTheKeyTheExitBackupUses) {
+// With the automatic backup on, readying the exit backup once the database is open works out
+// its key meanwhile; the exit backup opens the file with that key as it is, and its copy reads
+// under the password.
+TEST_F(BackupTest, ReadyingTheExitBackupPreparesTheKeyItUses) {
     const QString live = path("DATA/DATA.mdb");
     write_settings("真", "0", "", "假");
     ASSERT_TRUE(store::reopen_main_database());
-    const QByteArray key = platform::prepared_database_key(live);
+    store::prepare_exit_backup();
+    const QByteArray key =
+        platform::prepared_database_key(platform::db_handle(store::main_connection()));
     ASSERT_FALSE(key.isEmpty());
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(live).constData(), &raw, SQLITE_OPEN_READONLY,
@@ -468,20 +471,22 @@ TEST_F(RestoreRefusalTest, LiveFileUnderAnotherNameIsTheLiveFile) {
 // What a restore killed half-way leaves beside the live file goes at the next start; a live
 // file missing altogether comes back from the kept old one.
 TEST_F(BackupTest, LeftoversOfAKilledRestoreAreCleanedAtStart) {
+    // The database and the data folder's lock file, which stays for good.
+    const QStringList kDataFolderAlone{"DATA.lock", "DATA.mdb"};
     exec("insert into 收费员 (收费人员,密码,许可) values ('张三','x',1)");
     store::close_main_database();
     const QString live = path("DATA/DATA.mdb");
     for (const char* leftover : {".new", ".old", ".new-wal", ".old-shm"})
         ASSERT_TRUE(QFile::copy(live, live + leftover));
     store::clean_replacement_leftovers();
-    EXPECT_EQ(QDir(path("DATA")).entryList(QDir::Files), QStringList{"DATA.mdb"});
+    EXPECT_EQ(QDir(path("DATA")).entryList(QDir::Files), kDataFolderAlone);
 
     // Killed after the old file was kept and before the new one was renamed, with the live
     // name gone: the old database is the one that opens.
     ASSERT_TRUE(QFile::rename(live, live + ".old"));
     harness::write_bytes(live + ".new", "half a copy");
     store::clean_replacement_leftovers();
-    EXPECT_EQ(QDir(path("DATA")).entryList(QDir::Files), QStringList{"DATA.mdb"});
+    EXPECT_EQ(QDir(path("DATA")).entryList(QDir::Files), kDataFolderAlone);
     ASSERT_TRUE(store::reopen_main_database());
     EXPECT_EQ(count("select count(*) from 收费员 where 收费人员='张三'"), 1);
 }

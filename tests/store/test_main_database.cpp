@@ -71,8 +71,9 @@ TEST_F(MainDatabaseTest, ShippedDatabaseOpensOnlyWithTheKeyAndHoldsNoReadableTex
 TEST_F(MainDatabaseTest, ClosingLeavesOneFileAndReopenRebindsTheRecordSets) {
     exec("insert into 街道 (街道) values ('东风路')");
     store::close_main_database();
+    // The database alone, beside the data folder's lock file (which stays for good).
     const QStringList files = QDir(path("DATA")).entryList(QDir::Files);
-    EXPECT_EQ(files, QStringList{"DATA.mdb"});
+    EXPECT_EQ(files, (QStringList{"DATA.lock", "DATA.mdb"}));
 
     ASSERT_TRUE(store::reopen_main_database());
     platform::RecordSet& rs = store::main_recordset(4);

@@ -1,16 +1,22 @@
 // Runs one money action on a program folder, as the program would, and may be killed inside it:
 //   durability_child <program folder> <action> <kill>
 // <kill> 0 runs to the end and prints how many database progress ticks and commits the action
-// took; k > 0 kills the process (SIGKILL, as a power cut leaves it) at the k-th progress tick;
+// took (after "waiting", when it first waited for another program's restore to end); k > 0 kills the process (SIGKILL, as a power cut leaves it) at the k-th progress tick;
 // k < 0 kills it at the -k-th commit, after SQLite was told to commit but before it did.
 // The action "paying" is another program at work beside the one under test: it pays a
 // household's bills and voids the payment, household after household, printing a line per
 // payment, until a file named "stop" appears in the program folder.
+// The action "backup-killed" makes a manual backup into a folder of its own and is killed in it.
+// The actions "seat-automatic" and "seat-backup" are a program left open on an idle seat: opened
+// as the program opens (with the automatic backup on, or then making a manual backup), it reads
+// once, prints "ready" and waits for a line on its input: "deposit" takes the deposit, "pay" the
+// counter payment, each printing "done" or "failed"; "stop", or the end of the input, closes it.
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <csignal>
 #include <cstdio>
@@ -31,6 +37,7 @@
 #include "shell/run_context.h"
 #include "shell/session.h"
 #include "shell/system_parameters.h"
+#include "store/backup.h"
 #include "store/main_database.h"
 #include "tariffs/household_bills.h"
 #include "tariffs/invoices.h"
@@ -94,8 +101,44 @@ bool keep_paying(platform::Connection& db, const QString& folder,
     return true;
 }
 
+charging::PrepaymentOutcome take_deposit(platform::Connection& db,
+                                         const shell::RunContext& context) {
+    charging::PrepaymentForm form;
+    form.household = kDepositHousehold;
+    form.collector = kCollector;
+    form.amount = QStringLiteral("100");
+    form.date = kToday.date();
+    form.name = QStringLiteral("丙");
+    return charging::take_prepayment(db, form, shell::current_invoice_number, context);
+}
+
+// An idle seat: what it did on opening, then one action per line of input until told to stop.
+bool keep_seat(platform::Connection& db, const QString& folder, bool manual_backup,
+               const shell::RunContext& context) {
+    if (manual_backup &&
+        !store::backup_main_database_to(folder + QStringLiteral("/bak/座位.mdb")).ok())
+        return false;
+    tariffs::refresh_current_invoice_number(db);
+    platform::query_integer(db, QStringLiteral("select count(*) from 总收费"));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        const QByteArray command = QByteArray(line).trimmed();
+        bool done = false;
+        if (command == "deposit")
+            done = take_deposit(db, context).done;
+        else if (command == "pay")
+            done = pay_household(db, kPayingHousehold, context).done;
+        else
+            break;
+        std::printf(done ? "done\n" : "failed\n");
+        std::fflush(stdout);
+    }
+    return true;
+}
+
 bool run(platform::Connection& db, const QString& action) {
-    const QDate today = kToday.date();
     // As the windows do: the program's clock, parameters and operator, set up by main().
     const shell::RunContext context = shell::program_context();
     if (action == QLatin1String("commit")) {
@@ -121,15 +164,7 @@ bool run(platform::Connection& db, const QString& action) {
         charging::execute_prepay_deductions(db, context);
         return true;
     }
-    if (action == QLatin1String("deposit")) {
-        charging::PrepaymentForm form;
-        form.household = kDepositHousehold;
-        form.collector = kCollector;
-        form.amount = QStringLiteral("100");
-        form.date = today;
-        form.name = QStringLiteral("丙");
-        return charging::take_prepayment(db, form, shell::current_invoice_number, context).done;
-    }
+    if (action == QLatin1String("deposit")) return take_deposit(db, context).done;
     std::fprintf(stderr, "unknown action\n");
     return false;
 }
@@ -150,12 +185,39 @@ int main(int argc, char** argv) {
     platform::set_clock_for_tests(kToday);
     apply_parameters();
     shell::current_operator = QStringLiteral("管理员");
-    if (!store::open_main_database()) {
+    // As the program starts: what killed restores and backups left, then the database.
+    store::clean_replacement_leftovers();
+    store::clean_backup_leftovers();
+    // Says so when it waits to open the database (another program restores it).
+    bool waiting = false;
+    if (!store::open_main_database([&waiting](int, int) {
+            if (waiting) return;
+            waiting = true;
+            std::printf("waiting\n");
+            std::fflush(stdout);
+        })) {
         std::fprintf(stderr, "open failed\n");
         return 3;
     }
     store::bind_main_record_sets();
+    // As the program does once its database is open.
+    store::prepare_exit_backup();
     platform::Connection& db = store::main_connection();
+    const QString action = QString::fromLatin1(argv[2]);
+    if (action == QLatin1String("backup-killed")) {
+        // A manual backup into a folder of the operator's choosing, killed at its first report.
+        const QString chosen = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/自选");
+        QDir().mkpath(chosen);
+        store::backup_main_database_to(chosen + QStringLiteral("/手动.mdb"),
+                                       [](int, int) { raise(SIGKILL); });
+        return 1;
+    }
+    if (action.startsWith(QLatin1String("seat-"))) {
+        const bool ok = keep_seat(db, QString::fromLocal8Bit(argv[1]),
+                                  action == QLatin1String("seat-backup"), shell::program_context());
+        store::close_main_database();
+        return ok ? 0 : 1;
+    }
     if (QLatin1String(argv[2]) == QLatin1String("paying")) {
         tariffs::refresh_current_invoice_number(db);
         const bool ok = keep_paying(db, QString::fromLocal8Bit(argv[1]), shell::program_context());
