@@ -104,7 +104,8 @@ InvoiceRecount refresh_current_invoice_number(platform::Connection& connection) 
     InvoiceRecount recount;
     InvoiceNumberUses uses(connection);
     QList<QStringList> books_read = platform::query_rows(
-        connection, QStringLiteral("select 编号,发票起号,总张数 from [发票设置] where [用完标志]=0 ORDER  BY [编号]"));
+        connection, QStringLiteral("select 编号,发票起号,总张数,当前发票号,已使用,作废,总开票金额 from "
+                                   "[发票设置] where [用完标志]=0 ORDER  BY [编号]"));
     platform::Transaction transaction(connection);
     // A recount that cannot be guarded writes nothing: the books keep their counts.
     if (!transaction.active()) {
@@ -135,6 +136,12 @@ InvoiceRecount refresh_current_invoice_number(platform::Connection& connection) 
             // The last number stays current once the book is used up.
             if (i + 1 < total) current = next_invoice_number(current);
         }
+        // The counter recounts at every look-up: a book whose row holds these very figures is
+        // not written again, so a look-up that finds nothing new waits on no write to the disk.
+        if (used < total && book.at(3) == current && book.at(4) == QString::number(used) &&
+            book.at(5) == QString::number(voided) &&
+            sql_number(platform::to_number(book.at(6))) == sql_number(amount))
+            continue;
         // A book of no numbers (or a negative count from a mistyped book) has nothing to hand out.
         run(QStringLiteral("update [发票设置] set [用完标志]=") + (used >= total ? u'1' : u'0') +
                 QStringLiteral(" where [编号]=") + id,
