@@ -72,6 +72,7 @@ MeterSaveOutcome save_meter_account(platform::Connection& connection, const Mete
     const QString meter_number = platform::text_trim(entry.meter_number);
 
     platform::Transaction transaction(connection);
+    if (!transaction.active()) return failure(connection);
     QString statement;
     QString account_number;  // the account written, for the log
     if (entry.adding) {

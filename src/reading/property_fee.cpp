@@ -25,6 +25,10 @@ PropertyFeeOutcome generate_property_fee_readings(platform::Connection& connecti
     if (progress.start) progress.start(platform::recordset_record_count(candidates));
     // One transaction for the run, committed at its end: a failed insert skips its account only.
     platform::Transaction run(connection);
+    if (!run.active()) {
+        out.begun = false;
+        return out;
+    }
     for (; !platform::recordset_eof(candidates); platform::recordset_move_next(candidates)) {
         if (progress.step) progress.step();
         PendingReading row;

@@ -35,6 +35,10 @@ void on_main_nav_generate_property_fee_click(shell::MainWindow* window) {
         outcome = generate_property_fee_readings(store::main_connection(),
                                                  shell::program_context(), hooks);
     }
+    if (!outcome.begun) {
+        platform::inform(platform::db_last_error(store::main_connection()));
+        return;
+    }
     if (outcome.log_failed) platform::inform(QStringLiteral("添加日志失败！"));
     if (window) window->select_content_page(shell::kPageMonthlyReadings);
     if (MonthlyReadingPage* page = monthly_reading_page())
