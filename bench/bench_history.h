@@ -2,10 +2,12 @@
 // A register after a year of monthly bills, for the benchmarks of what must not slow down as the
 // history grows. Households 000001.. each have one 水费 meter account <household>01 (readers 张三
 // and 李四 take every other household) and, for each month of 2023, a committed reading, its bill
-// (keyed by the household, as the engine writes it) with one 污水费 surcharge line, and (January to November) the payment of that bill under a
-// serial of its own, by one of four collectors. December's bills are unpaid. Thirteen in twenty
-// households have a prepayment, the log holds eleven rows per household, and the odd households'
-// readings of January 2024 are pending in 抄表管理. The clock of the runs is 2024-01-20.
+// (keyed by the household, as the engine writes it) with one 污水费 surcharge line, and (January
+// to November) the payment of that bill under a serial of its own, by one of four collectors.
+// December's bills are unpaid. Thirteen in twenty households have a prepayment of 200, and their
+// bill of the month after it (up to November) is settled from it (collector 预存扣款, nothing
+// received, the whole amount deducted). The log holds eleven rows per household, and the odd
+// households' readings of January 2024 are pending in 抄表管理. The clock of the runs is 2024-01-20.
 //
 // The database is built once per size into build/bench-cache (in one transaction, with prepared
 // inserts and the big tables' indexes made after their rows) and every program works on a copy.
@@ -41,7 +43,7 @@
 namespace bench::history {
 
 // Bumped whenever the rows below change, so that an older cache is built again.
-constexpr int kSeedVersion = 2;
+constexpr int kSeedVersion = 3;
 constexpr int kSmall = 1000;
 constexpr int kMonths = 12;
 constexpr qint64 kFirstReceipt = 1000000000;  // the bill of household i, month m: + (m-1)*n + i
@@ -236,13 +238,13 @@ inline bool seed(sqlite3* db, int n) {
                     "insert into 总收费 (户号,收据号,流水号,发票号,标志,收费标志,收费项目,价格类别,"
                     "抄表人员,抄表日期,收费日期,收费人员,实收量,价格,水费金额,附加费金额,成本金额,差额,"
                     "应收金额,减免金额,减免用量,上月接转,本月接转,实收金额,预存扣款,滞纳金,水损) values "
-                    "(?,?,?,'',1,?,'水费','居民',?,?,?,?,?,2.5,?,?,0,0,?,0,0,0,0,?,0,0,0)");
+                    "(?,?,?,'',1,?,'水费','居民',?,?,?,?,?,2.5,?,?,0,0,?,0,0,0,0,?,?,0,0)");
     Insert line_row(db,
                     "insert into 月附加费 (户号,附加费名称,用量,价格,金额,收费日期,收据号,收费标志,"
                     "收费项目,价格类别) values (?,'污水费',?,0.8,?,?,?,?,'水费','居民')");
     Insert deposit_row(db,
                        "insert into 预存明细 (收据号,户号,预存金额,预存日期,收费人员,发票号,标志) values "
-                       "(?,?,100,?,'收费员甲','',1)");
+                       "(?,?,200,?,'收费员甲','',1)");
     Insert pending_row(db,
                        "insert into 抄表管理 (户号,父号,起方,止方,用量,水损,抄表日期,收费项目,价格类别,"
                        "抄表人员,价格) values (?,?,?,?,?,0,?,'水费','居民',?,2.5)");
@@ -286,6 +288,8 @@ inline bool seed(sqlite3* db, int n) {
             const std::string h = household(i), a = account(i);
             const double u = usage(i, m), water = money(u * 2.5), sewage = money(u * 0.8);
             const bool paid = m < kMonths;
+            // A prepaid household's bill of the month after its prepayment is settled from it.
+            const bool settled = paid && i % 20 < 13 && m == 2 + i % 12;
             const qint64 r = receipt(n, i, m), s = serial(n, i, m);
             const std::string charged = paid ? payment_date(i, m) : "2023-12-06";
             reading_row.text(a).text(h).number(start_reading(i, m)).number(start_reading(i, m) + u);
@@ -301,8 +305,11 @@ inline bool seed(sqlite3* db, int n) {
             else
                 bill_row.null();
             bill_row.integer(paid ? 0 : 1).text(reader_of(i)).text(date).text(charged);
-            bill_row.text(paid ? collector_of(i) : "").number(u).number(water).number(sewage);
-            ok = ok && bill_row.number(water + sewage).number(water + sewage).row();
+            bill_row.text(settled ? "预存扣款" : paid ? collector_of(i) : "").number(u);
+            bill_row.number(water).number(sewage).number(water + sewage);
+            ok = ok && bill_row.number(settled ? 0 : water + sewage)
+                           .number(settled ? water + sewage : 0)
+                           .row();
             ok = ok && line_row.text(h)
                            .number(u)
                            .number(sewage)
@@ -474,6 +481,81 @@ inline bool start_history_bench(int* argc, char** argv, Registers& registers,
     shell::current_operator = QStringLiteral("管理员");
     platform::set_clock_for_tests(QDateTime(QDate(2024, 1, 20), QTime(9, 0)));
     return true;
+}
+
+// An invoice book of a thousand numbers, the first fifty carried by bills of November (one
+// payment each): what the recount finds that the counter runs at every look-up with invoice
+// management on. Added to the register the connection `db` is on.
+inline bool add_invoice_book(sqlite3* db, int households) {
+    bool ok = detail::exec(db, "begin") &&
+              detail::exec(db,
+                           "insert into 发票设置 (领取时间,发票代码,发票起号,发票止号,发票类型,总张数,"
+                           "收费人员,用完标志) values ('2023-01-01','000000000000','00000001',"
+                           "'00001000','00000',1000,'收费员甲',0)");
+    for (int k = 1; ok && k <= 50; ++k) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%08d", k);
+        ok = detail::exec(db, "update 总收费 set 发票号='" + std::string(number) +
+                                  "' where 收据号=" + std::to_string(receipt(households, k, 11)));
+    }
+    return detail::exec(db, ok ? "commit" : "rollback") && ok;
+}
+
+// The recount of that book done raw: each used number and the first free one sought in the bills,
+// the free one also in the prepayments, and the book's row written when it does not hold those
+// figures already. The numbers found used.
+inline int raw_invoice_recount(sqlite3* db) {
+    sqlite3_stmt* bills = nullptr;
+    sqlite3_stmt* deposits = nullptr;
+    sqlite3_prepare_v2(db, "select 实收金额,标志 from 总收费 where 发票号=? and 发票号<>''", -1,
+                       &bills, nullptr);
+    sqlite3_prepare_v2(db, "select 预存金额,标志 from 预存明细 where 发票号=?", -1, &deposits,
+                       nullptr);
+    int used = 0, voided = 0;
+    double amount = 0;
+    char number[16];
+    for (int k = 1;; ++k) {
+        std::snprintf(number, sizeof number, "%08d", k);
+        bool found = false;
+        for (sqlite3_stmt* s : {bills, deposits}) {
+            sqlite3_bind_text(s, 1, number, -1, SQLITE_STATIC);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                found = true;
+                if (sqlite3_column_int(s, 1) == 1)
+                    amount += sqlite3_column_double(s, 0);
+                else
+                    ++voided;
+            }
+            sqlite3_reset(s);
+            if (found) break;
+        }
+        if (!found) break;
+        ++used;
+    }
+    sqlite3_finalize(bills);
+    sqlite3_finalize(deposits);
+    sqlite3_stmt* book = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select 1 from 发票设置 where 编号=1 and 当前发票号=?1 and 已使用=?2 and 作废=?3 "
+                       "and 总开票金额=?4",
+                       -1, &book, nullptr);
+    sqlite3_bind_text(book, 1, number, -1, SQLITE_STATIC);
+    sqlite3_bind_int(book, 2, used);
+    sqlite3_bind_int(book, 3, voided);
+    sqlite3_bind_double(book, 4, amount);
+    const bool held = sqlite3_step(book) == SQLITE_ROW;
+    sqlite3_finalize(book);
+    if (!held) {
+        char sql[256];
+        std::snprintf(sql, sizeof sql,
+                      "update 发票设置 set 当前发票号='%s',已使用=%d,作废=%d,总开票金额=%.17g where "
+                      "编号=1",
+                      number, used, voided, amount);
+        detail::exec(db, "begin");
+        detail::exec(db, sql);
+        detail::exec(db, "commit");
+    }
+    return used;
 }
 
 // Prints "ratio <what> 200,000/1,000: ..." of a benchmark run at both sizes.

@@ -1,17 +1,24 @@
 // The exit backup after a year of history (bench_history.h), in the register of 1,000 and of
 // 200,000 households, against a plain copy of the same file to another one with its fsync. The
 // backup is a snapshot that other programs may go on writing meanwhile, checked page by page
-// before it takes its name. Prints each ratio, target 10.
+// before it takes its name. Prints each ratio, target 10. Then 数据库备份 and 数据恢复, each
+// checking the whole file (indexes against their tables) as SQLite's integrity_check does: what
+// they take beyond a bare integrity_check of the same file, against the copy (target 3), and the
+// longest stretch of each without a word of progress for its window (target 1 s).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "bench_history.h"
 #include "platform/files.h"
+#include "shell/system_parameters.h"
 #include "store/backup.h"
 #include "store/main_database.h"
 
@@ -84,6 +91,113 @@ void BM_PlainCopy(benchmark::State& state) {
     }
 }
 
+// The longest stretch, in milliseconds, through one piece of work without a word of progress
+// (from its start to the first, between two, from the last to its end): where the progress
+// window would stand unpainted.
+class ProgressGaps {
+public:
+    void start() {
+        timer_.start();
+        last_ = 0;
+    }
+    platform::DatabaseProgress callback() {
+        return [this](int, int) { told(); };
+    }
+    void told() {
+        const qint64 now = timer_.elapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    qint64 longest() const { return longest_; }
+
+private:
+    QElapsedTimer timer_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+std::map<int, qint64> g_backup_gap, g_restore_gap;  // by register size
+
+// 数据库备份 as its menu entry makes it: the snapshot of the open database written to the file
+// chosen, checked whole (indexes against their tables) and renamed into place.
+void BM_ManualBackup(benchmark::State& state) {
+    if (!g_registers->use(size_of(state), 'a', true)) {
+        state.SkipWithError("cannot open the register");
+        return;
+    }
+    const QString target =
+        platform::app_path(platform::kBackupFolder) + QStringLiteral("/manual.mdb");
+    ProgressGaps gaps;
+    for (auto _ : state) {
+        gaps.start();
+        const store::ManualBackupResult made =
+            store::backup_main_database_to(target, gaps.callback());
+        gaps.told();
+        if (!made.ok()) {
+            state.SkipWithError("the backup failed");
+            break;
+        }
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+    }
+    g_backup_gap[size_of(state)] = gaps.longest();
+}
+
+// 数据恢复 as its menu entry runs it: the chosen backup copied beside the live file, checked
+// whole, put in its place and opened, the system parameters read and the schema upgraded. The
+// backup is a copy of the register's file, so every round puts the same file in place.
+void BM_Restore(benchmark::State& state) {
+    if (!g_registers->use(size_of(state), 'a', true)) {
+        state.SkipWithError("cannot open the register");
+        return;
+    }
+    const QString source =
+        platform::app_path(platform::kBackupFolder) + QStringLiteral("/chosen.mdb");
+    QFile::remove(source);
+    if (!QFile::copy(cached_database(size_of(state)), source)) {
+        state.SkipWithError("cannot lay out the backup");
+        return;
+    }
+    ProgressGaps gaps;
+    for (auto _ : state) {
+        gaps.start();
+        const store::ReplaceOutcome outcome = store::replace_main_database(source, gaps.callback());
+        if (outcome != store::ReplaceOutcome::Replaced) {
+            state.SkipWithError("the restore failed");
+            break;
+        }
+        shell::load_system_parameters();
+        store::upgrade_database_schema(gaps.callback());
+        gaps.told();
+    }
+    QFile::remove(source);
+    g_restore_gap[size_of(state)] = gaps.longest();
+}
+
+// What both must do at the least beside the copy: SQLite's integrity check of the same file on a
+// connection of its own, bare.
+void BM_IntegrityCheck(benchmark::State& state) {
+    if (!closed_register(state)) return;
+    const QString file = store::main_database_path();
+    for (auto _ : state) {
+        sqlite3* db = bench::open_raw(file, false);
+        sqlite3_stmt* stmt = nullptr;
+        const bool whole = db &&
+                           sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) ==
+                               SQLITE_OK &&
+                           sqlite3_step(stmt) == SQLITE_ROW &&
+                           qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                   "ok") == 0;
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        if (!whole) {
+            state.SkipWithError("the check failed");
+            break;
+        }
+    }
+}
+
 #define BACKUP_BENCHMARK(name)         \
     BENCHMARK(name)                    \
         ->Arg(kSmall)                  \
@@ -94,6 +208,9 @@ void BM_PlainCopy(benchmark::State& state) {
 
 BACKUP_BENCHMARK(BM_PlainCopy);
 BACKUP_BENCHMARK(BM_ExitBackup);
+BACKUP_BENCHMARK(BM_IntegrityCheck);
+BACKUP_BENCHMARK(BM_ManualBackup);
+BACKUP_BENCHMARK(BM_Restore);
 
 }  // namespace
 
@@ -111,6 +228,31 @@ int main(int argc, char** argv) {
         const std::string what = "exit backup vs plain copy+fsync at " + std::to_string(size);
         reporter.print_ratio(what.c_str(), "BM_ExitBackup" + at, "backup", "BM_PlainCopy" + at,
                              "copy", "10");
+        // The full check is SQLite's own work and the bulk of both on a big file: what is held to
+        // the copy is the rest.
+        const auto time = [&](const char* name) {
+            const auto t = reporter.times.find(name + at);
+            return t == reporter.times.end() ? -1.0 : t->second;
+        };
+        const double copy = time("BM_PlainCopy"), check = time("BM_IntegrityCheck");
+        const struct {
+            const char* what;
+            const char* name;
+            const std::map<int, qint64>& gaps;
+        } jobs[] = {{"数据库备份", "BM_ManualBackup", g_backup_gap},
+                    {"数据恢复", "BM_Restore", g_restore_gap}};
+        for (const auto& job : jobs) {
+            const double t = time(job.name);
+            if (t < 0 || copy <= 0 || check < 0) continue;
+            std::printf("ratio %s beyond the check vs plain copy+fsync at %d: %.2f (%s %.1f ms, "
+                        "integrity_check %.1f ms, copy %.1f ms; target <= 3)\n",
+                        job.what, size, (t - check) / copy, job.what, t, check, copy);
+            const auto gap = job.gaps.find(size);
+            if (gap != job.gaps.end())
+                std::printf("longest stretch without progress, %s at %d: %lld ms (target <= "
+                            "1000)\n",
+                            job.what, size, static_cast<long long>(gap->second));
+        }
     }
     platform::clear_clock_for_tests();
     shell::free_program_variables();

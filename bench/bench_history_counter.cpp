@@ -1,7 +1,8 @@
 // The clerk's everyday actions after a year of history (bench_history.h), in the register of
 // 1,000 and of 200,000 households: the counter's 查询 of one household (look-up, unpaid test,
 // late fees, the bills with their readings and surcharge lines), its 收费 of that household's
-// bill with the log row and the receipt's print database, and the reading entry's 添加 of one
+// bill with the log row and the receipt's print database, the same 查询 with invoice management on
+// (the open book recounted first), and the reading entry's 添加 of one
 // meter with 自动刷新 on over the pending batch (half the register) shown on the monthly page.
 // Each runs the functions its window runs. Prints each action's ratio of 200,000 to 1,000 and
 // of its time to the raw statements that read or write the same rows (typed columns, prepared,
@@ -28,6 +29,7 @@
 #include "shell/program_state.h"
 #include "shell/run_context.h"
 #include "shell/session.h"
+#include "tariffs/invoices.h"
 #include "tariffs/late_fees.h"
 
 namespace {
@@ -145,6 +147,48 @@ void BM_CounterLookupRaw(benchmark::State& state) {
     for (auto _ : state) {
         if (!look_up(lookup_household(n, i))) state.SkipWithError("no bill");
     }
+}
+
+// ---- counter 查询 with invoice management on ----
+
+// Each look-up first recounts the open invoice book (the window's 查询 does, to show the number
+// the payment will carry), then looks up as above. The book is the one of add_invoice_book.
+void BM_CounterLookupInvoice(benchmark::State& state) {
+    ON_REGISTER(state);
+    const int n = size_of(state);
+    const auto look_up = [](int household_index) {
+        tariffs::refresh_current_invoice_number();
+        return shell::current_invoice_number == QStringLiteral("00000051") &&
+               counter_lookup(QString::fromStdString(household(household_index)));
+    };
+    int i = 1;
+    for (int k = 0; k < kLookups; ++k) look_up(lookup_household(n, i));
+    i = 1;
+    for (auto _ : state)
+        if (!look_up(lookup_household(n, i))) state.SkipWithError("no bill or no invoice shown");
+    // The payments benched next carry no invoice number, as before.
+    shell::current_invoice_number.clear();
+}
+
+void BM_CounterLookupInvoiceRaw(benchmark::State& state) {
+    ON_REGISTER(state);
+    const int n = size_of(state);
+    RawLookup q(raw());
+    const auto look_up = [&q](int household_index) {
+        if (raw_invoice_recount(raw()) != 50) return false;
+        const std::string h = household(household_index);
+        q.run(0, h);
+        q.run(1, h);
+        const qint64 bill = q.run(2, h);
+        q.run(3, bill);
+        q.run(4, bill);
+        return bill != 0;
+    };
+    int i = 1;
+    for (int k = 0; k < kLookups; ++k) look_up(lookup_household(n, i));
+    i = 1;
+    for (auto _ : state)
+        if (!look_up(lookup_household(n, i))) state.SkipWithError("no bill or no invoice");
 }
 
 // ---- counter 收费 ----
@@ -418,6 +462,8 @@ void BM_ReadingEntryAddRaw(benchmark::State& state) {
         ->UseRealTime()
 HISTORY_BENCHMARK(BM_CounterLookup, kLookups);
 HISTORY_BENCHMARK(BM_CounterLookupRaw, kLookups);
+HISTORY_BENCHMARK(BM_CounterLookupInvoice, kLookups);
+HISTORY_BENCHMARK(BM_CounterLookupInvoiceRaw, kLookups);
 HISTORY_BENCHMARK(BM_CounterPayment, 30);
 HISTORY_BENCHMARK(BM_CounterPaymentRaw, 30);
 HISTORY_BENCHMARK(BM_ReadingEntryAdd, 100);
@@ -431,7 +477,11 @@ int main(int argc, char** argv) {
     Registers registers;
     g_registers = &registers;
     if (!start_history_bench(&argc, argv, registers)) return 1;
-    if (!registers.use(kSmall)) return 1;
+    for (const int size : {large_size(), kSmall})
+        if (!registers.use(size) || !add_invoice_book(raw(), size)) {
+            std::fprintf(stderr, "cannot add the invoices\n");
+            return 1;
+        }
     bench::BenchUser user;
     g_user = &user;
     platform::set_ui_backend(&user);
@@ -446,6 +496,8 @@ int main(int argc, char** argv) {
         const char *what, *name, *raw, *iterations, *size_target, *raw_target;
     } actions[] = {
         {"counter 查询", "BM_CounterLookup", "BM_CounterLookupRaw", "50", "2", "3"},
+        {"counter 查询 发票管理", "BM_CounterLookupInvoice", "BM_CounterLookupInvoiceRaw", "50", "2",
+         "3"},
         {"counter 收费", "BM_CounterPayment", "BM_CounterPaymentRaw", "30", "2", "3"},
         {"reading entry 添加", "BM_ReadingEntryAdd", "BM_ReadingEntryAddRaw", "100", "3", "3"},
     };

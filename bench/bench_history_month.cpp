@@ -178,7 +178,7 @@ void BM_BatchCharging(benchmark::State& state) {
                         platform::recordset_field_text(rows, 4).toUtf8()});
     const int settled = static_cast<int>(std::count_if(
         paid.begin(), paid.end(), [](const PaidBill& b) { return b.collector == "预存扣款"; }));
-    // Every household with a prepayment (its 100 covers any December bill) and every other
+    // Every household with a prepayment (what is left of its 200 covers any December bill) and every other
     // household of 张三.
     int expected_settled = 0, expected = 0;
     for (int i = 1; i <= n; ++i) {

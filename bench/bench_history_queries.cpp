@@ -7,7 +7,8 @@
 // window rebuilds it; the log's records as its window opens them). The raw side reads the same rows through the same indexes with prepared statements (a work table
 // filled and read back where the program fills one), every field read. Prints each query's ratio
 // to its raw side (target 3; 2 for the two default lists of the whole register, the list-fill
-// target) and of 200,000 to 1,000 households per row (target 2).
+// target) and its growth per row from 1,000 to 200,000 households over the raw side's own growth
+// (target 1.25).
 #include <QCoreApplication>
 #include <cstdio>
 #include <algorithm>
@@ -158,14 +159,21 @@ int raw_arrears(const std::string& from_where) {
     return read("select * from raw_arrears order by 编号");
 }
 
-#define UNPAID_FROM                                                                      \
-    "from 总收费 b join 用户信息表 u on u.户号=b.户号 left join 抄表总表 r on r.收据号=b.收据号 " \
-    "where b.收费标志=1 and b.标志=1"
+// Each bill with its household: the meter account's household where the bill carries an
+// account's number, as the program maps every bill (one join).
+#define BILLS_WITH_HOUSEHOLDS                                                             \
+    "总收费 b left join 用户表管理 m on m.户号=b.户号 join 用户信息表 u on u.户号=coalesce(m.父号," \
+    "b.户号)"
+// Each bill's reading found through the index on its receipt number (without stats SQLite would
+// rather build an index of its own over every reading, on every run).
+#define BILL_READINGS "left join 抄表总表 r indexed by 抄表总表_收据号 on r.收据号=b.收据号"
+#define UNPAID_FROM                                                                        \
+    "from " BILLS_WITH_HOUSEHOLDS " " BILL_READINGS " where b.收费标志=1 and b.标志=1"
 // A street's households reach their bills by number: their own and their meter accounts', as
 // every reader of a household's bills does.
 #define STREET_UNPAID_FROM                                                                     \
     "from 用户信息表 u join 总收费 b on (b.户号=u.户号 or b.户号 in (select a.户号 from 用户表管理 a " \
-    "where a.父号=u.户号)) left join 抄表总表 r on r.收据号=b.收据号 where b.收费标志=1 and b.标志=1 "  \
+    "where a.父号=u.户号)) " BILL_READINGS " where b.收费标志=1 and b.标志=1 "  \
     "and u.居住街道='街道5'"
 #define STREET_PAID_SELECT                                                                     \
     "select u.户号,u.用户名,u.居住街道,b.抄表人员,b.收费人员,b.收费日期,b.实收金额,b.发票号,b.预存扣款," \
@@ -173,43 +181,19 @@ int raw_arrears(const std::string& from_where) {
     "from 用户表管理 a where a.父号=u.户号)) where u.居住街道='街道5' and "
 #define PAID_SELECT                                                                           \
     "select u.户号,u.用户名,u.居住街道,b.抄表人员,b.收费人员,b.收费日期,b.实收金额,b.发票号,b.预存扣款," \
-    "b.流水号,b.收费项目 from 总收费 b join 用户信息表 u on u.户号=b.户号 where "
+    "b.流水号,b.收费项目 from " BILLS_WITH_HOUSEHOLDS " where "
+// One household's bills reached by its own number and its meter accounts'.
+#define HOUSEHOLD_PAID_SELECT                                                                 \
+    "select u.户号,u.用户名,u.居住街道,b.抄表人员,b.收费人员,b.收费日期,b.实收金额,b.发票号,b.预存扣款," \
+    "b.流水号,b.收费项目 from 用户信息表 u join 总收费 b on b.户号 in (select u.户号 union select " \
+    "a.户号 from 用户表管理 a where a.父号=u.户号) where "
 #define NOVEMBER_PAID "b.收费日期>='2023-11-01' and b.收费日期<='2023-11-30' and b.收费标志=0"
+// November's paid bills found through their days and read in the order they lie in the table.
+#define NOVEMBER_BILLS                                                                      \
+    "b.rowid in (select rowid from 总收费 where 收费日期>='2023-11-01' and 收费日期<='2023-11-30' " \
+    "and 收费标志=0)"
 
-int raw_invoice_recount() {
-    // Each used number and the first free one sought in the bills, the free one also in the
-    // prepayments, and the book's row written.
-    sqlite3_stmt* bills = nullptr;
-    sqlite3_stmt* deposits = nullptr;
-    sqlite3_prepare_v2(raw(), "select 实收金额,标志 from 总收费 where 发票号=? and 发票号<>''", -1,
-                       &bills, nullptr);
-    sqlite3_prepare_v2(raw(), "select 预存金额,标志 from 预存明细 where 发票号=?", -1, &deposits,
-                       nullptr);
-    int used = 0;
-    for (int k = 1;; ++k) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%08d", k);
-        bool found = false;
-        for (sqlite3_stmt* s : {bills, deposits}) {
-            sqlite3_bind_text(s, 1, number, -1, SQLITE_STATIC);
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                found = true;
-                benchmark::DoNotOptimize(sqlite3_column_double(s, 0));
-            }
-            sqlite3_reset(s);
-            if (found) break;
-        }
-        if (!found) break;
-        ++used;
-    }
-    sqlite3_finalize(bills);
-    sqlite3_finalize(deposits);
-    exec("begin");
-    exec("update 发票设置 set 用完标志=0 where 编号=1");
-    exec("update 发票设置 set 当前发票号='00000051',已使用=50,作废=0,总开票金额=0 where 编号=1");
-    exec("commit");
-    return used;
-}
+int raw_invoice_recount() { return bench::history::raw_invoice_recount(raw()); }
 
 struct Query {
     const char* title;
@@ -233,7 +217,7 @@ const Query kQueries[] = {
      },
      "3"},
     {"已收费 一月", [] { return paid_bills(charging::paid_query_statement(paid(0, 0, 0, 0)).statement); },
-     [] { return read(PAID_SELECT NOVEMBER_PAID " order by b.流水号,b.收据号"); }, "3"},
+     [] { return read(PAID_SELECT NOVEMBER_BILLS " order by b.流水号,b.收据号"); }, "3"},
     {"已收费 一月 居住街道",
      [] { return paid_bills(charging::paid_query_statement(paid(1, 0, 0, 0)).statement); },
      [] {
@@ -243,7 +227,7 @@ const Query kQueries[] = {
     {"已收费 一月 收费人员",
      [] { return paid_bills(charging::paid_query_statement(paid(0, 1, 0, 0)).statement); },
      [] {
-         return read(PAID_SELECT NOVEMBER_PAID " and b.收费人员='收费员乙' order by b.流水号,b.收据号");
+         return read(PAID_SELECT NOVEMBER_BILLS " and b.收费人员='收费员乙' order by b.流水号,b.收据号");
      },
      "3"},
     {"已收费 一月 全部条件",
@@ -257,22 +241,20 @@ const Query kQueries[] = {
     {"已收费 指定户号",
      [] { return paid_bills(charging::household_paid_statement(QStringLiteral("000777"))); },
      [] {
-         return read(PAID_SELECT "b.户号='000777' and u.户号='000777' and b.收费标志=0 order by b.收据号");
+         return read(HOUSEHOLD_PAID_SELECT "u.户号='000777' and b.收费标志=0 order by b.收据号");
      },
      "3"},
     {"已收费 按磁卡号",
      [] { return paid_bills(charging::card_paid_statement(QStringLiteral("C777"))); },
      [] {
-         return read("select u.户号,u.用户名,u.居住街道,b.抄表人员,b.收费人员,b.收费日期,b.实收金额,"
-                     "b.发票号,b.预存扣款,b.流水号,b.收费项目 from 用户信息表 u join 总收费 b on "
-                     "b.户号=u.户号 where u.磁卡号码='C777' and b.收费标志=0 order by b.收据号");
+         return read(HOUSEHOLD_PAID_SELECT "u.磁卡号码='C777' and b.收费标志=0 order by b.收据号");
      },
      "3"},
     {"扣款明细 一月", [] { return deductions(QDate(2023, 11, 1), QDate(2023, 11, 30)); },
      [] {
          return read(
-             "select u.户号,u.用户名,u.居住街道,u.详细地址,b.预存扣款,b.收费日期 from 总收费 b join "
-             "用户信息表 u on u.户号=b.户号 where b.预存扣款>0 and b.收费日期>='2023-11-01' and "
+             "select u.户号,u.用户名,u.居住街道,u.详细地址,b.预存扣款,b.收费日期 from "
+             BILLS_WITH_HOUSEHOLDS " where b.预存扣款>0 and b.收费日期>='2023-11-01' and "
              "b.收费日期<='2023-11-30' and b.标志=1 order by +b.收据号");
      },
      "3"},
@@ -330,23 +312,6 @@ void query_args(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Query)->Apply(query_args)->Unit(benchmark::kMillisecond)->MinTime(0.2)->UseRealTime();
 BENCHMARK(BM_QueryRaw)->Apply(query_args)->Unit(benchmark::kMillisecond)->MinTime(0.2)->UseRealTime();
 
-// The invoices the recount finds: a book of a thousand numbers, the first fifty carried by bills
-// of November (one payment each), in every copy of the register.
-bool add_invoices(int households) {
-    if (!g_registers->use(households)) return false;
-    bool ok = exec("begin") &&
-              exec("insert into 发票设置 (领取时间,发票代码,发票起号,发票止号,发票类型,总张数,收费人员,"
-                   "用完标志) values ('2023-01-01','000000000000','00000001','00001000','00000',1000,"
-                   "'收费员甲',0)");
-    for (int k = 1; ok && k <= 50; ++k) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%08d", k);
-        ok = exec("update 总收费 set 发票号='" + std::string(number) + "' where 收据号=" +
-                  std::to_string(receipt(households, k, 11)));
-    }
-    return exec(ok ? "commit" : "rollback") && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -356,7 +321,7 @@ int main(int argc, char** argv) {
     g_registers = &registers;
     if (!start_history_bench(&argc, argv, registers)) return 1;
     for (const int size : {kSmall, large_size()})
-        if (!add_invoices(size)) {
+        if (!registers.use(size) || !add_invoice_book(raw(), size)) {
             std::fprintf(stderr, "cannot add the invoices\n");
             return 1;
         }
@@ -372,23 +337,30 @@ int main(int argc, char** argv) {
             reporter.print_ratio(what.c_str(), "BM_Query" + at, "query", "BM_QueryRaw" + at, "raw",
                                  kQueries[q].target);
         }
-        // Per row listed (a query of no rows counted as one).
-        const auto per_row = [&](int size) {
-            const std::string name = "BM_Query/" + std::to_string(size) + "/" + std::to_string(q);
+        // Per row listed (a query of no rows counted as one), the growth from 1,000 households
+        // to the large register, held against the raw side's own growth in the same run: what a
+        // big file costs over a small one in any program is in both.
+        const auto per_row = [&](const char* side, int size) {
+            const std::string name =
+                std::string(side) + "/" + std::to_string(size) + "/" + std::to_string(q);
             const auto t = reporter.times.find(name + suffix);
             const auto n = g_rows.find(name);
             return t == reporter.times.end() || n == g_rows.end()
                        ? -1.0
                        : t->second / std::max(1, n->second);
         };
-        const double small = per_row(kSmall), large = per_row(large_size());
-        if (small > 0 && large >= 0)
-            std::printf("ratio %s per row %d/%d: %.2f (%d rows %.4f ms, %d rows %.4f ms; target <= "
-                        "2)\n",
-                        kQueries[q].title, large_size(), kSmall, large / small,
+        const double small = per_row("BM_Query", kSmall), large = per_row("BM_Query", large_size());
+        const double raw_small = per_row("BM_QueryRaw", kSmall),
+                     raw_large = per_row("BM_QueryRaw", large_size());
+        if (small > 0 && large >= 0 && raw_small > 0 && raw_large > 0) {
+            const double growth = large / small, raw_growth = raw_large / raw_small;
+            std::printf("ratio %s per row %d/%d over raw's: %.2f (query %.2f: %d rows %.4f ms, %d "
+                        "rows %.4f ms; raw %.2f: %.4f ms, %.4f ms; target <= 1.25)\n",
+                        kQueries[q].title, large_size(), kSmall, growth / raw_growth, growth,
                         g_rows["BM_Query/" + std::to_string(large_size()) + "/" + std::to_string(q)],
                         large, g_rows["BM_Query/" + std::to_string(kSmall) + "/" + std::to_string(q)],
-                        small);
+                        small, raw_growth, raw_large, raw_small);
+        }
     }
     shell::free_program_variables();
     platform::clear_clock_for_tests();

@@ -30,18 +30,28 @@ QString bill_household_join() {
                                          QStringLiteral("总收费.户号"));
 }
 
+// The paid select's columns, both tables named.
+const QString kPaidColumns = QStringLiteral(
+    "select "
+    "用户信息表.户号,用户信息表.用户名,用户信息表.居住街道,总收费.抄表人员,总收费.收费人员,"
+    "总收费.收费日期,总收费.实收金额,总收费.发票号,总收费.预存扣款,总收费.流水号,总收费.收费项目 "
+    "from 用户信息表,总收费 where ");
+
+// The paid bills of a period with their households, when nothing chooses the households: the
+// period's bills are read in the order they lie in the table (a period's bills were written
+// together), and each bill's household is found from its number, the meter account's household
+// where an account carries it (one look-up per bill). Read in the order of the payment days, a
+// big register's bills and households would be read afresh for every day of the period.
+QString period_paid_select(const QString& period) {
+    return kPaidColumns +
+           QStringLiteral("总收费.rowid in (select 总收费.rowid from 总收费 where 总收费.收费标志=0") +
+           period + QStringLiteral(") and 用户信息表.户号=") +
+           tariffs::bill_household_expression(QStringLiteral("总收费.户号"));
+}
+
 }  // namespace
 
-QString paid_select() {
-    return QStringLiteral(
-               "select "
-               "用户信息表.户号,用户信息表.用户名,用户信息表.居住街道,总收费.抄表人员,总收费."
-               "收费人员,"
-               "总收费.收费日期,总收费.实收金额,总收费.发票号,总收费.预存扣款,总收费.流水号,总收费."
-               "收费项目 "
-               "from 用户信息表,总收费 where ") +
-           bill_household_join();
-}
+QString paid_select() { return kPaidColumns + bill_household_join(); }
 
 PaidQueryOutcome paid_query_statement(const PaidQueryForm& f) {
     using Focus = PaidQueryOutcome::Focus;
@@ -64,10 +74,13 @@ PaidQueryOutcome paid_query_statement(const PaidQueryForm& f) {
         out.focus = kFocus[chosen.refused];
         return out;
     }
-    out.statement = paid_select() + u' ' + chosen.clause +
-                    QStringLiteral(" and 总收费.收费日期>=") +
-                    platform::date_to_sql_literal(f.from) +
-                    QStringLiteral(" and 总收费.收费日期<=") + platform::date_to_sql_literal(f.to) +
+    const QString period = QStringLiteral(" and 总收费.收费日期>=") +
+                           platform::date_to_sql_literal(f.from) +
+                           QStringLiteral(" and 总收费.收费日期<=") +
+                           platform::date_to_sql_literal(f.to);
+    // A street's households lead to their own bills; otherwise the period's bills lead.
+    const QString select = f.by_street ? paid_select() : period_paid_select(period);
+    out.statement = select + u' ' + chosen.clause + period +
                     QStringLiteral(" and 总收费.收费标志=0 ORDER  BY 总收费.流水号,总收费.收据号");
     return out;
 }

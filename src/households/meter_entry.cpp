@@ -70,6 +70,7 @@ MeterSaveOutcome save_meter_account(platform::Connection& connection, const Mete
     const QString meter_number = platform::text_trim(entry.meter_number);
 
     platform::Transaction transaction(connection);
+    if (!transaction.active()) return failure(connection);
     QString statement;
     if (entry.adding) {
         // A number no account has, at the end of the reader's walk.

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <initializer_list>
 #include <map>
@@ -36,6 +38,8 @@ namespace {
 constexpr int kPagesPerStep = 1024;
 // Virtual machine steps between two ticks: a few milliseconds of work.
 constexpr int kInstructionsPerTick = 200000;
+// How often a check running on a thread of its own tells that it goes on.
+constexpr int kTickMs = 100;
 // How often, and how far apart, the copy tries to find the log empty before it copies through
 // the database instead: long enough for another program's read to end.
 constexpr int kSnapshotAttempts = 50;
@@ -275,26 +279,73 @@ bool run_bound(sqlite3* db, const char* sql, std::initializer_list<QByteArray> v
 }
 
 // The check of one database of a connection ("main", or an attached one) to `depth`; one error
-// is enough to refuse it, and the check stops there.
+// is enough to refuse it, and the check stops there. Most of a big file's check is one step of
+// SQLite's that reads every page without returning to us, so with `progress` the check runs on a
+// thread of its own (the connection used by nothing else meanwhile) and this thread tells the
+// progress as the check moves, and a few times a second through that step: a window that repaints
+// there stays painted.
 FileCheck check_schema(sqlite3* db, const char* schema, CheckDepth depth,
                        const DatabaseProgress& progress) {
-    const TickWhileRunning ticking(
-        db, progress ? std::function<void()>([&progress] { progress(0, 0); }) : nullptr);
     const QByteArray sql = QByteArray("PRAGMA ") + schema +
                            (depth == CheckDepth::Full ? ".integrity_check(1)" : ".quick_check(1)");
-    sqlite3_stmt* stmt = nullptr;
-    FileCheck result = FileCheck::Damaged;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW)
-            result = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0
-                         ? FileCheck::Whole
-                         : FileCheck::Damaged;
-        else if ((sqlite3_errcode(db) & 0xFF) != SQLITE_CORRUPT &&
-                 (sqlite3_errcode(db) & 0xFF) != SQLITE_NOTADB)
-            result = FileCheck::Unreadable;
+    const auto check = [db, sql] {
+        sqlite3_stmt* stmt = nullptr;
+        FileCheck result = FileCheck::Damaged;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW)
+                result =
+                    qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0
+                        ? FileCheck::Whole
+                        : FileCheck::Damaged;
+            else if ((sqlite3_errcode(db) & 0xFF) != SQLITE_CORRUPT &&
+                     (sqlite3_errcode(db) & 0xFF) != SQLITE_NOTADB)
+                result = FileCheck::Unreadable;
+        }
+        sqlite3_finalize(stmt);
+        return result;
+    };
+    if (!progress) return check();
+    // The check's thread signals every so many steps of its own; this thread tells the progress
+    // at each signal, and at the latest every kTickMs while one step takes longer.
+    struct Ticks {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool ticked = false;
+        bool done = false;
+        void set(bool Ticks::*flag) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                this->*flag = true;
+            }
+            signal.notify_one();
+        }
+    } ticks;
+    sqlite3_progress_handler(
+        db, kInstructionsPerTick,
+        [](void* context) {
+            static_cast<Ticks*>(context)->set(&Ticks::ticked);
+            return 0;
+        },
+        &ticks);
+    std::future<FileCheck> checked = std::async(std::launch::async, [&check, &ticks] {
+        const FileCheck result = check();
+        ticks.set(&Ticks::done);
+        return result;
+    });
+    std::unique_lock<std::mutex> lock(ticks.mutex);
+    while (!ticks.done) {
+        ticks.signal.wait_for(lock, std::chrono::milliseconds(kTickMs),
+                              [&ticks] { return ticks.ticked || ticks.done; });
+        if (ticks.done) break;
+        ticks.ticked = false;
+        lock.unlock();
+        progress(0, 0);
+        lock.lock();
     }
-    sqlite3_finalize(stmt);
+    lock.unlock();
+    const FileCheck result = checked.get();
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
     return result;
 }
 

@@ -180,6 +180,10 @@ FixedGenerationOutcome generate_fixed_readings(platform::Connection& connection,
     // One transaction for the run, committed at its end (also when a missing meter ends it): the
     // rows written before stay, and a failed insert skips its meter only.
     platform::Transaction run(connection);
+    if (!run.active()) {
+        out.message = platform::db_last_error(connection);
+        return out;
+    }
     out.result = FixedGenerationOutcome::Result::Done;
     for (const Fixed& f : fixed) {
         const QString account = sql_quote(f.account);

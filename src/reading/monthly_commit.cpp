@@ -53,7 +53,7 @@ QStringList households_to_bill(platform::Connection& connection, const QString& 
 
 BillingOutcome bill_unbilled_readings(platform::Connection& connection,
                                       const shell::RunContext& run, const CommitHooks& hooks,
-                                      const std::vector<CarryIn>& carry_ins) {
+                                      const std::vector<BilledAgain>& billed_again) {
     BillingOutcome out;
     const auto show = [&](const tariffs::Messages& messages) {
         if (!hooks.show) return;
@@ -96,8 +96,11 @@ BillingOutcome bill_unbilled_readings(platform::Connection& connection,
                 if (!charge.ok()) note(charge.error);
             },
             run);
-        for (const CarryIn& given : carry_ins)
-            if (given.fee_item == item.fee_item) bills.carry_in_for(given.household, given.carry);
+        for (const BilledAgain& given : billed_again) {
+            if (given.fee_item != item.fee_item) continue;
+            if (given.place != 0) bills.place_for(given.household, given.place);
+            if (given.carry_in) bills.carry_in_for(given.household, *given.carry_in);
+        }
         for (const QString& household : households) {
             call(hooks.progress_step);
             if (!bills.add(household)) break;

@@ -22,6 +22,7 @@ int generate_property_fee_readings(platform::Connection& connection, const QDate
     int written = 0;
     // One transaction for the run, committed at its end: a failed insert skips its account only.
     platform::Transaction run(connection);
+    if (!run.active()) return -1;
     for (; !platform::recordset_eof(candidates); platform::recordset_move_next(candidates)) {
         if (progress.step) progress.step();
         PendingReading row;

@@ -17,7 +17,8 @@ struct GenerationProgress {
     std::function<void()> step;            // one per candidate
 };
 
-// Returns the number of rows written.
+// Returns the number of rows written; -1, having written nothing, when its transaction could not
+// begin (the connection's error tells why).
 int generate_property_fee_readings(platform::Connection& connection, const QDate& today,
                                    const GenerationProgress& progress = {});
 

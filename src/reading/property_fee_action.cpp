@@ -30,7 +30,11 @@ void on_main_nav_generate_property_fee_click(shell::MainWindow* window) {
         hooks.step = [&progress] {
             if (progress) progress->step();
         };
-        generate_property_fee_readings(store::main_connection(), platform::today(), hooks);
+        if (generate_property_fee_readings(store::main_connection(), platform::today(), hooks) <
+            0) {
+            platform::inform(platform::db_last_error(store::main_connection()));
+            return;
+        }
     }
     if (window) window->select_content_page(shell::kPageMonthlyReadings);
     if (MonthlyReadingPage* page = monthly_reading_page())

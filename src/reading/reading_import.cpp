@@ -80,6 +80,10 @@ ReadingImportOutcome import_readings_from_workbook(platform::Connection& connect
     }
     const int total = platform::recordset_record_count(rows);
     platform::Transaction transaction(connection);
+    if (!transaction.active()) {
+        out.message = kFailed + platform::db_last_error(connection);
+        return out;
+    }
     QHash<QString, QStringList> item_losses;
     int step = 0;
     int account_rows = 0;

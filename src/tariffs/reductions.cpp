@@ -59,7 +59,13 @@ int apply_reduction_record(platform::Connection& connection, const QString& reco
     reduced_amount = platform::sql_number(platform::to_number(reduced_amount));
     reduced_quantity = platform::sql_number(platform::to_number(reduced_quantity));
 
+    // The bill number, the readings' marks and the record go together or not at all: without
+    // the transaction nothing is written.
     platform::Transaction reduction(connection);
+    if (!reduction.active()) {
+        if (messages) messages->push_back(plain_message(platform::db_last_error(connection)));
+        return 0;
+    }
     const NumberOutcome number = take_bill_number(connection);
     if (!number.ok) {
         if (messages) messages->push_back(plain_message(number.error));

@@ -52,8 +52,10 @@ protected:
         exec(s("update 总收费 set 预存扣款=3 where 收据号=3"));
     }
 
-    // The statement as it was with the bill's household alone in the join.
-    static QString plain_join(const QString& statement) {
+    // The statement as it was with the bill's household alone in the join; a statement that
+    // leads from the period's bills has that join already and is compared with `given` instead.
+    static QString plain_join(const QString& statement, const QString& given = {}) {
+        if (!given.isEmpty()) return given;
         const QString plain = s("用户信息表.户号=") +
                               tariffs::bill_household_expression(s("总收费.户号"));
         QString out = statement;
@@ -99,16 +101,35 @@ TEST_F(BillQueryPlans, EveryConditionListsTheRowsOfThePlainJoin) {
     PaidQueryForm paid_west = period;
     paid_west.by_street = true;
     paid_west.street = s("西区");
+    PaidQueryForm collector = period;
+    collector.by_collector = true;
+    collector.collector = s("王五");
+    PaidQueryForm collector_reader_item = collector;
+    collector_reader_item.by_reader = collector_reader_item.by_fee_item = true;
+    collector_reader_item.reader = s("李四");
+    collector_reader_item.fee_item = s("水费");
+    // The paid select of the plain join over March, with further conditions.
+    const auto march = [](const QString& conditions) {
+        return plain_join(charging::paid_select()) + u' ' + conditions +
+               s(" and 总收费.收费日期>=#2024-3-1# and 总收费.收费日期<=#2024-3-31# and "
+                 "总收费.收费标志=0 ORDER  BY 总收费.流水号,总收费.收据号");
+    };
     const struct {
         const char* what;
         QString statement;
         int rows;  // of the plain join
+        QString plain = {};
     } cases[] = {
         {"arrears", charging::unpaid_query_statement({}), 6},
         {"arrears of a street", charging::unpaid_query_statement(east), 5},
         {"arrears by every condition", charging::unpaid_query_statement(all_unpaid), 3},
         {"arrears of a reader", charging::unpaid_query_statement(reader), 3},
-        {"paid", charging::paid_query_statement(period).statement, 5},
+        {"paid", charging::paid_query_statement(period).statement, 5, march({})},
+        {"paid by a collector", charging::paid_query_statement(collector).statement, 3,
+         march(s(" and 总收费.收费人员='王五' "))},
+        {"paid by a collector, reader and item",
+         charging::paid_query_statement(collector_reader_item).statement, 2,
+         march(s(" and 总收费.收费人员='王五'  and 总收费.抄表人员='李四'  and 总收费.收费项目='水费' "))},
         {"paid in a street", charging::paid_query_statement(paid_east).statement, 4},
         {"paid in the other street", charging::paid_query_statement(paid_west).statement, 1},
         {"paid by every condition", charging::paid_query_statement(paid_all).statement, 2},
@@ -124,21 +145,23 @@ TEST_F(BillQueryPlans, EveryConditionListsTheRowsOfThePlainJoin) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QList<QStringList> expected = rows(plain_join(c.statement));
+        const QList<QStringList> expected = rows(plain_join(c.statement, c.plain));
         EXPECT_EQ(expected.size(), c.rows);
         EXPECT_EQ(rows(c.statement), expected);
     }
 }
 
 // Each of these once read the bills of the whole history per household of the street, every
-// bill in receipt order to find one month's, or every bill to find a card's.
+// bill in receipt order to find one month's, or every bill to find a card's; a month's paid bills
+// were read once per day of payment, each day's spread over the month's.
 TEST_F(BillQueryPlans, StreetsAndPeriodsAreReadThroughTheirIndexes) {
     charging::UnpaidQueryForm east;
     east.by_street = true;
     east.street = s("东区");
-    charging::PaidQueryForm paid_east;
-    paid_east.from = QDate(2024, 3, 1);
-    paid_east.to = QDate(2024, 3, 31);
+    charging::PaidQueryForm period;
+    period.from = QDate(2024, 3, 1);
+    period.to = QDate(2024, 3, 31);
+    charging::PaidQueryForm paid_east = period;
     paid_east.by_street = true;
     paid_east.street = s("东区");
     const struct {
@@ -150,6 +173,11 @@ TEST_F(BillQueryPlans, StreetsAndPeriodsAreReadThroughTheirIndexes) {
          "INDEX 总收费_未收金额 (户号=?)"},
         {"paid in a street", charging::paid_query_statement(paid_east).statement,
          "INDEX 总收费_户号收费日期 (户号=?"},
+        // A period's paid bills found through their days and read in the order they lie.
+        {"paid in a period", charging::paid_query_statement(period).statement,
+         "INDEX 总收费_收费日期金额 (收费日期>? AND 收费日期<?)"},
+        {"paid in a period, in table order", charging::paid_query_statement(period).statement,
+         "SEARCH TABLE 总收费 USING INTEGER PRIMARY KEY (rowid=?)"},
         {"deductions of a month",
          charging::deduction_period_statement(QDate(2024, 3, 1), QDate(2024, 3, 31)),
          "INDEX 总收费_预存扣款日期 (收费日期>? AND 收费日期<?)"},

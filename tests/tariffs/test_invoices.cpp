@@ -194,6 +194,23 @@ TEST_F(Invoices, RecountWorkDoesNotGrowWithTheHistory) {
     EXPECT_LT(many, few * 3 / 2) << few << " steps before, " << many << " after";
 }
 
+// A recount that finds what the book's row already holds writes nothing (the look-up it runs in
+// waits on no commit); one that finds a new use writes the book again.
+TEST_F(Invoices, RecountWritesOnlyWhatChanged) {
+    book(s("001"), s("100"), 100);
+    bill(s("001"), 1.5);
+    prepayment(s("002"), 5);
+    sqlite3* db = platform::db_handle(store::main_connection());
+    tariffs::refresh_current_invoice_number();
+    const int written = sqlite3_total_changes(db);
+    EXPECT_EQ(tariffs::refresh_current_invoice_number().current, s("003"));
+    EXPECT_EQ(sqlite3_total_changes(db), written);
+    bill(s("003"), 2);
+    EXPECT_EQ(tariffs::refresh_current_invoice_number().current, s("004"));
+    EXPECT_EQ(rows(s("select 当前发票号,已使用,作废,总开票金额,用完标志 from 发票设置")),
+              (QList<QStringList>{{s("004"), s("3"), s("0"), s("8.5"), s("0")}}));
+}
+
 // A book that cannot be written: the failed closing of a used-up book shows the database's text
 // and the statement, every other failed update only the text.
 TEST_F(Invoices, FailedUpdatesAreReported) {

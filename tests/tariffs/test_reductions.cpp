@@ -1,5 +1,6 @@
 // The reduction pass: which settings apply, the reduction record and the readings it marks.
 #include "engine_fixture.h"
+#include "harness/refused_transactions.h"
 #include "tariffs/charge_engine.h"
 #include "tariffs/reductions.h"
 
@@ -136,6 +137,25 @@ TEST_F(Reductions, FailedRecordLeavesTheReadingsUnbilled) {
     ASSERT_EQ(out.messages.size(), 1u);
     EXPECT_EQ(out.messages[0].text, s("添加减免明细错误数据不符合约束（full）"));
     EXPECT_EQ(billed(), 0);
+}
+
+// Another program holding the file past the wait: the pass writes nothing, neither the record
+// nor the readings' marks nor a bill number given away, and says why.
+TEST_F(Reductions, APassWhoseTransactionDidNotBeginWritesNothing) {
+    readings_of("H1", {3});
+    reduction_setting("H1", "全部减免", "永久", "按金额", 0, 0);
+    const QString counter = value(s("select 最大号 from 号码计数"));
+    tariffs::ReductionRunOutcome out;
+    {
+        harness::RefusedTransactions locked(db(), "BEGIN");
+        out = tariffs::apply_all_reductions(db(), kToday);
+    }
+    EXPECT_EQ(out.applied, 0);
+    ASSERT_EQ(out.messages.size(), 1u);
+    EXPECT_FALSE(out.messages[0].text.isEmpty());
+    EXPECT_EQ(billed(), 0);
+    EXPECT_EQ(count(s("select count(*) from 减免明细")), 0);
+    EXPECT_EQ(value(s("select 最大号 from 号码计数")), counter);
 }
 
 }  // namespace
