@@ -169,6 +169,13 @@ CREATE TABLE 号码计数 (
     最大号 INTEGER NOT NULL DEFAULT 0
 );
 
+-- A household's bills form its carry-over chain in the order of their places: a bill stands at
+-- its own 收据号 unless it has a row here. A bill billed again after a reading correction takes
+-- a new number but keeps the place of the bill it replaced, so the bills billed after that one
+-- (a paid one among them) stay after it, and a new bill still carries over from the last.
+CREATE TABLE 接转位置 (收据号 INTEGER PRIMARY KEY, 户号 TEXT COLLATE NOCASE, 位置 INTEGER NOT NULL);
+CREATE INDEX 接转位置_户号 ON 接转位置 (户号);
+
 -- Mixed-use shares of a meter account over several price categories.
 -- Must not share column names with 水价类别 other than through the join:
 -- the engine joins the two with unqualified column names.

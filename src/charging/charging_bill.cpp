@@ -6,6 +6,7 @@
 #include "platform/money.h"
 #include "platform/db.h"
 #include "platform/query.h"
+#include "tariffs/bills.h"
 #include "tariffs/household_bills.h"
 
 #define SQLITE_HAS_CODEC 1
@@ -107,12 +108,14 @@ ChargingBill load_charging_bill(platform::Connection& connection, const QString&
         statement->bind_text(2, household);
         return statement;
     };
-    // The bills in receipt order with their carry-overs: the first bill's carry-in and the last
-    // one's carry-out are the household's.
+    // The bills in the order of the carry-over chain (receipt order unless a bill was billed
+    // again after a correction) with their carry-overs: the first bill's carry-in and the last
+    // one's carry-out are the household's, and the last one takes the change kept as credit.
     const auto bills = of_household(
-        QStringLiteral("select 总收费.收据号,总收费.上月接转,总收费.本月接转 from 总收费 where "
-                       "总收费.收费标志=1 and 总收费.标志=1 and ") +
-        bills_of + QStringLiteral(" order by 总收费.收据号"));
+        QStringLiteral("select 总收费.收据号,总收费.上月接转,总收费.本月接转 from 总收费") +
+        tariffs::carry_place_join() +
+        QStringLiteral(" where 总收费.收费标志=1 and 总收费.标志=1 and ") + bills_of +
+        QStringLiteral(" order by ") + tariffs::carry_place());
     const QList<QStringList> listed = platform::statement_rows(*bills, platform::OnFailure::Quiet);
     for (const QStringList& b : listed) bill.bill_numbers.push_back(b.value(0).toLongLong());
 

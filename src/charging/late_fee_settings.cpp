@@ -82,6 +82,10 @@ LateFeeSaveOutcome save_late_fee_settings(platform::Connection& connection, cons
     {
         // The four rows form one rule: a half-saved rule would charge by a mix of old and new.
         platform::Transaction transaction(connection);
+        if (!transaction.active()) {
+            outcome.messages << platform::database_error(platform::db_last_error(connection));
+            return outcome;
+        }
         for (const QString& sql : statements) {
             if (!platform::db_execute(connection, sql)) {
                 outcome.messages << platform::database_error(platform::db_last_error(connection));

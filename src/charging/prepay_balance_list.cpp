@@ -15,28 +15,38 @@ namespace charging {
 
 namespace {
 
-const QString kInsertJoined = QStringLiteral(
-    "INSERT INTO 预存结余 (编号,户号,预存金额) select 预存明细.收据号,预存明细.户号,"
-    "预存明细.预存金额 from 预存明细,用户信息表 where ");
+const QString kJoined = QStringLiteral("from 预存明细,用户信息表 where ");
 
-
+// The prepayments that `from_where` selects for the list: each valid one with its amount, and
+// for a household whose every prepayment was voided its voided ones at 0, so that what those
+// prepayments already paid shows as the household's debt instead of the household vanishing
+// from the list (a void leaves the bills it paid as paid).
+QString balance_insert(const QString& from_where) {
+    return QStringLiteral(
+               "INSERT INTO 预存结余 (编号,户号,预存金额) select 预存明细.收据号,预存明细.户号,"
+               "预存明细.预存金额 ") +
+           from_where +
+           QStringLiteral(" and 预存明细.标志=1 union all select 预存明细.收据号,预存明细.户号,0 ") +
+           from_where +
+           QStringLiteral(" and 预存明细.标志=2 and not exists (select 1 from 预存明细 as 有效 "
+                          "where 有效.户号=预存明细.户号 and 有效.标志=1)");
+}
 
 }  // namespace
 
 QString balance_household_insert(const QString& household) {
-    return QStringLiteral(
-               "INSERT INTO 预存结余 (编号,户号,预存金额) select 收据号,户号,预存金额 from "
-               "预存明细 where 户号=") +
-           platform::sql_quote(household) + QStringLiteral(" and 标志=1");
+    return balance_insert(QStringLiteral("from 预存明细 where 预存明细.户号=") +
+                          platform::sql_quote(household));
 }
 
 QString balance_card_insert(const QString& card) {
-    return kInsertJoined + QStringLiteral("预存明细.户号=用户信息表.户号 and 用户信息表.磁卡号码=") +
-           platform::sql_quote(card) + QStringLiteral(" and 标志=1");
+    return balance_insert(kJoined +
+                          QStringLiteral("预存明细.户号=用户信息表.户号 and 用户信息表.磁卡号码=") +
+                          platform::sql_quote(card));
 }
 
 QString balance_shortfall_insert() {
-    return kInsertJoined + QStringLiteral("用户信息表.户号=预存明细.户号  and 预存明细.标志=1");
+    return balance_insert(kJoined + QStringLiteral("用户信息表.户号=预存明细.户号 "));
 }
 
 QString balance_list_statement(const QString& order_clause) {
@@ -74,9 +84,19 @@ tariffs::BalanceOutcome compute_prepay_amounts_due(platform::Connection& connect
 tariffs::Messages rebuild_balances_with_amounts_due(platform::Connection& connection,
                                                     const QString& insert_statement) {
     // The rebuild and the amounts due in one transaction and one pass over the rows.
+    tariffs::RebuildTransaction transaction(connection);
+    if (!transaction.active()) return {tariffs::plain_message(platform::db_last_error(connection))};
     tariffs::PerRowRebuild how;
     how.amounts_due = true;
-    return tariffs::recompute_prepay_balances(connection, insert_statement, how).messages;
+    tariffs::Messages messages =
+        tariffs::recompute_prepay_balances(connection, insert_statement, how).messages;
+    // A household of voided prepayments only is listed while it owes what they paid.
+    if (!platform::db_execute(connection,
+                              QStringLiteral("delete from 预存结余 where 预存金额=0 and "
+                                             "结余金额>-0.0000001")) ||
+        !transaction.commit())
+        messages.push_back(tariffs::plain_message(platform::db_last_error(connection)));
+    return messages;
 }
 
 tariffs::BalanceOutcome mark_households_with_amounts_due(platform::Connection& connection) {
@@ -191,8 +211,8 @@ HouseholdBalanceQueryOutcome build_household_balance_query(const HouseholdBalanc
         out.refusal = chosen.refusal;
         return out;
     }
-    out.insert_statement = kInsertJoined + QStringLiteral("用户信息表.户号=预存明细.户号 ") +
-                           chosen.clause + QStringLiteral(" and 预存明细.标志=1");
+    out.insert_statement =
+        balance_insert(kJoined + QStringLiteral("用户信息表.户号=预存明细.户号 ") + chosen.clause);
     out.ok = true;
     return out;
 }

@@ -25,7 +25,8 @@ inline const QString kBalanceTotalsCell = QStringLiteral("合计：");
 
 // Insert statements for the per-row rebuild (编号,户号,预存金额 of each valid prepayment):
 // one household by number, the households holding one card, every household with a row in
-// 用户信息表 (the 余额不足 action).
+// 用户信息表 (the 余额不足 action). A household whose every prepayment was voided comes with
+// them at 0, so its balance is what they had already paid: a debt.
 QString balance_household_insert(const QString& household);
 QString balance_card_insert(const QString& card);
 QString balance_shortfall_insert();
@@ -41,7 +42,8 @@ QString shortfall_list_statement();
 tariffs::BalanceOutcome compute_prepay_amounts_due(platform::Connection& connection);
 
 // The database part of an action that shows balances, in one transaction: the per-row rebuild
-// with the insert statement, the amounts due found in the same pass. Returns every message.
+// with the insert statement, the amounts due found in the same pass; then a household of voided
+// prepayments only is kept only while its balance is negative. Returns every message.
 tariffs::Messages rebuild_balances_with_amounts_due(platform::Connection& connection,
                                                     const QString& insert_statement);
 

@@ -157,7 +157,8 @@ void PrepaymentPage::on_main_prepay_void_click() {
         return;
     }
     platform::beep();
-    if (platform::message_box(prepayment_void_question(cell), kPrepaymentVoidCaption,
+    const PrepaymentVoidEffect effect = prepayment_void_effect(store::main_connection(), receipt);
+    if (platform::message_box(prepayment_void_question(cell, effect), kPrepaymentVoidCaption,
                               platform::MsgIcon::Question, platform::MsgButtons::YesNo,
                               window()) != platform::MsgResult::Yes)
         return;

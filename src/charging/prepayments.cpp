@@ -1,5 +1,7 @@
 #include "charging/prepayments.h"
 
+#include <algorithm>
+
 #include "platform/convert.h"
 #include "platform/db.h"
 #include "platform/money.h"
@@ -8,6 +10,7 @@
 #include "shell/permissions.h"
 #include "shell/run_context.h"
 #include "tariffs/bills.h"
+#include "tariffs/household_bills.h"
 
 namespace charging {
 
@@ -230,21 +233,55 @@ QString prepayment_owner_refusal(platform::Connection& connection, qint64 receip
     return {};
 }
 
-QString prepayment_void_question(const QString& receipt_cell) {
-    return QStringLiteral("确定要作废预存收据号【") + receipt_cell + QStringLiteral("】的记录吗？");
+PrepaymentVoidEffect prepayment_void_effect(platform::Connection& connection, qint64 receipt) {
+    PrepaymentVoidEffect effect;
+    // The household's balance as the balance list works it out: its valid prepayments less what
+    // every valid bill of it (its own number's and its meter accounts') took from them.
+    const QList<QStringList> row = platform::query_rows(
+        connection,
+        QStringLiteral("select 预存明细.预存金额,(select total(预存金额) from 预存明细 as 有效 "
+                       "where 有效.户号=预存明细.户号 and 有效.标志=1)-(select total(预存扣款) "
+                       "from 总收费 where 标志=1 and ") +
+            tariffs::households_bills_condition(QStringLiteral("select 预存明细.户号"),
+                                               QStringLiteral("总收费.户号")) +
+            QStringLiteral(") from 预存明细 where 标志=1 and 收据号=") + QString::number(receipt),
+        platform::OnFailure::Quiet, &effect.read);
+    if (!effect.read || row.isEmpty()) return effect;
+    effect.found = true;
+    effect.amount = platform::to_number(row[0].value(0));
+    const double balance = platform::to_number(row[0].value(1));
+    // What is left of the balance is the prepayment's own money first: bills took the rest.
+    effect.paid_bills = platform::round_cents(effect.amount - std::clamp(balance, 0.0, effect.amount));
+    effect.balance_after = platform::round_cents(balance - effect.amount);
+    return effect;
+}
+
+QString prepayment_void_question(const QString& receipt_cell, const PrepaymentVoidEffect& effect) {
+    const QString question =
+        QStringLiteral("确定要作废预存收据号【") + receipt_cell + QStringLiteral("】的记录吗？");
+    if (!effect.found) return question;
+    return question + QStringLiteral("\r\n该笔预存已有") +
+           platform::format_number(effect.paid_bills, 2) +
+           QStringLiteral("元支付了账单，这些账单仍为已收费；作废后该户预存结余将为") +
+           platform::format_number(effect.balance_after, 2) + QStringLiteral("元。");
 }
 
 PrepaymentVoidOutcome void_prepayment(platform::Connection& connection, qint64 receipt,
                                       const QString& receipt_cell,
                                       const shell::RunContext& context) {
     PrepaymentVoidOutcome out;
-    Messages errors;
+    // Only a valid row is voided, and only that one.
+    platform::Transaction transaction(connection);
     qint64 changed = 0;
-    const bool stored = run_committed(
-        connection,
-        QStringLiteral("update 预存明细 set 标志=2 where 收据号=") + QString::number(receipt),
-        errors, &changed);
-    if (!stored || changed == 0) {
+    const bool stored =
+        transaction.active() &&
+        platform::db_execute(connection,
+                             QStringLiteral("update 预存明细 set 标志=2 where 标志=1 and 收据号=") +
+                                 QString::number(receipt),
+                             &changed) &&
+        changed == 1 && transaction.commit();
+    if (!stored) {
+        transaction.rollback();
         out.messages.push_back(
             {QStringLiteral("作废预存记录收据号【") + receipt_cell + QStringLiteral("】失败！"),
              QStringLiteral("作废失败"), false});

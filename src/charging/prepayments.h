@@ -95,8 +95,21 @@ enum class RowAction { Modify, Void };
 QString prepayment_owner_refusal(platform::Connection& connection, qint64 receipt,
                                  const QString& operator_name, RowAction action);
 
-// The question asked before a void, with its caption.
-QString prepayment_void_question(const QString& receipt_cell);
+// What voiding a valid prepayment does to its household's balance. The bills it already paid
+// stay paid: the part of it they took is no longer covered, and the balance may turn negative.
+struct PrepaymentVoidEffect {
+    bool read = false;   // the look-ups ran
+    bool found = false;  // a valid prepayment has that receipt number
+    double amount = 0;       // 预存金额 of the prepayment
+    double paid_bills = 0;   // the part of it bills already took
+    double balance_after = 0;  // the household's balance once it is void
+};
+PrepaymentVoidEffect prepayment_void_effect(platform::Connection& connection, qint64 receipt);
+
+// The question asked before a void, with its caption; with a valid prepayment's effect it also
+// says how much of it bills already took and what the balance will be.
+QString prepayment_void_question(const QString& receipt_cell,
+                                 const PrepaymentVoidEffect& effect = {});
 inline const QString kPrepaymentVoidCaption = QStringLiteral("提示作废");
 
 struct PrepaymentVoidOutcome {

@@ -132,6 +132,8 @@ ReductionOutcome delete_reduction_record(platform::Connection& connection, qint6
     bool logged = false;
     {
         platform::Transaction transaction(connection);
+        if (!transaction.active())
+            return refusal(QStringLiteral("删除失败!\r\n") + platform::db_last_error(connection));
         const RecordState state = read_record(connection, number);
         if (!state.ok) return refusal(platform::db_last_error(connection));
         if (!state.found) return refusal(kGone);

@@ -111,6 +111,10 @@ HouseholdSaveOutcome add_household(platform::Connection& connection, const House
     {
         // The household and its property-fee meter account are written together or not at all.
         platform::Transaction transaction(connection);
+        if (!transaction.active()) {
+            add_failure(outcome, connection, QString());
+            return outcome;
+        }
         const QString household_insert =
             QStringLiteral("insert into 用户信息表(户号,用户名,居住街道,详细地址,身份证号,家庭人口,建档时间,"
                            "磁卡号码,开户银行,银行帐号,性质,备注,助记词,固定电话,移动电话,父号,物业类别,物业面积,"
@@ -173,7 +177,8 @@ HouseholdSaveOutcome modify_household(platform::Connection& connection,
         const QString mirror = QStringLiteral("update 用户表管理 set 价格类别=") + c.category +
                                QStringLiteral(" where 户号=") +
                                sql_quote(text_trim(entry.number) + QStringLiteral("01"));
-        if (!platform::db_execute(connection, update) || !platform::db_execute(connection, mirror) ||
+        if (!transaction.active() || !platform::db_execute(connection, update) ||
+            !platform::db_execute(connection, mirror) ||
             !transaction.commit()) {
             add_failure(outcome, connection, QString());
             return outcome;

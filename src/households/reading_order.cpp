@@ -166,7 +166,8 @@ ReadingOrderOutcome move_meter_to_place(platform::Connection& connection, qint64
     // cost does not grow with statements per account.
     platform::Transaction renumber(connection);
     const QString n = QString::number(position);
-    if (!platform::db_execute(connection, QStringLiteral("update 用户表管理 set 抄表序号=") + n +
+    if (!renumber.active() ||
+        !platform::db_execute(connection, QStringLiteral("update 用户表管理 set 抄表序号=") + n +
                                               QStringLiteral(" where 编号=") + QString::number(id)))
         return failed(connection, place.reader);
     const Shift shift = shift_uniformly(connection, place.reader, id, position);

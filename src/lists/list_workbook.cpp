@@ -164,6 +164,7 @@ bool write_list_workbook(platform::Connection& connection, const WorkbookRows& t
         // One transaction and one prepared insert for all rows, the cells bound as the caller
         // keeps them: a list of a hundred thousand rows is copied in one go.
         platform::Transaction transaction(connection);
+        if (!transaction.active()) return false;
         std::string insert = "INSERT INTO tmp VALUES (";
         for (int c = 0; c <= columns; ++c) insert += c ? ",?" : "?";
         insert += ')';

@@ -488,6 +488,8 @@ ImportOutcome import_handheld_records(platform::Connection& connection,
         out.message = text;
         return out;
     };
+    if (!transaction.active())
+        return failed(QStringLiteral("加入抄表数据失败!\r\n") + platform::db_last_error(connection));
     out.cleared = clear_pending && platform::db_execute(connection, QStringLiteral("delete from 抄表管理"));
     // Every meter account with its price category, read once: the first row of an account is
     // the one its own look-up would have found.

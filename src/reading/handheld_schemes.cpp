@@ -115,7 +115,8 @@ SchemeOutcome set_default_handheld_scheme(platform::Connection& connection,
         return {false, QStringLiteral("请先设置方案名称！"), SchemeOutcome::Focus::SchemeCombo};
     // Both marks move together, so a failure never leaves two defaults or none.
     platform::Transaction transaction(connection);
-    if (!platform::db_execute(connection, QStringLiteral("update 抄表机_方案名称 set 默认方案=") +
+    if (!transaction.active() ||
+        !platform::db_execute(connection, QStringLiteral("update 抄表机_方案名称 set 默认方案=") +
                                               sql_quote(kNo)) ||
         !platform::db_execute(connection, QStringLiteral("update 抄表机_方案名称 set 默认方案=") +
                                               sql_quote(kYes) + QStringLiteral(" where 方案名称=") +

@@ -184,7 +184,8 @@ MeterChangeOutcome delete_meter_change(platform::Connection& connection, qint64 
     {
         // The old number goes back and the change goes, or neither.
         platform::Transaction both(connection);
-        if (!platform::db_execute(connection,
+        if (!both.active() ||
+            !platform::db_execute(connection,
                                   QStringLiteral("update 用户表管理 set  计量编号=") +
                                       sql_quote(old_number) + QStringLiteral(" where 户号=") +
                                       sql_quote(account) + QStringLiteral(" and 计量编号=") +

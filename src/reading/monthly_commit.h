@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "shell/run_context.h"
@@ -45,6 +46,9 @@ struct CommitOutcome {
     int bills_written = 0;
     int reductions_applied = 0;
     QStringList failed_items;  // fee items whose pass stopped on an engine failure
+    // The log row ("抄表管理", "抄表入库", the rows moved, bills written and reductions
+    // applied), written in the commit's transaction, could not be written.
+    bool log_failed = false;
     // The commit could not begin or could not be kept: nothing of it was (the batch is still
     // pending); the database's text.
     QString billing_error;
@@ -71,12 +75,14 @@ QStringList households_to_bill(platform::Connection& connection, const QString& 
 // owning its unbilled readings, each billed by the engine's bill run as
 // generate_household_charges bills it. Runs in the caller's transaction. A reading correction
 // bills through it too, so a corrected reading is billed by the commit's rules. Uses the hooks'
-// show, progress_maximum and progress_step. A bill named in `carry_ins` (its household and fee
-// item) carries in the amount given there instead of the household's latest carry-over.
-struct CarryIn {
+// show, progress_maximum and progress_step. A bill named in `billed_again` (its household and
+// fee item) stands at the place given there in the household's carry-over chain, and carries in
+// the amount given there, if any, instead of what the last bill of the chain carried out.
+struct BilledAgain {
     QString household;  // 父号
     QString fee_item;
-    double carry = 0;
+    qint64 place = 0;  // the replaced bill's place (tariffs::carry_place)
+    std::optional<double> carry_in;
 };
 struct BillingOutcome {
     int bills_written = 0;
@@ -86,6 +92,6 @@ struct BillingOutcome {
 };
 BillingOutcome bill_unbilled_readings(platform::Connection& connection,
                                       const shell::RunContext& run, const CommitHooks& hooks = {},
-                                      const std::vector<CarryIn>& carry_ins = {});
+                                      const std::vector<BilledAgain>& billed_again = {});
 
 }  // namespace reading

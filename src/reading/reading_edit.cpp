@@ -1,5 +1,6 @@
 #include "reading/reading_edit.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/convert.h"
@@ -9,6 +10,7 @@
 #include "reading/monthly_commit.h"
 #include "reading/reading_rules.h"
 #include "shell/operation_log.h"
+#include "tariffs/bills.h"
 #include "tariffs/reductions.h"
 #include "tariffs/tariff_tables.h"
 
@@ -76,6 +78,8 @@ struct TakenBill {
     qint64 rows = 0;
     qint64 readings = 0;
     qint64 first_item = 0, last_item = 0;
+    qint64 place = 0;  // in the household's carry-over chain (tariffs::carry_place)
+    QString fee_item;  // of a later bill
 };
 
 // Counts bill `number`; false when the look-up failed or no billed reading carries the number.
@@ -124,7 +128,9 @@ bool remove_bill_rows(platform::Connection& connection, const TakenBill& bill,
            platform::db_execute(connection, QStringLiteral("delete from 月附加费 where ") +
                                                 lines_condition + QStringLiteral("收据号=") + N) &&
            platform::db_execute(connection,
-                                QStringLiteral("delete from 减免明细 where 收据号=") + N);
+                                QStringLiteral("delete from 减免明细 where 收据号=") + N) &&
+           platform::db_execute(connection,
+                                QStringLiteral("delete from 接转位置 where 收据号=") + N);
 }
 
 // Returns a counted bill's readings to unbilled.
@@ -148,29 +154,33 @@ bool remove_covering_bill(platform::Connection& connection, qint64 bill_number,
            remove_bill_rows(connection, bill, lines_condition) && unbill_readings(connection, bill);
 }
 
-// With carry-over on, each bill takes the carry-over of the household's latest valid bill
-// before it. A corrected bill that is not the household's latest therefore changes what every
-// later bill carries: the later bills are taken back with it and billed again after it, in the
-// order they were billed, so each takes the carry-over of the one before, as when they were
-// first billed. A later bill that is paid fixed the chain with its payment: then no later bill
-// is taken back. Neither is any when a later bill cannot be billed again as it was (a reading
-// of it under another household or an unknown fee item).
-// Returns the later bills, counted, in 收据号 order; false when a look-up failed.
+// With carry-over on, each bill takes the carry-over of the bill before it in the household's
+// chain (tariffs::carry_place). A corrected bill that is not the last of the chain therefore
+// changes what every later bill carries: the later bills are taken back with it and billed
+// again after it, in the order of the chain, each keeping its place, so each takes the
+// carry-over of the one before, as when they were first billed. A later bill that is paid fixed
+// the chain with its payment: then no later bill is taken back. Neither is any when a later
+// bill cannot be billed again as it was (a reading of it under another household or an unknown
+// fee item).
+// Returns the later bills, counted, in the order of the chain; false when a look-up failed.
 bool later_unpaid_bills(platform::Connection& connection, const QString& household,
-                        qint64 bill_number, std::vector<TakenBill>* later) {
+                        qint64 place, std::vector<TakenBill>* later) {
     later->clear();
-    const QString after = QStringLiteral(" from 总收费 where 标志=1 and 户号=") +
-                          sql_quote(household) + QStringLiteral(" and 收据号>") +
-                          QString::number(bill_number);
+    const QString after = QStringLiteral(" from 总收费") + tariffs::carry_place_join() +
+                          QStringLiteral(" where 总收费.标志=1 and 总收费.户号=") +
+                          sql_quote(household) + QStringLiteral(" and ") +
+                          tariffs::carry_place() + QStringLiteral(">") + QString::number(place);
     bool read = false;
     const qint64 paid = platform::query_integer(
-        connection, QStringLiteral("select count(*)") + after + QStringLiteral(" and 收费标志<>1"),
+        connection,
+        QStringLiteral("select count(*)") + after + QStringLiteral(" and 总收费.收费标志<>1"),
         OnFailure::Quiet, &read);
     if (!read) return false;
     if (paid > 0) return true;
     const QList<QStringList> numbers = platform::query_rows(
         connection,
-        QStringLiteral("select distinct 收据号") + after + QStringLiteral(" order by 收据号"),
+        QStringLiteral("select distinct 总收费.收据号,") + tariffs::carry_place() +
+            QStringLiteral(",总收费.收费项目") + after + QStringLiteral(" order by 2"),
         OnFailure::Quiet, &read);
     if (!read) return false;
     for (const QStringList& row : numbers) {
@@ -180,18 +190,19 @@ bool later_unpaid_bills(platform::Connection& connection, const QString& househo
             later->clear();
             return true;
         }
+        bill.place = static_cast<qint64>(platform::to_number(row.value(1)));
+        bill.fee_item = row.value(2);
         later->push_back(bill);
     }
     return true;
 }
 
 // What a bill billed again carries in: what the bill it replaces carried in, which is what the
-// bill before it in the household's order left. Neither a later bill, paid since and so kept,
-// nor the replaced bill's new place after it (a second correction) changes that. A billed
-// reading without a bill (a reduction covered it) takes the carry-over of the household's
-// latest valid bill before its number. False when a look-up failed.
+// bill before it in the household's chain left. A later bill, paid since and so kept, does not
+// change that. A billed reading without a bill (a reduction covered it) takes the carry-over of
+// the household's bill before its number's place. False when a look-up failed.
 bool carry_in_of_bill(platform::Connection& connection, const QString& household,
-                      qint64 bill_number, double* carry) {
+                      qint64 bill_number, qint64 place, double* carry) {
     const QString N = QString::number(bill_number);
     bool read = false;
     const QStringList own = platform::query_column(
@@ -204,9 +215,11 @@ bool carry_in_of_bill(platform::Connection& connection, const QString& household
     }
     *carry = platform::query_number(
         connection,
-        QStringLiteral("select top 1 本月接转 from 总收费 where 标志=1 and 户号=") +
-            sql_quote(household) + QStringLiteral(" and 收据号<") + N +
-            QStringLiteral(" order by 收据号 desc"),
+        QStringLiteral("select top 1 总收费.本月接转 from 总收费") + tariffs::carry_place_join() +
+            QStringLiteral(" where 总收费.标志=1 and 总收费.户号=") + sql_quote(household) +
+            QStringLiteral(" and ") + tariffs::carry_place() + QStringLiteral("<") +
+            QString::number(place) + QStringLiteral(" order by ") + tariffs::carry_place() +
+            QStringLiteral(" desc"),
         OnFailure::Quiet, &read);
     return read;
 }
@@ -355,22 +368,29 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
             QStringLiteral("止数：") + platform::to_text(reading.end));
     // The bills taken back: the corrected reading's own (none when it is unbilled; its 收据号
     // may be 0, or that of a bill removed before), then, with carry-over on, the household's
-    // later unpaid bills.
+    // later unpaid bills. Each is billed again at its place in the household's chain.
     std::vector<TakenBill> taken;
-    std::vector<CarryIn> carry_in;
+    std::vector<BilledAgain> again;  // one for each bill taken back
     if (now.billed) {
         TakenBill own;
+        bool read = false;
         if (!count_bill(connection, now.bill_number, QString(), &own))
             return failed(platform::db_last_error(connection));
+        own.place = tariffs::carry_place_of(connection, now.bill_number, &read);
+        if (!read) return failed(platform::db_last_error(connection));
         taken.push_back(own);
+        again.push_back({now.household, reading.fee_item, own.place, std::nullopt});
         if (run.parameters.personal_account == tariffs::kOn) {
             std::vector<TakenBill> later;
-            CarryIn carry{now.household, reading.fee_item, 0};
-            if (!later_unpaid_bills(connection, now.household, now.bill_number, &later) ||
-                !carry_in_of_bill(connection, now.household, now.bill_number, &carry.carry))
+            double carry = 0;
+            if (!later_unpaid_bills(connection, now.household, own.place, &later) ||
+                !carry_in_of_bill(connection, now.household, now.bill_number, own.place, &carry))
                 return failed(platform::db_last_error(connection));
-            taken.insert(taken.end(), later.begin(), later.end());
-            carry_in.push_back(carry);
+            again.front().carry_in = carry;
+            for (const TakenBill& bill : later) {
+                taken.push_back(bill);
+                again.push_back({now.household, bill.fee_item, bill.place, std::nullopt});
+            }
         }
     }
     // All of their rows go first, so no bill billed again finds a later one as the household's
@@ -401,7 +421,9 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
         if (!reductions.messages.empty()) return failed(reductions.messages.front().text);
         // The corrected bill is in the first pass; a later pass bills bills of later commits.
         const BillingOutcome billing = bill_unbilled_readings(
-            connection, run, bar, begin == 0 ? carry_in : std::vector<CarryIn>{});
+            connection, run, bar,
+            std::vector<BilledAgain>(again.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     again.begin() + static_cast<std::ptrdiff_t>(next)));
         if (!billing.ok()) return failed(billing.error);
     } while (next < taken.size());
     if (!transaction.commit()) return failed(platform::db_last_error(connection));

@@ -35,14 +35,18 @@ Figures figures_of(const FigureMap& figures, const QString& group) {
 }
 
 // Prepayments grouped by the database (they are few): each group's rows into `rows`, its amount
-// into y.
-void add_prepayments(platform::Connection& main, const QString& sql, FigureMap& figures,
+// into y. False when the read failed (and was told, as the passes over the bills tell theirs).
+bool add_prepayments(platform::Connection& main, const QString& sql, FigureMap& figures,
                      qint64 Figures::*rows) {
-    for (const QStringList& row : platform::query_rows(main, sql, OnFailure::Quiet)) {
+    bool read = false;
+    const QList<QStringList> groups = platform::query_rows(main, sql, OnFailure::Report, &read);
+    if (!read) return false;
+    for (const QStringList& row : groups) {
         Figures& f = figures[report_group_key(row.value(0)).toStdString()];
         f.*rows += row.value(1).toLongLong();
         f.y += row.value(2).toDouble();
     }
+    return true;
 }
 
 QString range(const QString& column, const QString& s, const QString& e) {
@@ -83,12 +87,13 @@ std::optional<FigureMap> collector_figures(platform::Connection& main, const QDa
     if (bills.failed()) return std::nullopt;
     for (auto& [collector, set] : serials) figures[collector].a = set.count();
     figures[report_group_key(kEarlierDeduction).toStdString()].a = earlier;
-    add_prepayments(
-        main,
-        QStringLiteral("select 收费人员,count(户号),total(预存金额) from 预存明细 where ") +
-            range(QStringLiteral("预存日期"), s, e) +
-            QStringLiteral(" and 标志=1 group by 收费人员"),
-        figures, &Figures::b);
+    if (!add_prepayments(
+            main,
+            QStringLiteral("select 收费人员,count(户号),total(预存金额) from 预存明细 where ") +
+                range(QStringLiteral("预存日期"), s, e) +
+                QStringLiteral(" and 标志=1 group by 收费人员"),
+            figures, &Figures::b))
+        return std::nullopt;
     return figures;
 }
 
@@ -145,13 +150,14 @@ std::optional<FigureMap> street_figures(platform::Connection& main, const QDate&
     FigureMap figures;
     for (size_t k = 0; k < streets.size(); ++k) figures[reg.streets()[k]] = streets[k];
     // Prepayments belong to the street of the household they were paid for.
-    add_prepayments(main,
-                    QStringLiteral("select 用户信息表.居住街道,count(预存明细.户号),"
-                                   "total(预存明细.预存金额) from 预存明细,用户信息表 where "
-                                   "预存明细.户号=用户信息表.户号 and ") +
-                        range(QStringLiteral("预存明细.预存日期"), s, e) +
-                        QStringLiteral(" and 预存明细.标志=1 group by 用户信息表.居住街道"),
-                    figures, &Figures::d);
+    if (!add_prepayments(main,
+                         QStringLiteral("select 用户信息表.居住街道,count(预存明细.户号),"
+                                        "total(预存明细.预存金额) from 预存明细,用户信息表 where "
+                                        "预存明细.户号=用户信息表.户号 and ") +
+                             range(QStringLiteral("预存明细.预存日期"), s, e) +
+                             QStringLiteral(" and 预存明细.标志=1 group by 用户信息表.居住街道"),
+                         figures, &Figures::d))
+        return std::nullopt;
     return figures;
 }
 

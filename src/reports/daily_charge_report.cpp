@@ -157,7 +157,16 @@ MonthFigures month_figures(platform::Connection& main, const ReportPeriod& perio
                   QStringLiteral(
                       " and 预存明细.标志=1 group by 预存明细.预存日期,"
                       "用户信息表.居住街道");
-    for (const QStringList& row : platform::query_rows(main, prepay_sql, OnFailure::Quiet)) {
+    // Told as the pass over the bills tells its failure: a month without its prepayments is
+    // not shown as the whole.
+    bool read = false;
+    const QList<QStringList> prepayments =
+        platform::query_rows(main, prepay_sql, OnFailure::Report, &read);
+    if (!read) {
+        month.failed = true;
+        return month;
+    }
+    for (const QStringList& row : prepayments) {
         DayCells& c = month.cells[day_key(row.value(0), row.value(1))];
         c.prepay_count += row.value(2).toLongLong();
         c.prepay_amount += row.value(3).toDouble();
@@ -174,7 +183,11 @@ MonthFigures month_figures(platform::Connection& main, const ReportPeriod& perio
         QStringLiteral("select count(户号),sum(预存金额) from 预存明细 where 预存日期>=") +
             period.start_literal + QStringLiteral(" and 预存日期<=") + period.end_literal +
             QStringLiteral(" and 标志=1"),
-        OnFailure::Quiet);
+        OnFailure::Report, &read);
+    if (!read) {
+        month.failed = true;
+        return month;
+    }
     if (!rows.isEmpty() && rows.first().size() >= 2) {
         month.prepay_count = rows.first()[0].toLongLong();
         month.prepay = rows.first()[1].toDouble();
@@ -185,7 +198,8 @@ MonthFigures month_figures(platform::Connection& main, const ReportPeriod& perio
 // The days of the month on which any bill was paid or any prepayment taken, void ones included:
 // each day of the period looked up on its own, so a busy month costs two seeks a day rather than
 // a read of every bill it took.
-QSet<QString> business_days(platform::Connection& main, const ReportPeriod& period) {
+// False in `read` when the look-up failed (and was told).
+QSet<QString> business_days(platform::Connection& main, const ReportPeriod& period, bool* read) {
     QSet<QString> days;
     for (const QString& day : platform::query_column(
              main,
@@ -195,7 +209,7 @@ QSet<QString> business_days(platform::Connection& main, const ReportPeriod& peri
                  QStringLiteral(") select 日期 from 日历 where exists (select 1 from 总收费 where "
                                 "收费日期=日历.日期) or exists (select 1 from 预存明细 where "
                                 "预存日期=日历.日期)"),
-             OnFailure::Quiet))
+             OnFailure::Report, read))
         days.insert(day);
     return days;
 }
@@ -237,7 +251,10 @@ StatisticsReport build_daily_charge_report(platform::Connection& main, const QSt
                          : 0;
     report.progress_steps = std::max(days, 0);
     GroupProgress day_done(progress, report.progress_steps);
-    const QSet<QString> open_days = days > 0 ? business_days(main, period) : QSet<QString>();
+    bool days_read = true;
+    const QSet<QString> open_days =
+        days > 0 ? business_days(main, period, &days_read) : QSet<QString>();
+    if (!days_read) return report;
     const MonthFigures month =
         days > 0 ? month_figures(main, period, by_collector) : MonthFigures();
     // Part of the month's bills is no month: the report shows nothing rather than that.

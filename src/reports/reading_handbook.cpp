@@ -32,6 +32,10 @@ std::vector<ReceiptMessage> build_handbook_tables(
     // One transaction for the whole rebuild, kept at its end whatever step failed: the tables
     // are scratch, rebuilt at every print, so the commit need not wait for the disk either.
     platform::Transaction scratch(main, platform::Commit::WorkTablesOnly);
+    if (!scratch.active()) {
+        tell(messages, platform::db_last_error(main));
+        return messages;
+    }
 
     run(QStringLiteral("DROP TABLE 抄表信息"));
     if (!run(QStringLiteral(

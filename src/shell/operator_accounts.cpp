@@ -62,7 +62,8 @@ OperatorSaveOutcome add_operator(platform::Connection& connection, const QString
         // The operator comes with a grant row for every item, or not at all: an operator
         // missing some rows could never be granted those items.
         platform::Transaction transaction(connection);
-        if (!platform::db_execute(
+        if (!transaction.active() ||
+            !platform::db_execute(
                 connection, QStringLiteral("insert into 收费员 (收费人员,密码,许可) values (") +
                                 sql_quote(name) + QLatin1Char(',') +
                                 sql_quote(platform::md5_hex(password)) +
@@ -106,6 +107,7 @@ OperatorSaveOutcome modify_operator(platform::Connection& connection, const QStr
         // operator would be refused everything.
         platform::Transaction transaction(connection);
         const bool changed =
+            transaction.active() &&
             platform::db_execute(connection,
                                  QStringLiteral("update 收费员 set 密码=") +
                                      sql_quote(platform::md5_hex(password)) +
@@ -216,6 +218,7 @@ OperatorWriteOutcome save_operator_grants(platform::Connection& connection,
     {
         // One transaction for speed; what ran before a failing statement is kept.
         platform::Transaction transaction(connection);
+        if (!transaction.active()) return failure();
         for (const auto& [item, granted] : grants) {
             // A group node's statement names a group, which no grant row carries, so ticking a
             // group alone grants nothing.

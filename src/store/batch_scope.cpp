@@ -35,7 +35,7 @@ void BatchScope::applied(const Row& row) {
 
 bool BatchScope::run_one(const Row& row) {
     platform::Transaction one(connection_);
-    if (row.work(connection_) && one.commit()) return true;
+    if (one.active() && row.work(connection_) && one.commit()) return true;
     error_ = platform::db_last_error(connection_);
     return false;
 }
@@ -51,8 +51,10 @@ bool BatchScope::flush() {
     bool ok = true;
     {
         platform::Transaction batch(connection_);
-        for (const Row& row : rows_)
-            if (!(ok = row.work(connection_))) break;
+        ok = batch.active();
+        if (ok)
+            for (const Row& row : rows_)
+                if (!(ok = row.work(connection_))) break;
         ok = ok && batch.commit();
     }
     if (ok) {

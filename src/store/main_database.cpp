@@ -189,6 +189,19 @@ void create_bill_number_counter() {
         platform::db_schema_changed(main_connection());
 }
 
+// The table of carry-over places, for a database made before it was shipped: no bill of it was
+// billed again with a place yet, so every bill stands at its own number. All or nothing.
+void create_carry_places() {
+    if (count_rows(QStringLiteral(
+            "select count(*) from sqlite_master where type='table' and name='接转位置'")) != 0)
+        return;
+    platform::Transaction transaction(main_connection());
+    bool ok = transaction.active();
+    for (const char* statement : kCarryPlaceStatements)
+        ok = ok && platform::db_execute(main_connection(), QString::fromUtf8(statement));
+    if (ok && transaction.commit()) platform::db_schema_changed(main_connection());
+}
+
 }  // namespace
 
 platform::Connection& main_connection() { return connection_object(); }
@@ -326,6 +339,7 @@ void upgrade_database_schema(const platform::DatabaseProgress& progress) {
         platform::db_handle(main_connection()),
         progress && total > 0 ? std::function<void()>([&] { progress(done, total); }) : nullptr);
     create_bill_number_counter();
+    create_carry_places();
     create_missing_indexes(missing, step);
     if (counts > 0) {
         create_reader_counts(counts == 2);

@@ -129,6 +129,13 @@ inline constexpr const char* kBillNumberCounterTable =
     "CREATE TABLE 号码计数 (名称 TEXT COLLATE NOCASE PRIMARY KEY, 最大号 INTEGER NOT NULL "
     "DEFAULT 0)";
 inline const QString kBillNumberCounter = QStringLiteral("收据号");
+// The places in the carry-over chain of bills billed again (接转位置), as the upgrade creates them
+// in a database made before they were shipped.
+inline constexpr const char* kCarryPlaceStatements[] = {
+    "CREATE TABLE 接转位置 (收据号 INTEGER PRIMARY KEY, 户号 TEXT COLLATE NOCASE, 位置 INTEGER "
+    "NOT NULL)",
+    "CREATE INDEX 接转位置_户号 ON 接转位置 (户号)",
+};
 // The largest bill number written so far, at least 1000000000, as an SQL expression: over the
 // readings and bills, and with `with_companions` their surcharge lines and reduction records too.
 QString largest_written_bill_number(bool with_companions);

@@ -22,6 +22,10 @@ void BillRun::carry_in_for(const QString& household, double carry) {
     carry_ins_.insert(household, carry);
 }
 
+void BillRun::place_for(const QString& household, qint64 place) { places_.insert(household, place); }
+
+qint64 BillRun::place_of(const QString& household) const { return places_.value(household, 0); }
+
 std::optional<double> BillRun::carry_in_of(const QString& household) const {
     const auto found = carry_ins_.constFind(household);
     if (found == carry_ins_.cend()) return std::nullopt;
@@ -45,7 +49,7 @@ bool BillRun::add(const QString& household) {
         }
     }
     ChargeOutcome out = charge_household(connection_, household, item_, run_, false, *writes_,
-                                         prices_.get(), carry_in_of(household));
+                                         prices_.get(), carry_in_of(household), place_of(household));
     if (!out.ok()) return replay(household);
     pending_.push_back({household, std::move(out)});
     return pending_.size() < batch_households_ || flush();
@@ -70,7 +74,8 @@ bool BillRun::flush() {
 
 bool BillRun::alone(const QString& household) {
     const ChargeOutcome out = charge_household(connection_, household, item_, run_, true, *writes_,
-                                               prices_.get(), carry_in_of(household));
+                                               prices_.get(), carry_in_of(household),
+                                               place_of(household));
     if (billed_) billed_(out);
     if (!out.ok()) failed_ = true;
     return !failed_;

@@ -171,6 +171,7 @@ struct BillContext {
     bool ok = false;
     QString reduction_type;
     double carry_over = 0;
+    bool carry_places = false;  // some bill of the household stands at a place of its own
     bool has_prepayment = false;
     bool work_tables_used = true;
     qint64 largest_bill_number = 0;
@@ -180,7 +181,9 @@ struct BillContext {
 
 BillContext bill_context(platform::Connection& connection, const QString& household) {
     BillContext context;
-    // Prepared once per connection; the household is bound three times.
+    // Prepared once per connection; the household is bound four times. The latest bill by
+    // number is the last of the chain unless a bill of the household stands at a place of its
+    // own (see carry_place): then the chain is read by place below.
     static const QString who = QStringLiteral("?");
     static const QString head =
         QStringLiteral("select (select top 1 减免类型 from 减免设置 where 户号=") + who +
@@ -190,10 +193,12 @@ BillContext bill_context(platform::Connection& connection, const QString& househ
         who + QStringLiteral(" and 标志=1) as 预存,");
     static const QString tail =
         QStringLiteral(" as 结余行,") + largest_given_bill_number() +
-        QStringLiteral(" as 收据,(select top 1 流水号 from 总收费 order by 流水号 DESC) as 流水");
+        QStringLiteral(" as 收据,(select top 1 流水号 from 总收费 order by 流水号 DESC) as 流水,"
+                       "(select count(*) from 接转位置 where 户号=") +
+        who + QStringLiteral(") as 位置");
     const auto open = [&](platform::RecordSet& row, const QString& sql) {
         platform::PreparedStatement statement(connection, sql);
-        for (int i = 1; i <= 3; ++i) statement.bind_text(i, household);
+        for (int i = 1; i <= 4; ++i) statement.bind_text(i, household);
         return statement.open(row, platform::OnFailure::Quiet);
     };
     static const QString with_tables =
@@ -217,6 +222,22 @@ BillContext bill_context(platform::Connection& connection, const QString& househ
     context.work_tables_used = !tables_counted || platform::recordset_field_number(row, 3) > 0;
     context.largest_bill_number = static_cast<qint64>(platform::recordset_field_number(row, 4));
     context.largest_serial = static_cast<qint64>(platform::recordset_field_number(row, 5));
+    context.carry_places = platform::recordset_field_number(row, 6) > 0;
+    if (context.carry_places) {
+        static const QString last_by_place =
+            QStringLiteral("select top 1 总收费.本月接转 from 总收费") + carry_place_join() +
+            QStringLiteral(" where 总收费.户号=? and 总收费.标志=1 order by ") + carry_place() +
+            QStringLiteral(" desc");
+        platform::PreparedStatement last(connection, last_by_place);
+        last.bind_text(1, household);
+        platform::RecordSet chain;
+        if (!last.open(chain, platform::OnFailure::Quiet)) {
+            context.ok = false;
+            context.error = platform::db_last_error(connection);
+            return context;
+        }
+        context.carry_over = finite(platform::recordset_field_number(chain, 0));
+    }
     return context;
 }
 
@@ -241,7 +262,7 @@ double household_balance(platform::Connection& connection, const QString& househ
 ChargeOutcome charge_household(platform::Connection& connection, const QString& household,
                                const FeeItemSwitches& item, const shell::RunContext& run,
                                bool own_savepoint, BillWrites& writes, PriceBook* book,
-                               std::optional<double> carry_in_given) {
+                               std::optional<double> carry_in_given, qint64 place) {
     const shell::SystemParameters& parameters = run.parameters;
     ChargeOutcome out;
     // The writes of this bill: all of them or none; a bill that cannot have them guarded is
@@ -400,6 +421,11 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
                 out.messages.push_back(plain_message(update));
                 return out;
             }
+        }
+        if (place != 0 && !record_carry_place(connection, N, household, place, &out.error)) {
+            write_failed(connection, out);
+            out.messages.push_back(plain_message(out.error));
+            return out;
         }
         out.bill_written = true;
         out.bill_number = N;

@@ -89,6 +89,9 @@ public:
     // carry-over of its latest bill: a bill billed again takes what the bill before it left,
     // where a later bill may by now be the household's latest.
     void carry_in_for(const QString& household, double carry);
+    // The household's bill of this run stands at `place` in its carry-over chain (see
+    // carry_place): a bill billed again stands where the bill it replaces stood.
+    void place_for(const QString& household, qint64 place);
     // Keeps what is pending and tells its outcomes; false when a household failed.
     bool finish();
 
@@ -99,6 +102,7 @@ private:
     };
     bool flush();
     std::optional<double> carry_in_of(const QString& household) const;
+    qint64 place_of(const QString& household) const;
     bool alone(const QString& household);
     bool replay(const QString& failing);
 
@@ -112,6 +116,7 @@ private:
     std::unique_ptr<platform::Transaction> batch_;  // the savepoint of the batch under way
     std::vector<Pending> pending_;                  // billed in it, not yet told
     QHash<QString, double> carry_ins_;              // carry_in_for, by household
+    QHash<QString, qint64> places_;                 // place_for, by household
     bool failed_ = false;
     bool finished_ = false;
 };

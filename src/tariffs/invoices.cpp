@@ -103,17 +103,22 @@ QStringList invoice_book_numbers(const QString& first, qint64 count) {
 InvoiceRecount refresh_current_invoice_number(platform::Connection& connection) {
     InvoiceRecount recount;
     InvoiceNumberUses uses(connection);
-    const QList<QStringList> books = platform::query_rows(
+    QList<QStringList> books_read = platform::query_rows(
         connection, QStringLiteral("select 编号,发票起号,总张数,当前发票号,已使用,作废,总开票金额 from "
                                    "[发票设置] where [用完标志]=0 ORDER  BY [编号]"));
     platform::Transaction transaction(connection);
+    // A recount that cannot be guarded writes nothing: the books keep their counts.
+    if (!transaction.active()) {
+        recount.failures << platform::db_last_error(connection);
+        books_read.clear();
+    }
     // Only the failed closing of a book shows its statement too.
     auto run = [&](const QString& sql, bool show_statement = false) {
         if (platform::db_execute(connection, sql)) return;
         recount.failures << platform::db_last_error(connection);
         if (show_statement) recount.failures << sql;
     };
-    for (const QStringList& book : books) {
+    for (const QStringList& book : std::as_const(books_read)) {
         const QString& id = book.at(0);
         const qint64 total = static_cast<qint64>(std::llround(platform::to_number(book.at(2))));
         QString current = book.at(1);
@@ -146,7 +151,8 @@ InvoiceRecount refresh_current_invoice_number(platform::Connection& connection) 
             QStringLiteral(",[总开票金额]=") + sql_number(amount) +
             QStringLiteral(" where [编号]=") + id);
     }
-    if (!transaction.commit()) recount.failures << platform::db_last_error(connection);
+    if (transaction.active() && !transaction.commit())
+        recount.failures << platform::db_last_error(connection);
     recount.current = platform::query_text(
         connection, QStringLiteral("select [当前发票号] from [发票设置] where [用完标志]<>1 ORDER  BY [编号]"));
     shell::current_invoice_number = recount.current;

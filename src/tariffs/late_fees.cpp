@@ -6,6 +6,7 @@
 #include "platform/db.h"
 #include "platform/money.h"
 #include "platform/query.h"
+#include "tariffs/bills.h"
 
 namespace tariffs {
 
@@ -59,15 +60,24 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
     // One transaction for the run's updates (a failed update leaves only its own bill as it
     // was); committed whatever happened.
     platform::Transaction run(connection);
+    if (!run.active()) {
+        // Unguarded, a failing update would leave the bills before it rewritten: none is.
+        out.failures = 1;
+        out.error = platform::db_last_error(connection);
+        return out;
+    }
     double carry = 0;
     for (const QString& number : numbers) {
         platform::RecordSet bills;
         if (!platform::query_open(
                 bills, connection,
+                // In the order of the household's carry-over chain, each passing its rounding
+                // on to the next.
                 QStringLiteral("select 总收费.应收金额,总收费.上月接转,总收费.本月接转,总收费.收据号,"
-                               "总收费.抄表日期,总收费.预存扣款,总收费.减免金额 from 总收费 where  "
-                               "总收费.收费标志=1 and 总收费.标志=1 and 总收费.户号=") +
-                    platform::sql_quote(number) + QStringLiteral(" ORDER  BY 总收费.收据号"),
+                               "总收费.抄表日期,总收费.预存扣款,总收费.减免金额 from 总收费") +
+                    carry_place_join() +
+                    QStringLiteral(" where 总收费.收费标志=1 and 总收费.标志=1 and 总收费.户号=") +
+                    platform::sql_quote(number) + QStringLiteral(" ORDER  BY ") + carry_place(),
                 platform::OnFailure::Quiet))
             continue;
         const int count = platform::recordset_record_count(bills);
@@ -99,7 +109,12 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
             }
         }
     }
-    if (run.active()) run.commit();
+    if (!run.commit()) {
+        // Nothing of the run was kept.
+        out.bills_updated = 0;
+        ++out.failures;
+        out.error = platform::db_last_error(connection);
+    }
     return out;
 }
 

@@ -92,6 +92,10 @@ Outcome save_system_parameters(platform::Connection& connection, const Parameter
     Outcome outcome;
     {
         platform::Transaction transaction(connection);
+        if (!transaction.active()) {
+            outcome.say_plain(platform::db_last_error(connection));
+            return outcome;
+        }
         for (const QString& sql : statements) {
             if (!platform::db_execute(connection, sql)) {
                 // Nothing of this save is kept: the window still shows what was typed.

@@ -3,6 +3,7 @@
 // row, the households with an amount due, the query window's conditions, and failures that are
 // reported instead of passing as a balance of 0.
 #include "charging/prepay_balance_list.h"
+#include "charging/prepayments.h"
 #include "charging_fixture.h"
 #include "platform/query.h"
 
@@ -84,6 +85,69 @@ TEST_F(BalanceList, AVoidedPrepaymentCanLeaveANegativeBalance) {
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(amounts(rows[0]),
               (QStringList{s("20.00"), s("50.00"), s("-30.00"), s("0.00"), s("-30.00")}));
+}
+
+// 0002 deposited 200.00, of which a bill took 96.60 at once. Voiding the deposit leaves the
+// bill paid: the question before says so, and afterwards the household is listed with its
+// debt on every view of the page. A household whose voided deposit paid nothing is not listed.
+TEST_F(BalanceList, AVoidedDepositThatPaidBillsLeavesADebtOnTheList) {
+    prepayment("0002", 1000000001, 200);
+    bill_of("0002", 21, 96.60, 96.60, false);
+    bill_of("0002", 22, 12, 0, true);
+    prepayment("0003", 1000000002, 50, 2);
+    const charging::PrepaymentVoidEffect effect =
+        charging::prepayment_void_effect(db(), 1000000001);
+    ASSERT_TRUE(effect.found);
+    EXPECT_EQ(charging::prepayment_void_question(s("№000000001"), effect),
+              s("确定要作废预存收据号【№000000001】的记录吗？\r\n该笔预存已有96.60元支付了账单，"
+                "这些账单仍为已收费；作废后该户预存结余将为-96.60元。"));
+    EXPECT_TRUE(charging::void_prepayment(db(), 1000000001, s("№000000001"), context()).done);
+    EXPECT_EQ(value(s("select 收费标志 from 总收费 where 收据号=21")), s("0"));
+    // A void row has no effect left to tell, and is not voided twice.
+    EXPECT_FALSE(charging::prepayment_void_effect(db(), 1000000001).found);
+    EXPECT_FALSE(charging::void_prepayment(db(), 1000000001, s("№000000001"), context()).done);
+
+    const QStringList debt = {s("0.00"), s("96.60"), s("-96.60"), s("12.00"), s("-108.60")};
+    const QList<QStringList> all = everyone();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0][0], s("0002"));
+    EXPECT_EQ(amounts(all[0]), debt);
+    EXPECT_EQ(amounts(all[1]), debt);  // the totals
+    const QList<QStringList> by_number =
+        list_after(charging::balance_household_insert(s("0002")), charging::kBalanceReceiptOrder);
+    ASSERT_EQ(by_number.size(), 2);
+    EXPECT_EQ(amounts(by_number[0]), debt);
+    EXPECT_EQ(list_after(charging::balance_card_insert(s("C88")), charging::kBalanceReceiptOrder)
+                  .size(),
+              2);
+    EXPECT_EQ(list_after(charging::balance_household_insert(s("0003")),
+                         charging::kBalanceReceiptOrder)
+                  .size(),
+              1);
+    // The 余额不足 list: 12.00 due and nothing to pay it from.
+    ASSERT_TRUE(charging::mark_households_with_amounts_due(db()).ok);
+    const QList<QStringList> short_of =
+        charging::balance_list_rows(db(), charging::shortfall_list_statement());
+    ASSERT_EQ(short_of.size(), 2);
+    EXPECT_EQ(short_of[0][0], s("0002"));
+}
+
+// Of a deposit of 100 beside one of 300, with 350 taken by bills, the 50 still on the balance
+// is the voided deposit's own: bills took the other 50 of it.
+TEST_F(BalanceList, AVoidTellsThePartOfTheDepositBillsTook) {
+    prepayment("0001", 1000000001, 300);
+    prepayment("0001", 1000000002, 100);
+    bill_of("0001", 11, 350, 350, false);
+    const charging::PrepaymentVoidEffect effect =
+        charging::prepayment_void_effect(db(), 1000000002);
+    EXPECT_DOUBLE_EQ(effect.amount, 100);
+    EXPECT_DOUBLE_EQ(effect.paid_bills, 50);
+    EXPECT_DOUBLE_EQ(effect.balance_after, -50);
+    prepayment("0002", 1000000003, 80);
+    const charging::PrepaymentVoidEffect untouched =
+        charging::prepayment_void_effect(db(), 1000000003);
+    EXPECT_DOUBLE_EQ(untouched.paid_bills, 0);
+    EXPECT_DOUBLE_EQ(untouched.balance_after, 0);
 }
 
 TEST_F(BalanceList, ByHouseholdAndByCardCountOnlyThatHousehold) {

@@ -249,8 +249,10 @@ TEST_F(TakePayment, EveryPathPaysOnlyTheShownHouseholdsBills) {
     }
 }
 
-// 本次收款 is money: at most two decimals, compared with 实收金额 (95.50) to the fen. Anything
-// else is refused as no amount, never read as some other sum.
+// 本次收款 is money: at most two decimals, compared with 实收金额 (95.50 unless a row says
+// otherwise) to the fen. Anything else is refused as no amount, never read as some other sum.
+// Amounts whose hundredfold lies just below a whole number in binary (0.29 is 28.999...) are
+// counted to the nearest fen, never cut down to the one below.
 TEST_F(TakePayment, CashIsReadAsMoneyAndComparedInFen) {
     const QString not_an_amount = charging::kCashNotAnAmount;
     const struct {
@@ -258,6 +260,7 @@ TEST_F(TakePayment, CashIsReadAsMoneyAndComparedInFen) {
         bool paid;
         const char* change;   // 本次找零
         const char* refusal;  // empty: none; "-": not an amount
+        const char* received = "95.50";  // 实收金额
     } cases[] = {
         {"1,000", false, "", "-"},
         {"70元", false, "", "-"},
@@ -270,11 +273,26 @@ TEST_F(TakePayment, CashIsReadAsMoneyAndComparedInFen) {
         {"100", true, "4.50", ""},
         {"95.49", false, "-0.01",
          "本次收款95.49元少于实收金额95.50元，不能收费！请核对本次收款。"},
+        {"0.28", false, "-0.01", "本次收款0.28元少于实收金额0.29元，不能收费！请核对本次收款。",
+         "0.29"},
+        {"0.29", true, "0.00", "", "0.29"},
+        {"0.29", true, "0.01", "", "0.28"},
+        {"1.14", false, "-0.01", "本次收款1.14元少于实收金额1.15元，不能收费！请核对本次收款。",
+         "1.15"},
+        {"1.15", true, "0.00", "", "1.15"},
+        {"4.34", false, "-0.01", "本次收款4.34元少于实收金额4.35元，不能收费！请核对本次收款。",
+         "4.35"},
+        {"4.35", true, "0.00", "", "4.35"},
+        {"5", true, "0.65", "", "4.35"},
+        {"1234567.88", false, "-0.01",
+         "本次收款1234567.88元少于实收金额1234567.89元，不能收费！请核对本次收款。", "1234567.89"},
+        {"1234567.89", true, "0.00", "", "1234567.89"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.handed);
         exec(s("update 总收费 set 收费标志=1,流水号=null"));
-        const charging::CashEntry cash = charging::cash_handed(s(c.handed), s("95.50"));
+        SCOPED_TRACE(c.received);
+        const charging::CashEntry cash = charging::cash_handed(s(c.handed), s(c.received));
         EXPECT_EQ(charging::change_text(cash), s(c.change));
         const QString refusal = *c.refusal == '-' ? not_an_amount : s(c.refusal);
         EXPECT_EQ(charging::cash_short_text(cash), refusal);

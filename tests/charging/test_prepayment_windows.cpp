@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include "charging/balance_page.h"
 #include "charging/batch_charging.h"
 #include "charging/charging_hooks.h"
 #include "charging/prepayment_entry_window.h"
@@ -19,9 +20,11 @@
 #include "charging/prepayments.h"
 #include "charging/prepayments_install.h"
 #include "charging_fixture.h"
+#include "harness/screenshots.h"
 #include "platform/listview.h"
 #include "shell/main_window.h"
 #include "shell/settings_keys.h"
+#include "ui_balance_page.h"
 #include "ui_prepayment_entry_window.h"
 #include "ui_prepayment_page.h"
 #include "ui_prepayment_query_window.h"
@@ -276,6 +279,36 @@ TEST_F(PrepaymentWindows, PageListsChangesVoidsAndReprints) {
     printed.clear();
     page.on_main_prepay_reprint_click();
     EXPECT_EQ(printed, (std::vector<qint64>{1000000001}));
+}
+
+// 0002 deposits 200.00, of which its bill of 96.60 takes its share at once; voiding the deposit
+// asks with what it will leave, and the 预存结余 page then lists 0002 with that debt.
+TEST_F(PrepaymentWindows, AVoidTellsTheDebtItLeavesAndTheBalancePageListsIt) {
+    bill("0002", 201, 96.60, 96.60);
+    take("0002", "200");
+    ASSERT_EQ(value(s("select 收费标志 from 总收费 where 收据号=201")), s("0"));
+    grant("预存作废");
+    charging::PrepaymentPage prepayments;
+    list_all(prepayments);
+    platform::listview_select_row(prepayments.prepay_list(), 0);
+    ui.expect_box(s("确定要作废预存收据号【№000000001】的记录吗？\r\n该笔预存已有96.60元支付了"
+                    "账单，这些账单仍为已收费；作废后该户预存结余将为-96.60元。"),
+                  platform::MsgResult::Yes)
+        .expect_box(s("作废预存记录收据号【№000000001】成功！"));
+    prepayments.on_main_prepay_void_click();
+    EXPECT_EQ(ui.boxes()[ui.boxes().size() - 2].text,
+              s("确定要作废预存收据号【№000000001】的记录吗？\r\n该笔预存已有96.60元支付了账单，"
+                "这些账单仍为已收费；作废后该户预存结余将为-96.60元。"));
+
+    charging::BalancePage balances;
+    QTableView* list = balances.balance_list();
+    ui.expect_input(s("0002"));
+    balances.form()->预存结余_指定户号->click();
+    ASSERT_EQ(platform::listview_row_count(list), 2);
+    const QStringList debt = {s("0.00"), s("96.60"), s("-96.60"), s("0.00"), s("-96.60")};
+    EXPECT_EQ(row(list, 0).mid(7), debt);
+    EXPECT_EQ(row(list, 1).mid(7), debt);  // the totals
+    harness::screenshot(&balances, s("预存结余_作废后的欠款"));
 }
 
 TEST_F(PrepaymentWindows, QueryWindowRefusesAnEmptyFieldAndStaysOpen) {

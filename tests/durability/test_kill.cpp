@@ -4,7 +4,8 @@
 // pseudo-random points (fixed seed), at a database progress tick or just before a commit. After
 // each kill the database must be whole, hold no half-written bill, no bill number or payment
 // serial used twice and no reading billed twice, and be either untouched or finished, log rows
-// included; running the action again then finishes the work exactly once.
+// included; running the action again then finishes the work exactly once. A backup killed
+// part-way leaves nothing behind after the next start, wherever it was writing.
 #include <random>
 
 #include "durability_fixture.h"

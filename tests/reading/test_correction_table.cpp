@@ -3,6 +3,7 @@
 // - to the values it already has: every bill, surcharge line, reduction record and reading is
 //   what the commit wrote, column by column;
 // - to new values: everything is what a commit of those values in the first place writes.
+// Either way the next month, billed after the correction, is billed as it is without it.
 // Bill and serial numbers are compared as which row carries which number, and the dates the run
 // stamps with its own day are left out: the correction runs on a later day than the commit.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QMap>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "platform/query.h"
@@ -91,6 +93,9 @@ public:
                 double at = 2.5, const char* item = "水费") {
         target_account = s(account);
         target_item = s(item);
+        target_household = household;
+        target_category = category;
+        target_price = at;
         pending(account, household, seeding_after ? GetParam().after : GetParam().before, category,
                 at, item);
     }
@@ -150,6 +155,17 @@ public:
         const reading::CommitOutcome committed = reading::commit_month(db(), run_on(kNow.date()));
         ASSERT_TRUE(committed.moved) << committed.move_error.toStdString();
         ASSERT_TRUE(committed.failed_items.isEmpty());
+        ASSERT_TRUE(committed.billing_error.isEmpty()) << committed.billing_error.toStdString();
+    }
+    // May's commit: the target meter 5 units on from `v`, read on the first of the month.
+    void commit_next_month(const Values& v) {
+        pending(target_account.toUtf8().constData(), target_household,
+                {v.end, v.end + 5, 0, "2024-5-1"}, target_category, target_price,
+                target_item.toUtf8().constData());
+        shell::system_parameters = params;
+        const reading::CommitOutcome committed =
+            reading::commit_month(db(), run_on(QDate(2024, 5, 5)));
+        ASSERT_TRUE(committed.moved) << committed.move_error.toStdString();
         ASSERT_TRUE(committed.billing_error.isEmpty()) << committed.billing_error.toStdString();
     }
     // The target's first reading (a later month's of the same meter account comes after it).
@@ -242,6 +258,9 @@ public:
 
     shell::SystemParameters params;
     QString target_account, target_item;
+    const char* target_household = "0001";
+    const char* target_category = "居民";
+    double target_price = 2.5;
     bool seeding_after = false;
 };
 
@@ -558,29 +577,47 @@ const CorrectionCase kCases[] = {
 };
 
 TEST_P(CorrectionTable, ToTheSameValuesKeepsEveryBillAsCommitted) {
+    QList<QStringList> uncorrected;
+    {
+        // The next month billed without the correction; then undone.
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        seed_and_commit(false);
+        commit_next_month(GetParam().before);
+        uncorrected = bills_and_details();
+    }
     seed_and_commit(false);
     expect_bill(GetParam().billed, "committed");
     const QList<QStringList> committed = bills_and_details();
     correct_to(GetParam().before);
     const QList<QStringList> corrected = bills_and_details();
     EXPECT_TRUE(corrected == committed) << differences(committed, corrected);
+    commit_next_month(GetParam().before);
+    const QList<QStringList> next = bills_and_details();
+    EXPECT_TRUE(next == uncorrected) << "next month\n" << differences(uncorrected, next);
 }
 
 TEST_P(CorrectionTable, ToNewValuesBillsAsACommitOfThoseValues) {
-    QList<QStringList> fresh;
+    QList<QStringList> fresh, fresh_next;
     {
-        // What the commit writes had the reading been right in the first place; then undone.
+        // What the commit writes had the reading been right in the first place, and the next
+        // month after it; then undone.
         platform::Transaction undone(db());
         ASSERT_TRUE(undone.active());
         seed_and_commit(true);
         expect_bill(GetParam().rebilled, "fresh commit");
         fresh = bills_and_details();
+        commit_next_month(GetParam().after);
+        fresh_next = bills_and_details();
     }
     seed_and_commit(false);
     correct_to(GetParam().after);
     expect_bill(GetParam().rebilled, "corrected");
     const QList<QStringList> corrected = bills_and_details();
     EXPECT_TRUE(corrected == fresh) << differences(fresh, corrected);
+    commit_next_month(GetParam().after);
+    const QList<QStringList> next = bills_and_details();
+    EXPECT_TRUE(next == fresh_next) << "next month\n" << differences(fresh_next, next);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CorrectionTable, ::testing::ValuesIn(kCases),
@@ -607,11 +644,15 @@ public:
                rows(s("select 编号,是否收费,收据号,流水号 from 抄表总表 where 户号='000101'"));
     }
 
-    // 水费, billed after the corrected 电费 bill, paid before the correction.
-    void pay_the_water_bill() {
+    // 水费, billed after the corrected 电费 bill, paid before the correction; with `kept`, the
+    // cashier kept that much change as the household's credit, as the counter writes it.
+    void pay_the_water_bill(std::optional<double> kept = std::nullopt) {
         exec(
             s("update 总收费 set 收费标志=0,收费人员='甲',流水号=1000000050 where 户号='0001' and "
               "收费项目='水费' and 收据号>100"));
+        if (kept)
+            exec(s("update 总收费 set 本月接转=") + num(*kept) +
+                 s(" where 户号='0001' and 收费项目='水费' and 收据号>100"));
         ASSERT_EQ(water_bill().value(0).value(2), s("0"));
     }
 };
@@ -628,17 +669,34 @@ TEST_P(CarryChain, ALaterPaidBillStaysAsPaid) {
     expect_bill(GetParam().rebilled, "corrected");
 }
 
-// With the later bill paid, a correction to the same values changes no money column, and a
-// second one neither: the bill billed again has a number after the paid bill's by then.
+// With the later bill paid and 22.50 of change kept on it as credit, a correction to the same
+// values changes no money column, and a second one neither, though the bill billed again has a
+// number after the paid bill's by then; and April, billed afterwards, carries the credit on
+// exactly as it does without the correction.
 TEST_P(CarryChain, ToTheSameValuesBehindAPaidBillChangesNothing) {
+    QList<QStringList> uncorrected;
+    {
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        seed_and_commit(false);
+        pay_the_water_bill(22.5);
+        commit_april();
+        uncorrected = bills_and_details();
+    }
     seed_and_commit(false);
-    pay_the_water_bill();
+    pay_the_water_bill(22.5);
     const QList<QStringList> paid = bills_and_details();
     for (const char* round : {"first", "second"}) {
         correct_to(GetParam().before);
         const QList<QStringList> corrected = bills_and_details();
         EXPECT_TRUE(corrected == paid) << round << "\n" << differences(paid, corrected);
     }
+    commit_april();
+    const QList<QStringList> april = bills_and_details();
+    EXPECT_TRUE(april == uncorrected) << "April\n" << differences(uncorrected, april);
+    EXPECT_EQ(value(s("select 上月接转 from 总收费 where 户号='0001' and 收费项目='电费' and "
+                      "抄表日期='2024-04-01'")),
+              s("22.5"));
 }
 
 // April's 电费 bill comes after March's 电费 and 水费 bills: each is billed again as its own

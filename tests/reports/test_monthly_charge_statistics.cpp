@@ -162,8 +162,8 @@ void fail_on(sqlite3_context* context, int, sqlite3_value** values) {
         sqlite3_result_int(context, 1);
 }
 
-// A read that fails part-way through a pass over the period or the register is told with the
-// database's message, and the report shows none of its rows as the whole.
+// A read that fails part-way through a pass over the period, the register or the prepayments is
+// told with the database's message, and the report shows none of its rows as the whole.
 TEST_F(MonthlyChargeStatistics, AReadFailingPartWayShowsNoRows) {
     sqlite3* db = platform::db_handle(store::main_connection());
     ASSERT_EQ(sqlite3_create_function(db, "fail_on", 1, SQLITE_UTF8, nullptr, &fail_on, nullptr,
@@ -184,6 +184,12 @@ TEST_F(MonthlyChargeStatistics, AReadFailingPartWayShowsNoRows) {
         {&reports::build_monthly_charge_statistics, reports::kByStreet, "总收费", "收据号=3"},
         {&reports::build_monthly_charge_statistics, reports::kByStreet, "抄表总表", "用量=7"},
         {&reports::build_annual_charge_report, reports::kByStreet, "用户信息表", "户号='0002'"},
+        {&reports::build_daily_charge_report, reports::kByCollector, "预存明细", "收据号=9003"},
+        {&reports::build_daily_charge_report, reports::kByStreet, "预存明细", "收据号=9003"},
+        {&reports::build_monthly_charge_statistics, reports::kByCollector, "预存明细", "收据号=9003"},
+        {&reports::build_monthly_charge_statistics, reports::kByStreet, "预存明细", "收据号=9003"},
+        {&reports::build_annual_charge_report, reports::kByCollector, "预存明细", "收据号=9003"},
+        {&reports::build_annual_charge_report, reports::kByStreet, "预存明细", "收据号=9003"},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.table) + " " + c.condition + " " +

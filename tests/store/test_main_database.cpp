@@ -305,6 +305,23 @@ TEST_F(MainDatabaseTest, BillNumberCounterStartsFromEveryNumberWritten) {
     EXPECT_EQ(value("select 最大号 from 号码计数 where 名称='收据号'"), "1000000090");
 }
 
+// The carry-over places of bills billed again ship empty; a database made before them gets the
+// table and its index, as shipped, and keeps the places it has at a later start.
+TEST_F(MainDatabaseTest, CarryPlacesAreCreatedInAnOlderDatabase) {
+    const auto shape = [this] {
+        return rows("pragma table_info(接转位置)") +
+               rows("select type,name from sqlite_master where tbl_name='接转位置' order by name");
+    };
+    const QList<QStringList> shipped = shape();
+    EXPECT_EQ(count("select count(*) from 接转位置"), 0);
+    exec("drop table 接转位置");
+    store::upgrade_database_schema();
+    EXPECT_EQ(shape(), shipped);
+    exec("insert into 接转位置 (收据号,户号,位置) values (1000000009,'0001',1000000003)");
+    store::upgrade_database_schema();
+    EXPECT_EQ(value("select 位置 from 接转位置 where 收据号=1000000009"), "1000000003");
+}
+
 // Triggers of the first shipped text (an update that may abort, so every write to 用户表管理
 // kept an encrypted statement journal) are replaced at the next start and the counts made
 // afresh; the shipped triggers are left as they are.

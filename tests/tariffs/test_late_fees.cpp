@@ -1,6 +1,7 @@
 // Late fees: the fee of one bill by rate and by fixed amount with month-end and day-d due
 // dates, and the recomputation of a household's unpaid bills.
 #include "engine_fixture.h"
+#include "harness/refused_transactions.h"
 #include "tariffs/late_fees.h"
 
 namespace tariffs_test {
@@ -137,6 +138,22 @@ TEST_F(LateFees, MeterAccountsFirstPaidAndInvalidBillsAlone) {
                                                          {2013, 10, 10})
                   .bills_updated,
               0);
+}
+
+// A recomputation that cannot be guarded rewrites no bill and says so.
+TEST_F(LateFees, ARunWhoseTransactionDidNotBeginRewritesNothing) {
+    unpaid("0001", 101, "2012-8-20", 100, 0.4);
+    unpaid("0001", 102, "2012-9-20", 80, -0.2);
+    const QList<QStringList> before = rows(s("select * from 总收费 order by 收据号"));
+    tariffs::LateFeeOutcome out;
+    {
+        harness::RefusedTransactions locked(db(), "BEGIN");
+        out = tariffs::apply_late_fees_to_unpaid_charges(db(), s("0001"), params, {2012, 10, 10});
+    }
+    EXPECT_EQ(out.bills_updated, 0);
+    EXPECT_EQ(out.failures, 1);
+    EXPECT_FALSE(out.error.isEmpty());
+    EXPECT_EQ(rows(s("select * from 总收费 order by 收据号")), before);
 }
 
 }  // namespace

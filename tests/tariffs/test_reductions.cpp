@@ -1,5 +1,6 @@
 // The reduction pass: which settings apply, the reduction record and the readings it marks.
 #include "engine_fixture.h"
+#include "harness/refused_transactions.h"
 #include "tariffs/charge_engine.h"
 #include "tariffs/reductions.h"
 
@@ -41,6 +42,38 @@ TEST_F(Reductions, PartialPermanentByAmountCoversTheReadings) {
     EXPECT_FALSE(tariffs::generate_household_charges(db(), s("H1"), s("关闭"), s("实际用量模式"),
                                                      s("水费"), s("关闭"), context())
                      .bill_written);
+}
+
+// 执行减免 keeps its records with one log row saying how many it wrote; a run that writes none
+// leaves no row, and a row that cannot be written is said without undoing the records.
+TEST_F(Reductions, TheRunIsLoggedWithItsRecords) {
+    const auto texts = [](const tariffs::Messages& messages) {
+        QStringList out;
+        for (const tariffs::Message& m : messages) out << m.text;
+        return out;
+    };
+    readings_of("H1", {3, 4});
+    readings_of("H2", {5});
+    reduction_setting("H1", "全部减免", "永久", "按金额", 0, 0);
+    reduction_setting("H2", "全部减免", "永久", "按用量", 0, 0);
+    tariffs::ReductionRunOutcome out = tariffs::execute_reductions(db(), context());
+    EXPECT_EQ(out.applied, 2);
+    EXPECT_EQ(texts(out.messages), QStringList{s("执行成功！")});
+    EXPECT_EQ(rows(s("select 操作人员,上级项目,当前项目,备注 from 日志管理")),
+              (QList<QStringList>{
+                  {s("管理员"), s("减免管理"), s("执行减免"), s("执行减免：生成减免记录2条。")}}));
+
+    out = tariffs::execute_reductions(db(), context());
+    EXPECT_EQ(out.applied, 0);
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 1);
+
+    readings_of("H3", {6});
+    reduction_setting("H3", "全部减免", "永久", "按金额", 0, 0);
+    refuse_log_rows();
+    out = tariffs::execute_reductions(db(), context());
+    EXPECT_EQ(out.applied, 1);
+    EXPECT_EQ(texts(out.messages), (QStringList{s("添加日志失败！"), s("执行成功！")}));
+    EXPECT_EQ(count(s("select count(*) from 减免明细")), 3);
 }
 
 TEST_F(Reductions, PartialAmountShortOfTheReadingsDoesNotApply) {
@@ -136,6 +169,25 @@ TEST_F(Reductions, FailedRecordLeavesTheReadingsUnbilled) {
     ASSERT_EQ(out.messages.size(), 1u);
     EXPECT_EQ(out.messages[0].text, s("添加减免明细错误数据不符合约束（full）"));
     EXPECT_EQ(billed(), 0);
+}
+
+// Another program holding the file past the wait: the pass writes nothing, neither the record
+// nor the readings' marks nor a bill number given away, and says why.
+TEST_F(Reductions, APassWhoseTransactionDidNotBeginWritesNothing) {
+    readings_of("H1", {3});
+    reduction_setting("H1", "全部减免", "永久", "按金额", 0, 0);
+    const QString counter = value(s("select 最大号 from 号码计数"));
+    tariffs::ReductionRunOutcome out;
+    {
+        harness::RefusedTransactions locked(db(), "BEGIN");
+        out = tariffs::apply_all_reductions(db(), kToday);
+    }
+    EXPECT_EQ(out.applied, 0);
+    ASSERT_EQ(out.messages.size(), 1u);
+    EXPECT_FALSE(out.messages[0].text.isEmpty());
+    EXPECT_EQ(billed(), 0);
+    EXPECT_EQ(count(s("select count(*) from 减免明细")), 0);
+    EXPECT_EQ(value(s("select 最大号 from 号码计数")), counter);
 }
 
 }  // namespace
