@@ -9,6 +9,7 @@
 #include "platform/db.h"
 #include "platform/money.h"
 #include "platform/query.h"
+#include "shell/operation_log.h"
 #include "shell/permissions.h"
 #include "tariffs/household_bills.h"
 #include "tariffs/late_fees.h"
@@ -293,8 +294,34 @@ SettlementOutcome pay_household_charges_from_prepayment(platform::Connection& co
     });
 }
 
+namespace {
+
+// 执行扣款's log row: how many bills the run settled. A run that settled nothing leaves none, so
+// running it again after it was done changes nothing.
+bool log_deduction_run(platform::Connection& connection, const shell::RunContext& context,
+                       const SettlementOutcome& out) {
+    if (out.settled.empty()) return true;
+    return shell::write_operation_log(connection, context, QStringLiteral("预存管理"),
+                                      kPrepayDeductionItem,
+                                      QStringLiteral("执行扣款：从预存余额扣款收费记录") +
+                                          QString::number(out.settled.size()) +
+                                          QStringLiteral("条。"));
+}
+
+SettlementOutcome pay_all_households(platform::Connection& connection,
+                                     const shell::RunContext& context, bool logged);
+
+}  // namespace
+
 SettlementOutcome pay_all_households_from_prepayments(platform::Connection& connection,
                                                       const shell::RunContext& context) {
+    return pay_all_households(connection, context, false);
+}
+
+namespace {
+
+SettlementOutcome pay_all_households(platform::Connection& connection,
+                                     const shell::RunContext& context, bool logged) {
     // Only a household with a valid unpaid bill (under its own number or a meter account's) can
     // spend its balance; the others' turns would settle nothing. So the rebuild and the turns
     // take the households with valid prepayments among those owing, found from the unpaid bills
@@ -336,13 +363,21 @@ SettlementOutcome pay_all_households_from_prepayments(platform::Connection& conn
         std::optional<BillsByHousehold> bills;
         if (!tariffs::late_fees_charged(context.parameters))
             bills = unpaid_bills_of_balance_holders(connection);
-        return settle_households(connection, settler, turns, false, context, out,
-                                 bills ? &*bills : nullptr);
+        if (!settle_households(connection, settler, turns, false, context, out,
+                               bills ? &*bills : nullptr))
+            return false;
+        // In the run's transaction: the row is kept with the bills it counts.
+        if (logged) out.log_failed = !log_deduction_run(connection, context, out);
+        return true;
     });
 }
 
-SettlementOutcome batch_pay_from_prepayments(platform::Connection& connection,
-                                             const shell::RunContext& context) {
+}  // namespace
+
+namespace {
+
+SettlementOutcome permitted_run(platform::Connection& connection,
+                                const shell::RunContext& context, bool logged) {
     if (!shell::check_operator_permission(connection, context.operator_name,
                                           kPrepayDeductionItem)) {
         SettlementOutcome out;
@@ -351,15 +386,24 @@ SettlementOutcome batch_pay_from_prepayments(platform::Connection& connection,
             shell::permission_refusal_text(connection, kPrepayDeductionItem)));
         return out;
     }
-    return pay_all_households_from_prepayments(connection, context);
+    return pay_all_households(connection, context, logged);
+}
+
+}  // namespace
+
+SettlementOutcome batch_pay_from_prepayments(platform::Connection& connection,
+                                             const shell::RunContext& context) {
+    return permitted_run(connection, context, false);
 }
 
 DeductionRunOutcome execute_prepay_deductions(platform::Connection& connection,
                                               const shell::RunContext& context) {
     DeductionRunOutcome out;
-    out.run = batch_pay_from_prepayments(connection, context);
+    out.run = permitted_run(connection, context, true);
     out.messages = out.run.messages;
     if (!out.run.completed) return out;
+    if (out.run.log_failed)
+        out.messages.push_back(tariffs::info_message(QStringLiteral("添加日志失败！")));
     const qint64 carrying = platform::query_integer(
         connection,
         QStringLiteral("select count(*) from 总收费 where 预存扣款>0 and 收费标志=1 and 标志=1"),

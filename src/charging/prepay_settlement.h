@@ -43,6 +43,7 @@ struct SettlementOutcome {
     bool refused = false;    // the operator lacks 预存扣款
     std::vector<SettledBill> settled;  // what the committed run settled
     Messages messages;                 // the refusal or the failure, in order
+    bool log_failed = false;           // 执行扣款's log row could not be written
 };
 
 // One household right after a prepayment: the grouped balance rebuild over the household's
@@ -70,7 +71,9 @@ struct DeductionRunOutcome {
     Messages messages;  // the refusal or failure, else the closing message
 };
 
-// The balance page's 执行扣款: permission, the run, then "操作完成!" (with the shortfall line
+// The balance page's 执行扣款: permission, the run with its log row ("预存管理", "预存扣款",
+// the households and bills settled) in the run's transaction ("添加日志失败！" when it could not
+// be written), then "操作完成!" (with the shortfall line
 // when a valid unpaid bill carries a prepaid part) only when the run was committed; otherwise
 // its failure, with the database's text.
 DeductionRunOutcome execute_prepay_deductions(platform::Connection& connection,

@@ -20,12 +20,8 @@ using platform::sql_quote;
 const QString kAdded = QStringLiteral("添加成功！");
 const QString kModified = QStringLiteral("修改成功！");
 
-// A value box read as a number: "--", empty and text that is no number count as 0.
+// A box that does not apply ("--", empty) is stored as 0.
 QString number_text(const QString& box) { return platform::sql_number(platform::to_number(box)); }
-
-bool not_above_zero(const QString& box) {
-    return platform::to_number(box) <= platform::kMoneyTolerance;
-}
 
 ReductionOutcome refused(const QString& text, ReductionField focus, bool select = false) {
     ReductionOutcome outcome;
@@ -133,7 +129,8 @@ LoadedReductionSetting load_reduction_setting(platform::Connection& connection,
 
 ReductionOutcome save_reduction_setting(platform::Connection& connection,
                                         const ReductionSettingForm& form,
-                                        const QString& edited_household) {
+                                        const QString& edited_household,
+                                        const shell::RunContext& context) {
     platform::RecordSet r;
     bool ok = platform::query_open(
         r, connection,
@@ -203,10 +200,23 @@ ReductionOutcome save_reduction_setting(platform::Connection& connection,
               QStringLiteral(",减免类型=") + sql_quote(type) + QStringLiteral(" where 户号=") +
               sql_quote(edited_household);
     }
-    if (!platform::db_execute(connection, sql)) return database_failure(connection);
+    const bool adding = edited_household.isEmpty();
+    // The setting and its log row go in together.
+    platform::Transaction transaction(connection);
+    if (!transaction.active() || !platform::db_execute(connection, sql))
+        return database_failure(connection);
+    const bool logged = shell::write_operation_log(
+        connection, context, QStringLiteral("减免管理"),
+        adding ? QStringLiteral("减免添加") : QStringLiteral("减免修改"),
+        (adding ? QStringLiteral("添加户号：") + form.household
+                : QStringLiteral("修改户号：") + edited_household) +
+            QStringLiteral("的减免设置（") + type + QStringLiteral("，") + mode +
+            QStringLiteral("，") + period + QStringLiteral("），共1条。"));
+    if (!transaction.commit()) return database_failure(connection);
     ReductionOutcome outcome;
     outcome.done = true;
-    outcome.messages << information(edited_household.isEmpty() ? kAdded : kModified);
+    if (!logged) outcome.messages << information(QStringLiteral("添加日志失败！"));
+    outcome.messages << information(adding ? kAdded : kModified);
     return outcome;
 }
 

@@ -101,11 +101,14 @@ struct ReductionOutcome {
 };
 
 // 添加 (edited_household empty) or 保存 (the setting of edited_household): the household must
-// exist and not be a master meter, a counted or partial reduction needs a count or value above
-// 0, and a household gets one setting only. Writes nothing to the log.
+// exist and not be a master meter, a box that applies must hold a number (named when it holds
+// none), a counted or partial reduction needs a count or value above 0, and a household gets
+// one setting only. The setting and its log row ("减免管理", "减免添加" or "减免修改") are
+// written together; "添加日志失败！" before the success when the row could not be written.
 ReductionOutcome save_reduction_setting(platform::Connection& connection,
                                         const ReductionSettingForm& form,
-                                        const QString& edited_household);
+                                        const QString& edited_household,
+                                        const shell::RunContext& context);
 
 QString reduction_setting_delete_question(const QString& household);
 // Deletes the household's setting and logs it.

@@ -160,8 +160,10 @@ void ReductionSettingsWindow::on_reduction_save_click() {
     form.quantity = ui->编辑框_减免用量->text();
     form.quantity_period = ui->选择框_减免用量期限->currentText();
     form.quantity_times = ui->编辑框_减免用量次数->text();
-    const ReductionOutcome outcome = save_reduction_setting(
-        store::main_connection(), form, edit_ ? edited_reduction_household : QString());
+    const ReductionOutcome outcome =
+        save_reduction_setting(store::main_connection(), form,
+                               edit_ ? edited_reduction_household : QString(),
+                               shell::program_context());
     platform::show_messages(outcome.messages, this);
     if (!outcome.done) {
         QLineEdit* box = nullptr;

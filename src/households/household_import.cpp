@@ -83,7 +83,8 @@ ImportReport import_households_from_scratch(QWidget* owner) {
 
 ImportReport modify_households_from_scratch(QWidget* owner) {
     RowWait wait(owner);
-    return modify_household_rows(store::main_connection(), wait.hooks());
+    return modify_household_rows(store::main_connection(), shell::program_context(),
+                                 wait.hooks());
 }
 
 ImportReport sort_meters_from_scratch(QWidget* owner) {
@@ -121,6 +122,7 @@ void on_main_household_batch_modify_import_click(QWidget* owner, const ShowHouse
     if (!load_sheet_into_scratch_table(QStringLiteral("批量修改"), kHouseholdSheetPrompt, owner))
         return;
     const ImportReport report = modify_households_from_scratch(owner);
+    if (report.log_failed) platform::message_box(QStringLiteral("添加日志失败！"));
     if (!report.ok) {
         platform::message_box(QStringLiteral("批量修改出错,请检模版!") + why_stopped(report));
         return;

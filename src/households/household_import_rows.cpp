@@ -18,6 +18,7 @@
 #include "platform/money.h"
 #include "platform/prepared.h"
 #include "platform/query.h"
+#include "shell/operation_log.h"
 #include "shell/system_parameters.h"
 #include "store/batch_scope.h"
 
@@ -491,7 +492,8 @@ ImportReport import_household_rows(platform::Connection& connection, const Impor
 
 // ---- 批量修改 ---------------------------------------------------------------------------------
 
-ImportReport modify_household_rows(platform::Connection& connection, const ImportWait& wait) {
+ImportReport modify_household_rows(platform::Connection& connection,
+                                   const shell::RunContext& context, const ImportWait& wait) {
     ImportReport report;
     RecordSet rows;
     if (!open_scratch_table(connection, rows, report)) return report;
@@ -593,6 +595,22 @@ ImportReport modify_household_rows(platform::Connection& connection, const Impor
         }
     }
     report.ok = batch.finish(rows, failed);
+    // The rows applied stay also when a later row stopped the run; they are logged either way,
+    // counting the households there are (a row of a number no household has changes nothing).
+    if (report.rows_applied > 0) {
+        QStringList quoted;
+        for (const QString& number : QSet<QString>(report.numbers.begin(), report.numbers.end()))
+            quoted << sql_quote(number);
+        const qint64 changed = platform::query_integer(
+            connection, QStringLiteral("select count(*) from 用户信息表 where 户号 in (") +
+                            quoted.join(QLatin1Char(',')) + u')',
+            platform::OnFailure::Quiet);
+        report.log_failed = !shell::write_operation_log(
+            connection, context, QStringLiteral("用户管理"), QStringLiteral("批量修改"),
+            QStringLiteral("批量修改用户：表中") + QString::number(report.rows_applied) +
+                QStringLiteral("行，修改用户") + QString::number(changed) +
+                QStringLiteral("户。"));
+    }
     return report;
 }
 

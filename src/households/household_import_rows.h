@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "shell/run_context.h"
+
 namespace platform {
 struct Connection;
 }
@@ -39,6 +41,7 @@ struct ImportReport {
     int skipped_totals = 0;  // totals rows of an exported list, passed over
     // Why the import stopped: the engine's error text or our own words about the row.
     QString error;
+    bool log_failed = false;  // the import's log row could not be written ("添加日志失败！")
 };
 
 // What the caller shows while rows go in: `begin` before the first row, `row` as each is read.
@@ -50,8 +53,9 @@ struct ImportWait {
 // The row loops, on the scratch table as the sheet left it; they show no message.
 // 批量添加: drops the scratch table again when every row went in.
 ImportReport import_household_rows(platform::Connection& connection, const ImportWait& wait = {});
-// 批量修改
-ImportReport modify_household_rows(platform::Connection& connection, const ImportWait& wait = {});
+// 批量修改; a run that changed households leaves one log row ("用户管理", "批量修改", how many).
+ImportReport modify_household_rows(platform::Connection& connection,
+                                   const shell::RunContext& context, const ImportWait& wait = {});
 // 批量排序
 ImportReport sort_meter_rows(platform::Connection& connection, const ImportWait& wait = {});
 

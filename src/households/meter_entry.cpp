@@ -4,6 +4,7 @@
 #include "platform/convert.h"
 #include "platform/money.h"
 #include "platform/query.h"
+#include "shell/operation_log.h"
 
 namespace households {
 
@@ -27,7 +28,8 @@ MeterSaveOutcome failure(platform::Connection& connection) {
 
 }  // namespace
 
-MeterSaveOutcome save_meter_account(platform::Connection& connection, const MeterEntry& entry) {
+MeterSaveOutcome save_meter_account(platform::Connection& connection, const MeterEntry& entry,
+                                    const shell::RunContext& context) {
     const QString household = platform::text_trim(entry.household);
     if (!platform::query_exists(connection, QStringLiteral("select 户号 from 用户信息表 where 户号=") +
                                                 sql_quote(household)))
@@ -72,6 +74,7 @@ MeterSaveOutcome save_meter_account(platform::Connection& connection, const Mete
     platform::Transaction transaction(connection);
     if (!transaction.active()) return failure(connection);
     QString statement;
+    QString account_number;  // the account written, for the log
     if (entry.adding) {
         // A number no account has, at the end of the reader's walk.
         HouseholdMeter meter;
@@ -89,6 +92,7 @@ MeterSaveOutcome save_meter_account(platform::Connection& connection, const Mete
         meter.household = household;
         meter.state = entry.state;
         statement = meter_insert_statement(meter);
+        account_number = meter.number;
     } else {
         // Number, household and reading order stay as they are.
         statement = QStringLiteral("update 用户表管理 set 收费项目=") + sql_quote(entry.fee_item) +
@@ -110,10 +114,23 @@ MeterSaveOutcome save_meter_account(platform::Connection& connection, const Mete
                                   sql_quote(entry.price_category) + QStringLiteral("where 户号=") +
                                   sql_quote(entry.adding ? household : entry.edited_household)))
         return failure(connection);
+    if (!entry.adding)
+        account_number = platform::query_text(
+            connection, QStringLiteral("select 户号 from 用户表管理 where 编号=") +
+                            QString::number(entry.edited_id));
+    // The account and its log row go in together.
+    const bool logged = shell::write_operation_log(
+        connection, context, QStringLiteral("用户管理"),
+        entry.adding ? QStringLiteral("用户添加") : QStringLiteral("用户修改"),
+        (entry.adding ? QStringLiteral("添加计量：户号：") : QStringLiteral("修改计量：户号：")) +
+            (entry.adding ? household : entry.edited_household) + QStringLiteral(" 抄表户号：") +
+            account_number + QStringLiteral(" 收费项目：") + entry.fee_item +
+            QStringLiteral("，共1条。"));
     if (!transaction.commit()) return failure(connection);
 
     MeterSaveOutcome outcome;
     outcome.saved = true;
+    if (!logged) outcome.messages << information(QStringLiteral("添加日志失败！"));
     outcome.messages << information(QStringLiteral("执行成功!"));
     return outcome;
 }

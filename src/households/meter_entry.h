@@ -7,6 +7,7 @@
 
 #include "platform/db.h"
 #include "platform/messages.h"
+#include "shell/run_context.h"
 
 namespace households {
 
@@ -37,8 +38,11 @@ struct MeterSaveOutcome {
 // Checks and writes the account (a new one gets the next free number of its household and the
 // end of its reader's walk; property-fee accounts are always read by 系统). A property-fee
 // account's price category becomes its household's 物业类别 in the same transaction: both or
-// neither, and a failure gives the database's text. On success "执行成功!".
-MeterSaveOutcome save_meter_account(platform::Connection& connection, const MeterEntry& entry);
+// neither, and a failure gives the database's text. The log row ("用户管理", "用户添加" or
+// "用户修改", naming the household, the account and its fee item) goes in with the account;
+// "添加日志失败！" before the success when it could not be written. On success "执行成功!".
+MeterSaveOutcome save_meter_account(platform::Connection& connection, const MeterEntry& entry,
+                                    const shell::RunContext& context);
 
 // Deletes the meter account 编号 id ("删除成功，请刷新显示！"); its readings and bills stay. A
 // failed delete gives the database's text.

@@ -222,7 +222,8 @@ void MeterInfoWindow::on_meter_form_save_click() {
     entry.set_up = ui->日期框_建表时间->date();
     entry.state = ui->组合框_当前状态->currentText();
 
-    const MeterSaveOutcome outcome = save_meter_account(store::main_connection(), entry);
+    const MeterSaveOutcome outcome =
+        save_meter_account(store::main_connection(), entry, shell::program_context());
     platform::show_messages(outcome.messages);
     if (outcome.focus == MeterField::Household)
         ui->编辑框_户号->setFocus();

@@ -8,6 +8,7 @@
 #include "platform/money.h"
 #include "platform/query.h"
 #include "reading/reading_rules.h"
+#include "shell/operation_log.h"
 
 namespace reading {
 
@@ -154,7 +155,8 @@ double fixed_start_reading(platform::Connection& connection, const QString& acco
 }
 
 FixedGenerationOutcome generate_fixed_readings(platform::Connection& connection,
-                                               const QDate& today) {
+                                               const shell::RunContext& context) {
+    const QDate today = context.today();
     FixedGenerationOutcome out;
     struct Fixed {
         QString account;
@@ -221,7 +223,18 @@ FixedGenerationOutcome generate_fixed_readings(platform::Connection& connection,
         row.price = category_price(connection, row.fee_item, row.category);
         if (platform::db_execute(connection, pending_insert_statement(row))) ++out.written;
     }
-    run.commit();
+    // A run that generated nothing (the month is done) leaves no row.
+    out.log_failed = out.written > 0 && !shell::write_operation_log(
+        connection, context, QStringLiteral("抄表管理"), QStringLiteral("固定抄表"),
+        QStringLiteral("生成固定抄表记录") + QString::number(out.written) +
+            QStringLiteral("条，转入临时抄表库。"));
+    // Rows that were never kept are not reported as generated.
+    if (!run.commit()) {
+        out = FixedGenerationOutcome{};
+        out.result = FixedGenerationOutcome::Result::Failed;
+        out.message = platform::db_last_error(connection);
+        return out;
+    }
     if (out.result == FixedGenerationOutcome::Result::Done)
         out.message = QStringLiteral("固定抄表完成,系统自动转入临时抄表库！");
     return out;

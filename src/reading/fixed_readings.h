@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include "shell/run_context.h"
+
 namespace platform {
 struct Connection;
 }
@@ -58,16 +60,20 @@ FixedReadingOutcome save_fixed_reading(platform::Connection& connection,
 bool delete_fixed_reading(platform::Connection& connection, qint64 id);
 
 struct FixedGenerationOutcome {
-    enum class Result { NoRows, MeterMissing, Done } result = Result::NoRows;
+    // Failed: the run could not be kept, nothing of it stays; the message is the database's.
+    enum class Result { NoRows, MeterMissing, Done, Failed } result = Result::NoRows;
     int written = 0;          // pending rows inserted
     QString missing_account;  // MeterMissing: the fixed row whose meter is gone
     QString message;          // the message the window shows
+    bool log_failed = false;  // the log row could not be written ("添加日志失败！")
 };
 
-// This month's pending readings of the fixed meters, in the order the table returns them. A
-// fixed row whose meter account is gone ends the run there; the rows written before it stay.
+// This month's pending readings of the fixed meters (the context's month, dated its day), in
+// the order the table returns them. A fixed row whose meter account is gone ends the run there;
+// the rows written before it stay. A run that writes leaves its log row ("抄表管理", "固定抄表",
+// how many rows) in its transaction.
 FixedGenerationOutcome generate_fixed_readings(platform::Connection& connection,
-                                               const QDate& today);
+                                               const shell::RunContext& context);
 
 // The start of a fixed meter's reading: by 户号 alone, the latest committed end reading, else the
 // given opening reading; a meter change executed in the month overrides either.

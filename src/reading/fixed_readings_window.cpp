@@ -127,8 +127,12 @@ void FixedReadingsWindow::on_fixed_readings_delete_click() {
 
 void FixedReadingsWindow::on_fixed_readings_generate_click() {
     const FixedGenerationOutcome out =
-        generate_fixed_readings(store::main_connection(), platform::today());
-    inform(out.message);
+        generate_fixed_readings(store::main_connection(), shell::program_context());
+    if (out.log_failed) inform(QStringLiteral("添加日志失败！"));
+    if (out.result == FixedGenerationOutcome::Result::Failed)
+        platform::message_box(out.message, platform::kDefaultCaption, platform::MsgIcon::None);
+    else
+        inform(out.message);
     if (out.result != FixedGenerationOutcome::Result::Done) return;
     accept();
     show_monthly_readings();

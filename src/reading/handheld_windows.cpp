@@ -423,7 +423,7 @@ void on_main_monthly_batch_import_click(QWidget* owner, QTableView* monthly_list
     lists::ProgressWindow progress(owner);
     progress.open();
     const ReadingImportOutcome outcome = import_readings_from_workbook(
-        db(), file, sheet, platform::today(), [&](int done, int total) {
+        db(), file, sheet, shell::program_context(), [&](int done, int total) {
             if (done == 1) progress.set_maximum(total);
             progress.set_position(done);
         });
@@ -432,6 +432,7 @@ void on_main_monthly_batch_import_click(QWidget* owner, QTableView* monthly_list
         if (!outcome.message.isEmpty()) inform(outcome.message);
         return;
     }
+    if (outcome.log_failed) inform(QStringLiteral("添加日志失败！"));
     save_account_list(owner, outcome.end_below_start,
                       QStringLiteral("在本次抄表中有(") + QString::number(outcome.end_below_start.size()) +
                           QStringLiteral(")户,上月止方大于本月止方,点击确定查看。"),

@@ -2,6 +2,7 @@
 
 #include "platform/db.h"
 #include "platform/query.h"
+#include "shell/operation_log.h"
 #include "tariffs/charge_engine.h"
 #include "tariffs/reductions.h"
 
@@ -143,6 +144,15 @@ CommitOutcome commit_month(platform::Connection& connection, const shell::RunCon
     out.bills_written = billing.bills_written;
     out.failed_items = billing.failed_items;
     call(hooks.progress_close);
+    // The log row goes in with what it counts, or not at all; a commit that found its work
+    // done leaves none.
+    const bool changed = out.rows_moved > 0 || out.bills_written > 0 || out.reductions_applied > 0;
+    out.log_failed = changed && !shell::write_operation_log(
+        connection, run_context, QStringLiteral("抄表管理"), QStringLiteral("抄表入库"),
+        QStringLiteral("抄表入库：转入抄表总表") + QString::number(out.rows_moved) +
+            QStringLiteral("条，生成收费记录") + QString::number(out.bills_written) +
+            QStringLiteral("条，减免") + QString::number(out.reductions_applied) +
+            QStringLiteral("条。"));
     // What went in before a failing household stays (each bill whole); a commit that fails
     // keeps nothing, and the batch is still pending for the next try.
     if (!run.commit()) {
@@ -151,6 +161,7 @@ CommitOutcome commit_month(platform::Connection& connection, const shell::RunCon
         out.reductions_applied = 0;
         out.moved = false;
         out.rows_moved = 0;
+        out.log_failed = false;
         if (hooks.show) hooks.show(out.billing_error, false);
         return out;
     }

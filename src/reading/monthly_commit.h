@@ -46,6 +46,9 @@ struct CommitOutcome {
     int bills_written = 0;
     int reductions_applied = 0;
     QStringList failed_items;  // fee items whose pass stopped on an engine failure
+    // The log row ("抄表管理", "抄表入库", the rows moved, bills written and reductions
+    // applied), written in the commit's transaction, could not be written.
+    bool log_failed = false;
     // The commit could not begin or could not be kept: nothing of it was (the batch is still
     // pending); the database's text.
     QString billing_error;

@@ -350,6 +350,7 @@ void MonthlyReadingPage::on_main_commit_monthly_readings_click() {
     const CommitOutcome outcome =
         commit_month(store::main_connection(), shell::program_context(), hooks);
     progress.reset();
+    if (outcome.log_failed) inform(QStringLiteral("添加日志失败！"));
     // Success is told once the billing has committed too, never while it is still to run.
     if (outcome.moved && outcome.billing_error.isEmpty() && outcome.failed_items.isEmpty())
         inform(QStringLiteral("操作成功！"), kInfoCaption);

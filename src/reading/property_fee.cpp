@@ -3,12 +3,16 @@
 #include "platform/convert.h"
 #include "platform/db.h"
 #include "platform/query.h"
+#include "shell/operation_log.h"
 #include "reading/reading_rules.h"
 
 namespace reading {
 
-int generate_property_fee_readings(platform::Connection& connection, const QDate& today,
-                                   const GenerationProgress& progress) {
+PropertyFeeOutcome generate_property_fee_readings(platform::Connection& connection,
+                                                  const shell::RunContext& run_context,
+                                                  const GenerationProgress& progress) {
+    const QDate today = run_context.today();
+    PropertyFeeOutcome out;
     platform::RecordSet candidates;
     if (!platform::query_open(
             candidates, connection,
@@ -17,12 +21,14 @@ int generate_property_fee_readings(platform::Connection& connection, const QDate
                 "from 用户表管理,用户信息表 where 用户信息表.户号=用户表管理.父号 and "
                 "用户表管理.收费项目='物业' and 用户表管理.状态='正常' and 用户信息表.物业面积>0 "
                 "order by 用户表管理.抄表序号")))
-        return 0;
+        return out;
     if (progress.start) progress.start(platform::recordset_record_count(candidates));
-    int written = 0;
     // One transaction for the run, committed at its end: a failed insert skips its account only.
     platform::Transaction run(connection);
-    if (!run.active()) return -1;
+    if (!run.active()) {
+        out.begun = false;
+        return out;
+    }
     for (; !platform::recordset_eof(candidates); platform::recordset_move_next(candidates)) {
         if (progress.step) progress.step();
         PendingReading row;
@@ -39,10 +45,15 @@ int generate_property_fee_readings(platform::Connection& connection, const QDate
         row.date = today;
         row.fee_item = kPropertyFeeItem;
         row.reader = kSystemReader;
-        if (platform::db_execute(connection, pending_insert_statement(row))) ++written;
+        if (platform::db_execute(connection, pending_insert_statement(row))) ++out.written;
     }
-    if (!run.commit()) return 0;
-    return written;
+    // A run that generated nothing (the month is done) leaves no row.
+    out.log_failed = out.written > 0 && !shell::write_operation_log(
+        connection, run_context, QStringLiteral("抄表管理"), QStringLiteral("手动抄表"),
+        QStringLiteral("生成物业费抄表记录") + QString::number(out.written) +
+            QStringLiteral("条。"));
+    if (!run.commit()) return {};
+    return out;
 }
 
 }  // namespace reading

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <functional>
 
+#include "shell/run_context.h"
+
 namespace platform {
 struct Connection;
 }
@@ -17,9 +19,18 @@ struct GenerationProgress {
     std::function<void()> step;            // one per candidate
 };
 
-// Returns the number of rows written; -1, having written nothing, when its transaction could not
-// begin (the connection's error tells why).
-int generate_property_fee_readings(platform::Connection& connection, const QDate& today,
-                                   const GenerationProgress& progress = {});
+struct PropertyFeeOutcome {
+    // False, having written nothing, when its transaction could not begin (the connection's
+    // error tells why).
+    bool begun = true;
+    int written = 0;          // pending rows inserted
+    bool log_failed = false;  // the log row could not be written ("添加日志失败！")
+};
+
+// One run, its log row ("抄表管理", "手动抄表", how many rows were generated) in its
+// transaction when it generated any. The rows are dated the context's day.
+PropertyFeeOutcome generate_property_fee_readings(platform::Connection& connection,
+                                                  const shell::RunContext& run,
+                                                  const GenerationProgress& progress = {});
 
 }  // namespace reading

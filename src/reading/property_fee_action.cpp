@@ -11,6 +11,7 @@
 #include "reading/reading_install.h"
 #include "shell/main_window.h"
 #include "shell/permission_prompts.h"
+#include "shell/run_context.h"
 #include "store/main_database.h"
 
 namespace reading {
@@ -21,6 +22,7 @@ void on_main_nav_generate_property_fee_click(shell::MainWindow* window) {
     platform::inform(
         QStringLiteral("该功能只能生成计量管理中收费项目为【物业】且计量状态为【正常】的表数据!\r\n"
                        "每月只能生成一次,多次生成无效!"));
+    PropertyFeeOutcome outcome;
     {
         std::unique_ptr<lists::ProgressScope> progress;
         GenerationProgress hooks;
@@ -30,12 +32,14 @@ void on_main_nav_generate_property_fee_click(shell::MainWindow* window) {
         hooks.step = [&progress] {
             if (progress) progress->step();
         };
-        if (generate_property_fee_readings(store::main_connection(), platform::today(), hooks) <
-            0) {
-            platform::inform(platform::db_last_error(store::main_connection()));
-            return;
-        }
+        outcome = generate_property_fee_readings(store::main_connection(),
+                                                 shell::program_context(), hooks);
     }
+    if (!outcome.begun) {
+        platform::inform(platform::db_last_error(store::main_connection()));
+        return;
+    }
+    if (outcome.log_failed) platform::inform(QStringLiteral("添加日志失败！"));
     if (window) window->select_content_page(shell::kPageMonthlyReadings);
     if (MonthlyReadingPage* page = monthly_reading_page())
         fill_monthly_reading_list(window, page->monthly_list(), monthly_reading_statement());

@@ -11,6 +11,7 @@
 #include "platform/money.h"
 #include "platform/query.h"
 #include "reading/reading_rules.h"
+#include "shell/operation_log.h"
 #include "tariffs/bills.h"
 
 namespace reading {
@@ -52,8 +53,9 @@ double import_start_reading(platform::Connection& connection, const QString& acc
 
 ReadingImportOutcome import_readings_from_workbook(platform::Connection& connection,
                                                    const QString& file, const QString& sheet,
-                                                   const QDate& today,
+                                                   const shell::RunContext& context,
                                                    const std::function<void(int, int)>& progress) {
+    const QDate today = context.today();
     ReadingImportOutcome out;
     platform::db_execute(connection, QStringLiteral("DROP TABLE 导入暂存表"));
     // The file and sheet names are quoted into the statement: "[", "]", ";" or "#" in them
@@ -175,13 +177,20 @@ ReadingImportOutcome import_readings_from_workbook(platform::Connection& connect
         // A row that will not go in is passed over; the rows around it stay.
         if (platform::db_execute(connection, pending_insert_statement(p))) ++out.inserted;
     }
+    out.skipped = account_rows - out.inserted;
+    // An import that wrote nothing leaves no row.
+    if (out.inserted > 0)
+        out.log_failed = !shell::write_operation_log(
+            connection, context, QStringLiteral("抄表管理"), QStringLiteral("抄表添加"),
+            QStringLiteral("批量抄表：从Excel导入抄表记录") + QString::number(out.inserted) +
+                QStringLiteral("条，跳过") + QString::number(out.skipped) +
+                QStringLiteral("条。"));
     if (!transaction.commit()) {
         const QString error = platform::db_last_error(connection);
         out = {};
         out.message = kFailed + error;
         return out;
     }
-    out.skipped = account_rows - out.inserted;
     // A sheet without a single 户号 ends the run quietly, before the lists and the refill.
     out.ok = any_account;
     return out;

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "shell/run_context.h"
+
 namespace platform {
 struct Connection;
 }
@@ -27,6 +29,7 @@ struct ReadingImportOutcome {
     QStringList not_a_number;     // 户号 whose 止数 is empty or no number
     int skipped = 0;              // rows with a 户号 that did not go in, for whatever reason
     int skipped_totals = 0;       // totals rows of an exported list, passed over
+    bool log_failed = false;      // the log row could not be written ("添加日志失败！")
 };
 
 // The closing box of an import: the meters that match no account and the rows whose 止数 is no
@@ -38,12 +41,13 @@ QString reading_import_summary(const ReadingImportOutcome& outcome);
 double import_start_reading(platform::Connection& connection, const QString& account,
                             const QDate& today);
 
-// Runs the import of one sheet of a workbook (.xls or .xlsx). A workbook that cannot be read,
-// or a sheet without 户号 or 止数, is refused and nothing is written; a row whose insert fails
-// is passed over.
+// Runs the import of one sheet of a workbook (.xls or .xlsx), the readings dated the context's
+// day. A workbook that cannot be read, or a sheet without 户号 or 止数, is refused and nothing is
+// written; a row whose insert fails is passed over. The rows go in with their log row
+// ("抄表管理", "抄表添加", how many rows were imported and skipped).
 ReadingImportOutcome import_readings_from_workbook(platform::Connection& connection,
                                                    const QString& file, const QString& sheet,
-                                                   const QDate& today,
+                                                   const shell::RunContext& context,
                                                    const std::function<void(int, int)>& progress = {});
 
 // Writes the numbers one per line, each ending in CR LF. False when the file cannot be written.

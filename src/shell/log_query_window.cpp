@@ -79,9 +79,12 @@ void fill_log_list(QTableView* list, platform::RecordSet& records, const QString
             platform::DateParts p;
             if (platform::recordset_field_date_parts(records, when, &p)) {
                 // log_time_text's form, without a QDateTime per row.
+                const auto two_digits = [](int n) {
+                    return std::string(n < 10 ? "0" : "") + std::to_string(n);
+                };
                 time = std::to_string(p.year) + '-' + std::to_string(p.month) + '-' +
                        std::to_string(p.day) + ' ' + std::to_string(p.hour) + ':' +
-                       std::to_string(p.minute) + ':' + std::to_string(p.second);
+                       two_digits(p.minute) + ':' + two_digits(p.second);
             }
             build.put_utf8(row, 1, time);
             build.put_text(row, 2, records, item);

@@ -15,8 +15,8 @@ QString log_time_text(const QDateTime& moment) {
         .arg(d.month())
         .arg(d.day())
         .arg(t.hour())
-        .arg(t.minute())
-        .arg(t.second());
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.second(), 2, 10, QLatin1Char('0'));
 }
 
 bool write_operation_log(platform::Connection& connection, const RunContext& context,

@@ -24,8 +24,8 @@ bool write_operation_log(platform::Connection& connection, const RunContext& con
 bool write_operation_log(const QString& parent_item, const QString& current_item,
                          const QString& remark);
 
-// The time text of a log row: year-month-day hour:minute:second without leading zeros
-// (2012-9-8 7:5:3).
+// The time text of a log row: year-month-day hour:minute:second, minutes and seconds with two
+// digits so a time reads as one (2012-9-8 7:05:03), the rest without leading zeros.
 QString log_time_text(const QDateTime& moment);
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 #include "platform/db.h"
 #include "platform/money.h"
 #include "platform/query.h"
+#include "shell/operation_log.h"
 #include "tariffs/charge_engine.h"
 
 namespace tariffs {
@@ -188,6 +189,34 @@ ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const
                              "where 减免方式='部分减免' and 减免期限='次数'"),
               true))
         apply(s, s.amount, kPartial, s.quantity);
+    return out;
+}
+
+ReductionRunOutcome execute_reductions(platform::Connection& connection,
+                                       const shell::RunContext& context) {
+    platform::Transaction transaction(connection);
+    if (!transaction.active()) {
+        ReductionRunOutcome out;
+        out.messages.push_back(plain_message(platform::db_last_error(connection)));
+        return out;
+    }
+    ReductionRunOutcome out = apply_all_reductions(connection, context.today());
+    // A run that wrote nothing leaves no row: running it again finds its work done.
+    const bool logged =
+        out.applied == 0 ||
+        shell::write_operation_log(connection, context, QStringLiteral("减免管理"),
+                                   QStringLiteral("执行减免"),
+                                   QStringLiteral("执行减免：生成减免记录") +
+                                       QString::number(out.applied) + QStringLiteral("条。"));
+    if (!transaction.commit()) {
+        out = ReductionRunOutcome{};
+        out.messages.push_back(plain_message(platform::db_last_error(connection)));
+        return out;
+    }
+    const bool failed = !out.messages.empty();
+    if (!logged) out.messages.push_back(info_message(QStringLiteral("添加日志失败！")));
+    // A run with failures is not reported as a success.
+    if (!failed) out.messages.push_back(info_message(QStringLiteral("执行成功！")));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 
+#include "shell/run_context.h"
 #include "tariffs/bills.h"
 
 namespace platform {
@@ -22,6 +23,13 @@ struct ReductionRunOutcome {
 // The in-use count of a "次数" setting is taken when its pass reads the settings, so one run
 // adds at most one record per such setting. Records are dated `today`.
 ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const QDate& today);
+
+// 执行减免: every setting applied, dated the context's day, in one transaction with its log row
+// ("减免管理", "执行减免", how many reduction records were written) when it wrote any. What
+// went in before a failure stays. The messages: the failures, "添加日志失败！" when the row could
+// not be written, and "执行成功！" when nothing failed.
+ReductionRunOutcome execute_reductions(platform::Connection& connection,
+                                       const shell::RunContext& context);
 
 // Applies one reduction to the readings described by `record` (the input record below):
 // "全部减免" always; "部分减免" "按金额" when `amount` covers field 10, "按用量" when `quantity`

@@ -167,6 +167,22 @@ TEST_F(PrepaySettlement, TheRunServesEveryHouseholdWithABalance) {
     EXPECT_EQ(bills(),
               (QStringList{s("11 0 1000001 0 20 预存扣款 2024-03-20 "),
                            s("12 1  20 3 未知 2024-03-01 "), s("21 1  10 0 未知 2024-03-01 ")}));
+    // One log row says how many bills the run settled; a run that settles nothing leaves none.
+    charging::execute_prepay_deductions(db(), context());
+    EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理 order by ID")),
+              (QList<QStringList>{
+                  {s("预存管理"), s("预存扣款"), s("执行扣款：从预存余额扣款收费记录1条。")}}));
+}
+
+// A log row that cannot be written is said; the bills settled stay settled.
+TEST_F(PrepaySettlement, ALogRowThatCannotBeWrittenIsSaid) {
+    prepayment("0001", 1000000001, 30);
+    bill("0001", 11, 20, 20);
+    refuse_log_rows();
+    const charging::DeductionRunOutcome run = charging::execute_prepay_deductions(db(), context());
+    EXPECT_TRUE(run.run.completed);
+    EXPECT_EQ(texts(run.messages), (QStringList{s("添加日志失败！"), s("操作完成!")}));
+    EXPECT_EQ(value(s("select 收费标志 from 总收费 where 收据号=11")), s("0"));
 }
 
 // With late fees charged, each household's bills are read after its fees are written: a fee
@@ -247,6 +263,7 @@ TEST_F(PrepaySettlement, AFailureRollsBackTheWholeRun) {
               (QStringList{s("11 1  10 0 未知 2024-03-01 "), s("12 1  10 0 未知 2024-03-01 "),
                            s("13 1  10 0 未知 2024-03-01 "), s("31 1  10 0 未知 2024-03-01 ")}));
     EXPECT_EQ(reading_serials(), (QStringList{s("11:"), s("12:"), s("13:"), s("31:")}));
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);  // nothing of the run was kept
 }
 
 TEST_F(PrepaySettlement, BatchChargingSettlesFromBalancesFirst) {

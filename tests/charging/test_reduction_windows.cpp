@@ -321,6 +321,8 @@ TEST_F(ReductionWindows, PermissionsAndTheReductionRun) {
     exec(s("insert into 权限管理 (当前项目,人员姓名,权限标识) values ('执行减免','李四',1)"));
     ui.expect_box(s("执行成功！"));
     page.on_reduction_apply_click();
+    // Nothing to reduce: no record, and no log row.
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);
 }
 
 TEST_F(ReductionWindows, LateFeeWindowOpensOnTheRuleAndSavesIt) {

@@ -194,7 +194,7 @@ TEST_F(Reductions, SaveRefusalsWriteNothing) {
     for (const Case& c : cases) {
         ReductionSettingForm form = amount_form("0001");
         c.change(form);
-        const charging::ReductionOutcome out = charging::save_reduction_setting(db(), form, {});
+        const charging::ReductionOutcome out = charging::save_reduction_setting(db(), form, {}, context());
         EXPECT_FALSE(out.done) << c.name;
         EXPECT_EQ(texts(out.messages), QStringList{s(c.message)}) << c.name;
         EXPECT_EQ(out.focus, c.focus) << c.name;
@@ -204,7 +204,7 @@ TEST_F(Reductions, SaveRefusalsWriteNothing) {
 
 TEST_F(Reductions, AddWritesTheFormOnceAndRefusesASecondSetting) {
     ReductionSettingForm form = amount_form("0001");
-    const charging::ReductionOutcome added = charging::save_reduction_setting(db(), form, {});
+    const charging::ReductionOutcome added = charging::save_reduction_setting(db(), form, {}, context());
     EXPECT_TRUE(added.done);
     EXPECT_EQ(texts(added.messages), QStringList{s("添加成功！")});
 
@@ -214,7 +214,7 @@ TEST_F(Reductions, AddWritesTheFormOnceAndRefusesASecondSetting) {
     form.quantity = s("5");
     form.quantity_period = s("次数");
     form.quantity_times = s("2");
-    EXPECT_TRUE(charging::save_reduction_setting(db(), form, {}).done);
+    EXPECT_TRUE(charging::save_reduction_setting(db(), form, {}, context()).done);
     EXPECT_EQ(
         rows(s("select 户号,减免方式,减免期限,减免金额,减免用量,减免次数,减免类型 from 减免设置 "
                "order by 编号")),
@@ -223,12 +223,28 @@ TEST_F(Reductions, AddWritesTheFormOnceAndRefusesASecondSetting) {
             {s("0002"), s("部分减免"), s("次数"), s("0"), s("5"), s("2"), s("按用量")}}));
 
     const charging::ReductionOutcome again =
-        charging::save_reduction_setting(db(), amount_form("0001"), {});
+        charging::save_reduction_setting(db(), amount_form("0001"), {}, context());
     EXPECT_FALSE(again.done);
     EXPECT_EQ(texts(again.messages), QStringList{charging::kSettingExists});
     EXPECT_EQ(count(s("select count(*) from 减免设置")), 2);
-    // Settings leave no log row.
-    EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);
+    // Each setting written leaves one log row; the refused one none.
+    EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理 order by ID")),
+              (QList<QStringList>{
+                  {s("减免管理"), s("减免添加"),
+                   s("添加户号：0001的减免设置（按金额，全部减免，永久），共1条。")},
+                  {s("减免管理"), s("减免添加"),
+                   s("添加户号：0002的减免设置（按用量，部分减免，次数），共1条。")}}));
+
+    // A log row that cannot be written is said before the success; the setting stays.
+    refuse_log_rows();
+    ReductionSettingForm changed = amount_form("0001");
+    changed.amount_period = s("次数");
+    changed.amount_times = s("4");
+    const charging::ReductionOutcome unlogged =
+        charging::save_reduction_setting(db(), changed, s("0001"), context());
+    EXPECT_TRUE(unlogged.done);
+    EXPECT_EQ(texts(unlogged.messages), (QStringList{s("添加日志失败！"), s("修改成功！")}));
+    EXPECT_EQ(value(s("select 减免次数 from 减免设置 where 户号='0001'")), s("4"));
 }
 
 TEST_F(Reductions, EditRewritesTheEditedHouseholdAndKeepsTheOtherTypesValue) {
@@ -246,12 +262,15 @@ TEST_F(Reductions, EditRewritesTheEditedHouseholdAndKeepsTheOtherTypesValue) {
     form.by_quantity = true;
     form.quantity_mode = s("部分减免");
     form.quantity = s("7");
-    const charging::ReductionOutcome out = charging::save_reduction_setting(db(), form, s("0001"));
+    const charging::ReductionOutcome out = charging::save_reduction_setting(db(), form, s("0001"), context());
     EXPECT_TRUE(out.done);
     EXPECT_EQ(texts(out.messages), QStringList{s("修改成功！")});
     EXPECT_EQ(
         rows(s("select 减免方式,减免期限,减免金额,减免用量,减免次数,减免类型 from 减免设置")),
         (QList<QStringList>{{s("部分减免"), s("永久"), s("12.5"), s("7"), s("0"), s("按用量")}}));
+    EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理")),
+              (QList<QStringList>{{s("减免管理"), s("减免修改"),
+                                   s("修改户号：0001的减免设置（按用量，部分减免，永久），共1条。")}}));
 
     const charging::LoadedReductionSetting reloaded =
         charging::load_reduction_setting(db(), s("0001"));
@@ -264,7 +283,7 @@ TEST_F(Reductions, EditRewritesTheEditedHouseholdAndKeepsTheOtherTypesValue) {
 TEST_F(Reductions, AFailedWriteIsReportedNotClaimedAsSaved) {
     fail("insert", "减免设置", "1");
     const charging::ReductionOutcome out =
-        charging::save_reduction_setting(db(), amount_form("0001"), {});
+        charging::save_reduction_setting(db(), amount_form("0001"), {}, context());
     EXPECT_FALSE(out.done);
     ASSERT_EQ(out.messages.size(), 1);
     EXPECT_TRUE(out.messages[0].text.contains(s("boom")));

@@ -1,5 +1,7 @@
 #include "harness/fixture.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -98,6 +100,17 @@ QString ProgramFolderTest::value(const QString& sql) {
 }
 
 qint64 ProgramFolderTest::count(const QString& sql) { return value(sql).toLongLong(); }
+
+void ProgramFolderTest::refuse_log_rows() {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(platform::db_handle(store::main_connection()),
+                                "create trigger 拒绝日志 before insert on 日志管理 begin "
+                                "select raise(abort,'log refused'); end",
+                                nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    platform::db_schema_changed(store::main_connection());
+}
 
 void ProgramFolderTest::set_clock(const QDateTime& moment) { platform::set_clock_for_tests(moment); }
 

@@ -39,6 +39,9 @@ protected:
     QString value(const QString& sql);
     qint64 count(const QString& sql);
 
+    // From now on every insert into 日志管理 fails, as on a full disk or a broken log table.
+    void refuse_log_rows();
+
     // Fixes the program's clock.
     void set_clock(const QDateTime& moment);
 

@@ -200,6 +200,15 @@ TEST_P(Import, ModifyChangesOnlyFilledCellsAndSkipsTheTotalsRow) {
     EXPECT_EQ(value(s("select 价格类别 from 用户表管理 where 户号='000201'")), s("商铺"));
     EXPECT_EQ(value(s("select 价格类别 from 用户表管理 where 户号='000101'")), s("住宅"));
     EXPECT_EQ(count(s("select count(*) from 用户信息表")), 2);  // 9999 and 用户数 change nothing
+    // One log row with the rows read and the households changed.
+    EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理")),
+              (QList<QStringList>{{s("用户管理"), s("批量修改"),
+                                   s("批量修改用户：表中3行，修改用户2户。")}}));
+    // One that cannot be written is said, and the changes stay.
+    refuse_log_rows();
+    ui.expect_box(s("添加日志失败！")).expect_box(s("导入数据库成功！"));
+    run_modify(workbook("households_modify"), s("Sheet1"));
+    EXPECT_EQ(household("0002"), second);
 }
 
 TEST_P(Import, ModifyStopsAtARowWithNothingToChange) {
@@ -318,7 +327,7 @@ TEST_F(ImportRows, ACardAnotherHouseholdHoldsRefusesTheWholeSheet) {
     exec(
         s("insert into 导入暂存表 values ('0001','00012345','x'),('0004','00012345','x'),"
           "('0005','A9','x'),('0004','a9','x'),('0005','A9','y')"));
-    report = households::modify_household_rows(store::main_connection());
+    report = households::modify_household_rows(store::main_connection(), shell::program_context());
     EXPECT_FALSE(report.ok);
     EXPECT_EQ(report.error, s("磁卡号码重复，没有导入任何一行：\n"
                               "第3行户号“0004”的磁卡号码【00012345】已被用户【0001 王小明】使用\n"
@@ -326,7 +335,7 @@ TEST_F(ImportRows, ACardAnotherHouseholdHoldsRefusesTheWholeSheet) {
     EXPECT_EQ(count(s("select count(*) from 用户信息表 where 备注<>''")), 0);
 
     exec(s("delete from 导入暂存表 where 户号='0004'"));
-    report = households::modify_household_rows(store::main_connection());
+    report = households::modify_household_rows(store::main_connection(), shell::program_context());
     EXPECT_TRUE(report.ok) << report.error.toStdString();
     EXPECT_EQ(value(s("select 磁卡号码||备注 from 用户信息表 where 户号='0005'")), s("A9y"));
 }
@@ -355,7 +364,7 @@ TEST_F(ImportRows, BatchModifyKeepsACardTwoHouseholdsAlreadyShare) {
         exec(s("insert into 导入暂存表 values ") + s(c.rows));
         const QList<QStringList> before = rows(s("select * from 用户信息表 order by 户号"));
         const households::ImportReport report =
-            households::modify_household_rows(store::main_connection());
+            households::modify_household_rows(store::main_connection(), shell::program_context());
         if (!c.error) {
             EXPECT_TRUE(report.ok) << c.what << report.error.toStdString();
             continue;

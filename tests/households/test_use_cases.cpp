@@ -7,6 +7,7 @@
 #include "households/household_entry.h"
 #include "households/meter_entry.h"
 #include "households/reading_order.h"
+#include "shell/run_context.h"
 #include "store/main_database.h"
 
 namespace {
@@ -238,13 +239,13 @@ TEST_F(MeterUseCaseTest, RefusalsWriteNothing) {
          MeterField::None},
     };
     for (const Case& c : cases) {
-        const auto outcome = households::save_meter_account(db(), c.entry);
+        const auto outcome = households::save_meter_account(db(), c.entry, shell::program_context());
         EXPECT_FALSE(outcome.saved) << c.what;
         EXPECT_EQ(outcome.focus, c.focus) << c.what;
         EXPECT_EQ(texts(outcome.messages), QStringList{c.message}) << c.what;
     }
     // A multiplier that is no plain number saves nothing and is named.
-    const auto refused = households::save_meter_account(db(), meter("电费", "民用电", "2,状态='拆表'"));
+    const auto refused = households::save_meter_account(db(), meter("电费", "民用电", "2,状态='拆表'"), shell::program_context());
     EXPECT_FALSE(refused.saved);
     EXPECT_EQ(refused.focus, MeterField::Multiplier);
     EXPECT_EQ(texts(refused.messages), QStringList{s("倍率不是有效的数字，请重新输入！")});
@@ -254,7 +255,7 @@ TEST_F(MeterUseCaseTest, RefusalsWriteNothing) {
 TEST_F(MeterUseCaseTest, APropertyFeeAccountAndItsHouseholdsCategoryCommitTogether) {
     // The mirror onto the household fails: the account is not written either, and it is said.
     refuse("UPDATE", "用户信息表");
-    auto outcome = households::save_meter_account(db(), meter("物业", "商铺"));
+    auto outcome = households::save_meter_account(db(), meter("物业", "商铺"), shell::program_context());
     EXPECT_FALSE(outcome.saved);
     ASSERT_EQ(outcome.messages.size(), 1);
     EXPECT_TRUE(outcome.messages[0].text.contains(s("refused")));
@@ -262,13 +263,35 @@ TEST_F(MeterUseCaseTest, APropertyFeeAccountAndItsHouseholdsCategoryCommitTogeth
     EXPECT_EQ(count(s("select count(*) from 用户表管理")), 0);
 
     exec(s("DROP TRIGGER 拒绝_UPDATE"));
-    outcome = households::save_meter_account(db(), meter("物业", "商铺"));
+    outcome = households::save_meter_account(db(), meter("物业", "商铺"), shell::program_context());
     EXPECT_TRUE(outcome.saved);
     EXPECT_EQ(texts(outcome.messages), QStringList{s("执行成功!")});
     // Read by 系统 whatever reader was chosen; the household's category follows.
     EXPECT_EQ(rows(s("select 户号,抄表人员,价格类别,开始起数,计量编号,抄表序号 from 用户表管理")),
               (QList<QStringList>{{s("000101"), s("系统"), s("商铺"), s("12.5"), s("M1"), s("1")}}));
     EXPECT_EQ(value(s("select 物业类别 from 用户信息表")), s("商铺"));
+    // Only the account that was written leaves a log row.
+    EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理")),
+              (QList<QStringList>{{s("用户管理"), s("用户添加"),
+                                   s("添加计量：户号：0001 抄表户号：000101 收费项目：物业，共1条。")}}));
+}
+
+TEST_F(MeterUseCaseTest, ChangingAnAccountIsLoggedAndALogRowThatCannotBeWrittenIsSaid) {
+    insert_meter_account(s("000101"), s("0001"), s("水费"), s("民用水"), s("张师傅"), 1);
+    MeterEntry changed = meter("水费", "民用水", "2");
+    changed.adding = false;
+    changed.edited_id = count(s("select 编号 from 用户表管理"));
+    changed.edited_household = s("0001");
+    auto outcome = households::save_meter_account(db(), changed, shell::program_context());
+    EXPECT_EQ(texts(outcome.messages), QStringList{s("执行成功!")});
+    EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理")),
+              (QList<QStringList>{{s("用户管理"), s("用户修改"),
+                                   s("修改计量：户号：0001 抄表户号：000101 收费项目：水费，共1条。")}}));
+    refuse_log_rows();
+    outcome = households::save_meter_account(db(), meter("电费", "民用电"), shell::program_context());
+    EXPECT_TRUE(outcome.saved);
+    EXPECT_EQ(texts(outcome.messages), (QStringList{s("添加日志失败！"), s("执行成功!")}));
+    EXPECT_EQ(count(s("select count(*) from 用户表管理")), 2);
 }
 
 TEST_F(MeterUseCaseTest, AFailedDeleteIsShown) {

@@ -101,7 +101,7 @@ TEST_F(FixedReadings, GenerationStartsWhereTheMeterStandsAndSkipsReadMeters) {
     add_fixed(s("009901"), 1);  // its meter is gone
     add_fixed(s("000101"), 1);  // after the stop: never reached
 
-    reading::FixedGenerationOutcome out = reading::generate_fixed_readings(db(), platform::today());
+    reading::FixedGenerationOutcome out = reading::generate_fixed_readings(db(), context());
     EXPECT_EQ(out.result, reading::FixedGenerationOutcome::Result::MeterMissing);
     EXPECT_EQ(out.message, s("系统查询用户计量表失败,请重新输入!"));
     EXPECT_EQ(out.missing_account, s("009901"));
@@ -119,13 +119,26 @@ TEST_F(FixedReadings, GenerationStartsWhereTheMeterStandsAndSkipsReadMeters) {
                              s("2024-03-05"), s("水费"), s("居民"), s("张三"), s("2.5")}}));
 
     exec(s("delete from 固定抄表 where 户号='009901'"));
-    out = reading::generate_fixed_readings(db(), platform::today());
+    out = reading::generate_fixed_readings(db(), context());
     EXPECT_EQ(out.result, reading::FixedGenerationOutcome::Result::Done);
     EXPECT_EQ(out.message, s("固定抄表完成,系统自动转入临时抄表库！"));
     EXPECT_EQ(out.written, 0);
+    // The run that generated readings leaves a row saying how many; the one that found the
+    // month done, none.
+    EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理 order by ID")),
+              (QList<QStringList>{
+                  {s("抄表管理"), s("固定抄表"), s("生成固定抄表记录4条，转入临时抄表库。")}}));
+    // A row that cannot be written is said; the readings stay.
+    exec(s("delete from 抄表管理 where 户号='000201'"));
+    refuse_log_rows();
+    out = reading::generate_fixed_readings(db(), context());
+    EXPECT_EQ(out.result, reading::FixedGenerationOutcome::Result::Done);
+    EXPECT_EQ(out.written, 1);
+    EXPECT_TRUE(out.log_failed);
+    EXPECT_EQ(count(s("select count(*) from 抄表管理 where 户号='000201'")), 1);
 
     exec(s("delete from 固定抄表"));
-    out = reading::generate_fixed_readings(db(), platform::today());
+    out = reading::generate_fixed_readings(db(), context());
     EXPECT_EQ(out.result, reading::FixedGenerationOutcome::Result::NoRows);
     EXPECT_EQ(out.message, s("没有固定抄表数据！"));
 }

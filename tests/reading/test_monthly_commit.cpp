@@ -81,6 +81,10 @@ TEST_F(MonthlyCommit, BillsEveryHouseholdFeeItemByFeeItem) {
     EXPECT_EQ(rows(s("select 户号,附加费名称,用量,金额,收据号 from 月附加费 order by 收据号")),
               (QList<QStringList>{{s("0001"), s("污水费"), s("20"), s("16"), s("1000000002")},
                                   {s("0002"), s("污水费"), s("8"), s("6.4"), s("1000000003")}}));
+    // One log row says what the commit did.
+    EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理")),
+              (QList<QStringList>{{s("抄表管理"), s("抄表入库"),
+                                   s("抄表入库：转入抄表总表3条，生成收费记录3条，减免0条。")}}));
 
     // Nothing is left to commit, and a later month bills only its own reading.
     ui.expect_box(s("没有抄表数据。"));
@@ -159,11 +163,21 @@ TEST_F(MonthlyCommit, ACommitThatIsNotKeptLeavesTheBatchPendingAndSaysWhy) {
         EXPECT_EQ(count(s("select count(*) from 抄表总表")), 0);
         EXPECT_EQ(count(s("select count(*) from 总收费")), 0);
         EXPECT_EQ(count(s("select count(*) from 月附加费")), 0);
+        EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);
     }
     commit({s("操作成功！")});
     EXPECT_EQ(count(s("select count(*) from 抄表管理")), 0);
     EXPECT_EQ(count(s("select count(*) from 总收费")), 3);
     EXPECT_EQ(count(s("select count(*) from 抄表总表 where 是否收费=1")), 3);
+}
+
+// A log row that cannot be written is said; the commit is kept.
+TEST_F(MonthlyCommit, ALogRowThatCannotBeWrittenIsSaidAndTheCommitStays) {
+    month_of_three();
+    refuse_log_rows();
+    commit({s("添加日志失败！"), s("操作成功！")});
+    EXPECT_EQ(count(s("select count(*) from 抄表管理")), 0);
+    EXPECT_EQ(count(s("select count(*) from 总收费")), 3);
 }
 
 // The commit's households come from the unbilled readings alone, through their own index, so

@@ -44,10 +44,13 @@ protected:
         reading::GenerationProgress progress;
         progress.start = [&](int n) { steps = n; };
         progress.step = [&] { ++stepped; };
-        const int written =
-            reading::generate_property_fee_readings(db(), platform::today(), progress);
+        shell::RunContext run = context();
+        run.now = QDateTime(platform::today(), QTime(10, 0, 0));
+        const reading::PropertyFeeOutcome out =
+            reading::generate_property_fee_readings(db(), run, progress);
         EXPECT_EQ(steps, stepped);
-        return written;
+        EXPECT_FALSE(out.log_failed);
+        return out.written;
     }
 };
 
@@ -65,6 +68,20 @@ TEST_F(PropertyFee, OneRowPerNormalAccountWithAnAreaAndNothingTheSecondTime) {
                             {s("000501"), s("0005"), s("0"), s("0"), s("50"), s("2024-03-05"),
                              s("0"), s("物业"), s("商铺"), s("系统"), s("2")}}));
     EXPECT_EQ(generate(), 0);
+    EXPECT_EQ(count(s("select count(*) from 抄表管理")), 4);
+    // The run that generated rows leaves one log row saying how many; the second, which found
+    // the month done, none.
+    EXPECT_EQ(rows(s("select 操作人员,发生时间,上级项目,当前项目,备注 from 日志管理 order by ID")),
+              (QList<QStringList>{{s("管理员"), s("2024-03-05 10:00:00"), s("抄表管理"),
+                                   s("手动抄表"), s("生成物业费抄表记录4条。")}}));
+}
+
+// A log row that cannot be written is said, and the rows generated stay.
+TEST_F(PropertyFee, ALogRowThatCannotBeWrittenIsSaid) {
+    refuse_log_rows();
+    const reading::PropertyFeeOutcome out = reading::generate_property_fee_readings(db(), context());
+    EXPECT_EQ(out.written, 4);
+    EXPECT_TRUE(out.log_failed);
     EXPECT_EQ(count(s("select count(*) from 抄表管理")), 4);
 }
 

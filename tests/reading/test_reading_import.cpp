@@ -58,7 +58,7 @@ TEST_F(ReadingImportTest, RowsBecomePendingReadingsAndTheRestIsListed) {
                                    {nullptr, "7", nullptr},            // no 户号: ignored
                                    {"000501", "20", nullptr}},
                                   true);
-    const auto outcome = reading::import_readings_from_workbook(db(), file, s("Sheet1"), QDate(2024, 3, 5));
+    const auto outcome = reading::import_readings_from_workbook(db(), file, s("Sheet1"), context());
     ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
     EXPECT_EQ(outcome.inserted, 3);
     EXPECT_EQ(outcome.end_below_start, QStringList{s("000301")});
@@ -94,7 +94,7 @@ TEST_F(ReadingImportTest, ARowWhoseReadingIsNoNumberIsListedNotImported) {
                                    {"0003", "90"}},      // a household number, no meter
                                   true);
     const auto outcome =
-        reading::import_readings_from_workbook(db(), file, s("Sheet1"), QDate(2024, 3, 5));
+        reading::import_readings_from_workbook(db(), file, s("Sheet1"), context());
     ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
     EXPECT_EQ(outcome.inserted, 1);
     EXPECT_EQ(outcome.skipped, 5);
@@ -110,9 +110,22 @@ TEST_F(ReadingImportTest, ARowWhoseReadingIsNoNumberIsListedNotImported) {
     exec(s("delete from 抄表管理 where 户号<>'000401'"));
     const QString texts =
         workbook({{"户号", "止数"}, {"000201", " 60.5 "}}, false, s("texts.xlsx"));
-    const auto read = reading::import_readings_from_workbook(db(), texts, s("Sheet1"), QDate(2024, 3, 5));
+    const auto read = reading::import_readings_from_workbook(db(), texts, s("Sheet1"), context());
     EXPECT_EQ(read.inserted, 1);
     EXPECT_EQ(reading::reading_import_summary(read), s("本次导入1条，跳过0条。"));
+    // Each import leaves one log row with its counts.
+    EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理 order by ID")),
+              (QList<QStringList>{
+                  {s("抄表管理"), s("抄表添加"), s("批量抄表：从Excel导入抄表记录1条，跳过5条。")},
+                  {s("抄表管理"), s("抄表添加"), s("批量抄表：从Excel导入抄表记录1条，跳过0条。")}}));
+    // One that cannot be written is said; the readings stay.
+    exec(s("delete from 抄表管理 where 户号<>'000401'"));
+    refuse_log_rows();
+    const auto unlogged =
+        reading::import_readings_from_workbook(db(), texts, s("Sheet1"), context());
+    EXPECT_TRUE(unlogged.log_failed);
+    EXPECT_EQ(unlogged.inserted, 1);
+    EXPECT_EQ(count(s("select count(*) from 抄表管理 where 户号='000201'")), 1);
 }
 
 TEST_F(ReadingImportTest, UnreadableWorkbooksAndSheetsAreRefusedAndNothingIsWritten) {
@@ -128,7 +141,7 @@ TEST_F(ReadingImportTest, UnreadableWorkbooksAndSheetsAreRefusedAndNothingIsWrit
     const QString no_end = workbook({{"户号", "别的"}, {"000201", "60"}}, true, s("no_end.xlsx"));
     for (const Case& c : {Case{damaged, s("Sheet1")}, Case{folder() + s("/missing.xlsx"), s("Sheet1")},
                           Case{good, s("Sheet9")}, Case{no_end, s("Sheet1")}}) {
-        const auto outcome = reading::import_readings_from_workbook(db(), c.file, c.sheet, QDate(2024, 3, 5));
+        const auto outcome = reading::import_readings_from_workbook(db(), c.file, c.sheet, context());
         EXPECT_FALSE(outcome.ok) << c.file.toStdString();
         EXPECT_TRUE(outcome.message.startsWith(s("抄表导入失败!\r\n"))) << outcome.message.toStdString();
     }
@@ -139,7 +152,7 @@ TEST_F(ReadingImportTest, AFailingRowIsPassedOverAndASheetWithoutAccountsEndsQui
     raw_exec("create trigger refuse before insert on 抄表管理 when new.户号='000201' begin "
              "select raise(abort,'refused'); end");
     const QString file = workbook({{"户号", "止数"}, {"1010101", "130"}, {"000201", "60"}, {"000501", "20"}});
-    const auto outcome = reading::import_readings_from_workbook(db(), file, s("Sheet1"), QDate(2024, 3, 5));
+    const auto outcome = reading::import_readings_from_workbook(db(), file, s("Sheet1"), context());
     EXPECT_TRUE(outcome.ok);
     EXPECT_TRUE(outcome.message.isEmpty());
     EXPECT_EQ(outcome.inserted, 2);
@@ -147,9 +160,10 @@ TEST_F(ReadingImportTest, AFailingRowIsPassedOverAndASheetWithoutAccountsEndsQui
               (QList<QStringList>{{s("1010101")}, {s("000501")}}));
 
     const QString empty = workbook({{"户号", "止数"}, {nullptr, "5"}}, true, s("empty.xlsx"));
-    const auto quiet = reading::import_readings_from_workbook(db(), empty, s("Sheet1"), QDate(2024, 3, 5));
+    const auto quiet = reading::import_readings_from_workbook(db(), empty, s("Sheet1"), context());
     EXPECT_FALSE(quiet.ok);
     EXPECT_TRUE(quiet.message.isEmpty());
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 1);  // the first import's alone
 }
 
 // A workbook name with "[", "]", ";" or "#" reads like any other, and the totals row of the
@@ -161,7 +175,7 @@ TEST_F(ReadingImportTest, AnyFileNameImportsAndAListsTotalsRowIsSkipped) {
                                        {"000201", "乙", "60"},
                                        {"合计", "1户", "60"}},
                                       true, name);
-        const auto outcome = reading::import_readings_from_workbook(db(), file, s("Sheet1"), QDate(2024, 3, 5));
+        const auto outcome = reading::import_readings_from_workbook(db(), file, s("Sheet1"), context());
         ASSERT_TRUE(outcome.ok) << name.toStdString() << ": " << outcome.message.toStdString();
         EXPECT_EQ(outcome.inserted, 1) << name.toStdString();
         EXPECT_EQ(outcome.skipped_totals, 1) << name.toStdString();

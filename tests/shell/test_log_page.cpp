@@ -132,8 +132,9 @@ TEST_F(LogPageTest, RangeCoversTheWholeFirstAndLastDay) {
     EXPECT_EQ(remarks(page), (QStringList{"首日零点", "首日中午", "末日最后一秒"}));
     // The row as the page shows it: ID, time as written, item, group, operator, remark.
     EXPECT_EQ(listed(page)[0],
-              (QStringList{value("select ID from 日志管理 where 备注='首日零点'"), "2026-3-5 0:0:0",
+              (QStringList{value("select ID from 日志管理 where 备注='首日零点'"), "2026-3-5 0:00:00",
                            "登陆", "人员信息", "张三", "首日零点"}));
+    EXPECT_EQ(listed(page)[1][1], "2026-3-5 12:30:05");
     EXPECT_EQ(listed(page)[2][1], "2026-3-6 23:59:59");
 
     // A single day is a whole day too.
@@ -219,7 +220,7 @@ TEST_F(LogPageTest, OpeningThePageShowsTheSettingsColumnsAndNoRows) {
     // A query fills the same fields, the hidden one left out.
     EXPECT_TRUE(query(page, Choices()));
     EXPECT_EQ(listed(page).value(0).mid(1),
-              (QStringList{"2026-3-5 8:0:0", "登陆", "人员信息", "进入"}));
+              (QStringList{"2026-3-5 8:00:00", "登陆", "人员信息", "进入"}));
 
     current_operator = "张三";
     ui.expect_box("只有管理员才能进入！");

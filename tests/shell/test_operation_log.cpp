@@ -25,13 +25,16 @@ protected:
 
 }  // namespace
 
-TEST(LogTimeText, HasNoLeadingZeros) {
+// "6:23:3" reads as a wrong time: minutes and seconds have two digits, the rest none to spare.
+TEST(LogTimeText, MinutesAndSecondsHaveTwoDigits) {
     EXPECT_EQ(log_time_text(QDateTime(QDate(2012, 9, 8), QTime(7, 5, 3))),
-              QStringLiteral("2012-9-8 7:5:3"));
+              QStringLiteral("2012-9-8 7:05:03"));
+    EXPECT_EQ(log_time_text(QDateTime(QDate(2026, 12, 12), QTime(6, 23, 3))),
+              QStringLiteral("2026-12-12 6:23:03"));
     EXPECT_EQ(log_time_text(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))),
               QStringLiteral("2024-12-31 23:59:59"));
     EXPECT_EQ(log_time_text(QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0))),
-              QStringLiteral("2024-1-1 0:0:0"));
+              QStringLiteral("2024-1-1 0:00:00"));
 }
 
 TEST_F(OperationLogTest, WritesOneRowWithTrimmedOperatorAndTheClock) {

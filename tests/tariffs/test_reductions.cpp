@@ -44,6 +44,38 @@ TEST_F(Reductions, PartialPermanentByAmountCoversTheReadings) {
                      .bill_written);
 }
 
+// 执行减免 keeps its records with one log row saying how many it wrote; a run that writes none
+// leaves no row, and a row that cannot be written is said without undoing the records.
+TEST_F(Reductions, TheRunIsLoggedWithItsRecords) {
+    const auto texts = [](const tariffs::Messages& messages) {
+        QStringList out;
+        for (const tariffs::Message& m : messages) out << m.text;
+        return out;
+    };
+    readings_of("H1", {3, 4});
+    readings_of("H2", {5});
+    reduction_setting("H1", "全部减免", "永久", "按金额", 0, 0);
+    reduction_setting("H2", "全部减免", "永久", "按用量", 0, 0);
+    tariffs::ReductionRunOutcome out = tariffs::execute_reductions(db(), context());
+    EXPECT_EQ(out.applied, 2);
+    EXPECT_EQ(texts(out.messages), QStringList{s("执行成功！")});
+    EXPECT_EQ(rows(s("select 操作人员,上级项目,当前项目,备注 from 日志管理")),
+              (QList<QStringList>{
+                  {s("管理员"), s("减免管理"), s("执行减免"), s("执行减免：生成减免记录2条。")}}));
+
+    out = tariffs::execute_reductions(db(), context());
+    EXPECT_EQ(out.applied, 0);
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 1);
+
+    readings_of("H3", {6});
+    reduction_setting("H3", "全部减免", "永久", "按金额", 0, 0);
+    refuse_log_rows();
+    out = tariffs::execute_reductions(db(), context());
+    EXPECT_EQ(out.applied, 1);
+    EXPECT_EQ(texts(out.messages), (QStringList{s("添加日志失败！"), s("执行成功！")}));
+    EXPECT_EQ(count(s("select count(*) from 减免明细")), 3);
+}
+
 TEST_F(Reductions, PartialAmountShortOfTheReadingsDoesNotApply) {
     readings_of("H1", {10, 10, 15});
     reduction_setting("H1", "部分减免", "永久", "按金额", 10, 0);
