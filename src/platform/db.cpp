@@ -1,3 +1,9 @@
+// The connections here keep their locks on a file only while no code of this process opens that
+// file (or its -wal and -shm) with a descriptor of its own: POSIX record locks belong to the
+// process, and closing any descriptor of a file drops all of them, SQLite's included, for good.
+// What is needed from an open database file is read through SQLite's own handle of it
+// (SQLITE_FCNTL_FILE_POINTER; db_copy.cpp); file metadata is read with stat(), which opens
+// nothing.
 #include "platform/db.h"
 #include "platform/db_failure.h"
 

@@ -191,8 +191,9 @@ TEST(FileDialog, BackupNamesShowWhole) {
         }
         // The size and date columns beside them too, where the screen has the room.
         const int room = dialog->screen()->availableGeometry().width();
-        if (dialog->width() < room - 20)
+        if (dialog->width() < room - 20) {
             EXPECT_LE(view->header()->length(), view->viewport()->width());
+        }
         EXPECT_LE(dialog->frameGeometry().right(), dialog->screen()->availableGeometry().right());
         shown.sort();
         QStringList expected = names;
