@@ -111,6 +111,15 @@ struct RawLookup {
         sqlite3_bind_int64(stmt[k], 1, key);
         return drain(k);
     }
+    // One look-up of a household as the counter does it; false when it has no unpaid bill.
+    bool household(const std::string& h) {
+        run(0, h);
+        run(1, h);
+        const qint64 bill = run(2, h);
+        run(3, bill);
+        run(4, bill);
+        return bill != 0;
+    }
     qint64 drain(int k) {
         qint64 first = 0;
         double sum = 0;
@@ -133,13 +142,7 @@ void BM_CounterLookupRaw(benchmark::State& state) {
     const int n = size_of(state);
     RawLookup q(raw());
     const auto look_up = [&q](int household_index) {
-        const std::string h = household(household_index);
-        q.run(0, h);
-        q.run(1, h);
-        const qint64 bill = q.run(2, h);
-        q.run(3, bill);
-        q.run(4, bill);
-        return bill != 0;
+        return q.household(household(household_index));
     };
     int i = 1;
     for (int k = 0; k < kLookups; ++k) look_up(lookup_household(n, i));
@@ -176,13 +179,7 @@ void BM_CounterLookupInvoiceRaw(benchmark::State& state) {
     RawLookup q(raw());
     const auto look_up = [&q](int household_index) {
         if (raw_invoice_recount(raw()) != 50) return false;
-        const std::string h = household(household_index);
-        q.run(0, h);
-        q.run(1, h);
-        const qint64 bill = q.run(2, h);
-        q.run(3, bill);
-        q.run(4, bill);
-        return bill != 0;
+        return q.household(household(household_index));
     };
     int i = 1;
     for (int k = 0; k < kLookups; ++k) look_up(lookup_household(n, i));
@@ -496,8 +493,8 @@ int main(int argc, char** argv) {
         const char *what, *name, *raw, *iterations, *size_target, *raw_target;
     } actions[] = {
         {"counter 查询", "BM_CounterLookup", "BM_CounterLookupRaw", "50", "2", "3"},
-        {"counter 查询 发票管理", "BM_CounterLookupInvoice", "BM_CounterLookupInvoiceRaw", "50", "2",
-         "3"},
+        {"counter 查询 发票管理", "BM_CounterLookupInvoice", "BM_CounterLookupInvoiceRaw", "50",
+         "2", "3"},
         {"counter 收费", "BM_CounterPayment", "BM_CounterPaymentRaw", "30", "2", "3"},
         {"reading entry 添加", "BM_ReadingEntryAdd", "BM_ReadingEntryAddRaw", "100", "3", "3"},
     };
