@@ -19,8 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <future>
 #include <initializer_list>
 #include <map>
@@ -28,6 +26,7 @@
 #include <openssl/evp.h>
 
 #include "platform/db.h"
+#include "platform/ticking.h"
 
 namespace platform {
 
@@ -38,8 +37,6 @@ namespace {
 constexpr int kPagesPerStep = 1024;
 // Virtual machine steps between two ticks: a few milliseconds of work.
 constexpr int kInstructionsPerTick = 200000;
-// How often a check running on a thread of its own tells that it goes on.
-constexpr int kTickMs = 100;
 // How often, and how far apart, the copy tries to find the log empty before it copies through
 // the database instead: long enough for another program's read to end.
 constexpr int kSnapshotAttempts = 50;
@@ -196,17 +193,16 @@ bool open_source(Handle& handle, const QString& path, const QString& password) {
 }
 
 // Copies the pages through the database: each page read (decrypted) under the read transaction
-// `from` holds, and written (encrypted again) into `to`.
-bool copy_through_database(sqlite3* from, sqlite3* to, const DatabaseProgress& progress) {
+// `from` holds, and written (encrypted again) into `to`. `pages` gets how many there were.
+bool copy_through_database(sqlite3* from, sqlite3* to, const DatabaseProgress& progress,
+                           int& pages) {
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup) return false;
     int rc = SQLITE_OK;
     while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
         rc = sqlite3_backup_step(backup, kPagesPerStep);
-        if (progress) {
-            const int pages = sqlite3_backup_pagecount(backup);
-            progress(pages - sqlite3_backup_remaining(backup), pages);
-        }
+        pages = sqlite3_backup_pagecount(backup);
+        if (progress) progress(pages - sqlite3_backup_remaining(backup), pages);
         // Busy: the target is this connection's own file, and the source is read inside a
         // transaction of its own; wait as any statement does rather than spin.
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(10);
@@ -240,6 +236,18 @@ bool pin_file_snapshot(sqlite3* reader, const QString& source) {
     return false;
 }
 
+// Writes all of `data` to `fd`, however many calls it takes.
+bool write_all(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 // Copies the first `bytes` of the file under `reader` as they lie on the disk (still encrypted)
 // into `target`, through SQLite's own handle of the file: a second handle of ours, once closed,
 // would take this process's locks on the file with it.
@@ -250,19 +258,24 @@ bool copy_file_pages(sqlite3* reader, qint64 bytes, int page_size, const QString
         !file || !file->pMethods)
         return false;
     // Emptied in place, not removed: whoever holds the name keeps holding the same file.
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const int out = ::open(QFile::encodeName(target).constData(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return false;
     const qint64 chunk = static_cast<qint64>(page_size) * kPagesPerStep;
     QByteArray buffer(static_cast<qsizetype>(chunk), Qt::Uninitialized);
     const int pages = static_cast<int>(bytes / page_size);
-    for (qint64 at = 0; at < bytes; at += chunk) {
+    bool copied = true;
+    for (qint64 at = 0; copied && at < bytes; at += chunk) {
         const int amount = static_cast<int>(qMin(chunk, bytes - at));
-        if (file->pMethods->xRead(file, buffer.data(), amount, at) != SQLITE_OK ||
-            out.write(buffer.constData(), amount) != amount)
-            return false;
-        if (progress) progress(static_cast<int>((at + amount) / page_size), pages);
+        copied = file->pMethods->xRead(file, buffer.data(), amount, at) == SQLITE_OK &&
+                 write_all(out, buffer.constData(), amount);
+        if (copied && progress) progress(static_cast<int>((at + amount) / page_size), pages);
     }
-    return out.flush();
+    // The file system starts writing a file emptied in place out to the disk when it is closed,
+    // and the close waits for that: for a big file it can take a second.
+    bool closed = false;
+    run_while_ticking(progress_tick(progress, pages, pages), [&] { closed = ::close(out) == 0; });
+    return copied && closed;
 }
 
 // Runs a statement with bound texts.
@@ -278,77 +291,35 @@ bool run_bound(sqlite3* db, const char* sql, std::initializer_list<QByteArray> v
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
-// The check of one database of a connection ("main", or an attached one) to `depth`; one error
-// is enough to refuse it, and the check stops there. Most of a big file's check is one step of
-// SQLite's that reads every page without returning to us, so with `progress` the check runs on a
-// thread of its own (the connection used by nothing else meanwhile) and this thread tells the
-// progress as the check moves, and a few times a second through that step: a window that repaints
-// there stays painted.
-FileCheck check_schema(sqlite3* db, const char* schema, CheckDepth depth,
-                       const DatabaseProgress& progress) {
+// The check of one database of a connection ("main", or an attached one) to `depth`, on this
+// thread; one error is enough to refuse it, and the check stops there. `nudge` is called at each
+// step of SQLite's progress handler: most of a big file's check is one step of SQLite's that reads
+// every page without returning to us, so a caller that is to stay told runs this on a thread of
+// its own (run_while_ticking; the connection used by nothing else meanwhile).
+FileCheck check_steps(sqlite3* db, const char* schema, CheckDepth depth,
+                      const std::function<void()>& nudge) {
     const QByteArray sql = QByteArray("PRAGMA ") + schema +
                            (depth == CheckDepth::Full ? ".integrity_check(1)" : ".quick_check(1)");
     // The check seeks every index entry of every row: with the cache the program's connection
     // has rather than SQLite's small default, far fewer pages are read and decrypted again.
     run(db, (QByteArray("PRAGMA ") + schema + ".cache_size=-32768").constData());
-    const auto check = [db, sql] {
-        sqlite3_stmt* stmt = nullptr;
-        FileCheck result = FileCheck::Damaged;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
-            const int rc = sqlite3_step(stmt);
-            if (rc == SQLITE_ROW)
-                result =
-                    qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0
-                        ? FileCheck::Whole
-                        : FileCheck::Damaged;
-            else if ((sqlite3_errcode(db) & 0xFF) != SQLITE_CORRUPT &&
-                     (sqlite3_errcode(db) & 0xFF) != SQLITE_NOTADB)
-                result = FileCheck::Unreadable;
-        }
-        sqlite3_finalize(stmt);
-        return result;
-    };
-    if (!progress) return check();
-    // The check's thread signals every so many steps of its own; this thread tells the progress
-    // at each signal, and at the latest every kTickMs while one step takes longer.
-    struct Ticks {
-        std::mutex mutex;
-        std::condition_variable signal;
-        bool ticked = false;
-        bool done = false;
-        void set(bool Ticks::*flag) {
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                this->*flag = true;
-            }
-            signal.notify_one();
-        }
-    } ticks;
-    sqlite3_progress_handler(
-        db, kInstructionsPerTick,
-        [](void* context) {
-            static_cast<Ticks*>(context)->set(&Ticks::ticked);
-            return 0;
-        },
-        &ticks);
-    std::future<FileCheck> checked = std::async(std::launch::async, [&check, &ticks] {
-        const FileCheck result = check();
-        ticks.set(&Ticks::done);
-        return result;
-    });
-    std::unique_lock<std::mutex> lock(ticks.mutex);
-    while (!ticks.done) {
-        ticks.signal.wait_for(lock, std::chrono::milliseconds(kTickMs),
-                              [&ticks] { return ticks.ticked || ticks.done; });
-        if (ticks.done) break;
-        ticks.ticked = false;
-        lock.unlock();
-        progress(0, 0);
-        lock.lock();
+    if (nudge)
+        sqlite3_progress_handler(db, kInstructionsPerTick, call_tick,
+                                 const_cast<void*>(static_cast<const void*>(&nudge)));
+    sqlite3_stmt* stmt = nullptr;
+    FileCheck result = FileCheck::Damaged;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            result = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0
+                         ? FileCheck::Whole
+                         : FileCheck::Damaged;
+        else if ((sqlite3_errcode(db) & 0xFF) != SQLITE_CORRUPT &&
+                 (sqlite3_errcode(db) & 0xFF) != SQLITE_NOTADB)
+            result = FileCheck::Unreadable;
     }
-    lock.unlock();
-    const FileCheck result = checked.get();
-    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    sqlite3_finalize(stmt);
+    if (nudge) sqlite3_progress_handler(db, 0, nullptr, nullptr);
     return result;
 }
 
@@ -368,25 +339,33 @@ bool same_moment(const struct timespec& a, const struct timespec& b) {
 }
 
 // The copy attached to `reader` as "copy" made a file on its own, checked to `depth`, detached
-// and synced.
+// and synced. All of it runs on a thread of its own while this thread tells the progress: besides
+// the check, the switch of the copy's journal and its sync may each wait a second on the disk,
+// still writing out the pages just copied.
 FileCheck finish_copy(sqlite3* reader, const QString& target, CheckDepth depth,
                       const DatabaseProgress& progress, QString* error) {
-    // The pages came with the source's journal mode: the copy becomes one file on its own. It is
-    // synced once, whole, below.
-    const bool own_file =
-        run(reader, "PRAGMA copy.synchronous=OFF") &&
-        single_text(reader, "PRAGMA copy.journal_mode=DELETE") == QLatin1String("delete");
-    const FileCheck checked =
-        own_file ? check_schema(reader, "copy", depth, progress) : FileCheck::Unreadable;
-    if (!own_file && error) *error = error_of(reader);
-    run(reader, "DETACH copy");
-    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!synced) {
-        if (error) *error = QStringLiteral("磁盘读写错误（sync of '%1' failed）").arg(target);
-        return FileCheck::Unreadable;
-    }
+    FileCheck checked = FileCheck::Unreadable;
+    QString failure;
+    run_while_ticking(progress_tick(progress), [&](const std::function<void()>& nudge) {
+        // The pages came with the source's journal mode: the copy becomes one file on its own.
+        // It is synced once, whole, below.
+        const bool own_file =
+            run(reader, "PRAGMA copy.synchronous=OFF") &&
+            single_text(reader, "PRAGMA copy.journal_mode=DELETE") == QLatin1String("delete");
+        if (own_file)
+            checked = check_steps(reader, "copy", depth, nudge);
+        else
+            failure = error_of(reader);
+        run(reader, "DETACH copy");
+        const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!synced) {
+            failure = QStringLiteral("磁盘读写错误（sync of '%1' failed）").arg(target);
+            checked = FileCheck::Unreadable;
+        }
+    });
+    if (!failure.isEmpty() && error) *error = failure;
     return checked;
 }
 
@@ -433,11 +412,17 @@ FileCheck copy_through(sqlite3* reader, const QString& target, CheckDepth depth,
     QFile emptied(target);
     if (emptied.exists() && !emptied.resize(0)) return fail(emptied.errorString());
     Handle to;
+    int pages = 0;
     if (!open_keyed(to, target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, password) ||
-        !run(to.db, "PRAGMA synchronous=OFF") || !copy_through_database(reader, to.db, progress))
+        !run(to.db, "PRAGMA synchronous=OFF") ||
+        !copy_through_database(reader, to.db, progress, pages))
         return fail(error_of(to.db));
     run(reader, "COMMIT");
-    if (sqlite3_close(to.db) != SQLITE_OK) return fail(error_of(to.db));
+    // Closed on a thread of its own, as the copy of the file's pages is (copy_file_pages).
+    int closed = SQLITE_OK;
+    run_while_ticking(progress_tick(progress, pages, pages),
+                      [&] { closed = sqlite3_close(to.db); });
+    if (closed != SQLITE_OK) return fail(error_of(to.db));
     to.db = nullptr;
     if (!run_bound(reader, "ATTACH ?1 AS copy KEY ?2",
                    {QFile::encodeName(target), password.toUtf8()}))
@@ -537,7 +522,11 @@ FileCheck db_check_file(const QString& path, const char* required_row,
         sqlite3_finalize(stmt);
         if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? FileCheck::Unreadable : failure();
     }
-    return check_schema(file.db, "main", CheckDepth::Full, progress);
+    FileCheck checked = FileCheck::Unreadable;
+    run_while_ticking(progress_tick(progress), [&](const std::function<void()>& nudge) {
+        checked = check_steps(file.db, "main", CheckDepth::Full, nudge);
+    });
+    return checked;
 }
 
 }  // namespace platform

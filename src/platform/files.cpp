@@ -2,6 +2,7 @@
 
 #include <SimpleIni.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,7 +11,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <string>
+
+#include "platform/ticking.h"
 
 namespace platform {
 
@@ -124,7 +128,18 @@ bool file_copy(const QString& from, const QString& to, bool overwrite,
         }
         if (progress) progress(done, total);
     }
-    if (source.error() != QFileDevice::NoError) {
+    if (source.error() != QFileDevice::NoError || !copy.flush()) {
+        copy.cancelWriting();
+        return false;
+    }
+    // Most of a big copy is still in memory when its last byte is written, and the sync that
+    // takes it to the disk can take seconds: it runs on a thread of its own while the copy is
+    // told whole again and again, and the commit's own sync finds little left to do.
+    bool synced = false;
+    const int fd = copy.handle();
+    run_while_ticking(progress_tick(progress, total, total),
+                      [&] { synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL); });
+    if (!synced) {
         copy.cancelWriting();
         return false;
     }

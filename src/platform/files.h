@@ -42,7 +42,8 @@ bool folder_exists(const QString& path);
 // Copies a file; false when the source is missing, the target exists and overwrite is false,
 // or writing fails. The target is replaced whole or not at all (written beside it, then
 // renamed over it). Copying a file onto itself succeeds and leaves it untouched. `progress`, when
-// given, is told the megabytes copied of the file's after each one.
+// given, is told the megabytes copied of the file's after each one, and the whole again every so
+// often while the copy is written through to the disk.
 bool file_copy(const QString& from, const QString& to, bool overwrite,
                const std::function<void(int done, int total)>& progress = {});
 // A copy laid for a scratch file (the print database), replacing what is there: written in

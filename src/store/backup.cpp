@@ -16,6 +16,7 @@
 #include "platform/db.h"
 #include "platform/query.h"
 #include "platform/files.h"
+#include "platform/ticking.h"
 #include "store/main_database.h"
 
 
@@ -435,7 +436,8 @@ ReplaceOutcome replace_main_database(const QString& source,
         reopen_main_database();
         return ReplaceOutcome::SwapFailed;
     }
-    QFile::remove(kept);
+    // Removing the old file frees every block of it, which takes a while for a big one.
+    platform::run_while_ticking(platform::progress_tick(progress), [&] { QFile::remove(kept); });
     return ReplaceOutcome::Replaced;
 }
 

@@ -146,7 +146,8 @@ TEST_F(ProgramFolder, FileCopyOverwriteRulesAndCopyOntoItself) {
     EXPECT_EQ(read_bytes(path("sub/deeper/a.bak")), "second");
 }
 
-// A big copy (a restore's) tells how far it is, megabyte by megabyte, to the whole file.
+// A big copy (a restore's) tells how far it is, megabyte by megabyte, to the whole file, and the
+// whole again for as long as it takes the disk to have it.
 TEST_F(ProgramFolder, FileCopyTellsItsProgress) {
     const QString a = path("a.mdb");
     QByteArray bytes(2 * 1024 * 1024 + 10, 'x');
@@ -155,6 +156,7 @@ TEST_F(ProgramFolder, FileCopyTellsItsProgress) {
     QList<QPair<int, int>> told;
     ASSERT_TRUE(file_copy(a, path("b.mdb"), false,
                           [&told](int done, int total) { told.append({done, total}); }));
+    while (told.size() > 3 && told.last() == qMakePair(3, 3)) told.removeLast();
     EXPECT_EQ(told, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
     EXPECT_EQ(read_bytes(path("b.mdb")), bytes);
 }
