@@ -133,9 +133,12 @@ inline const QString kBillNumberCounter = QStringLiteral("收据号");
 // in a database made before they were shipped.
 inline constexpr const char* kCarryPlaceStatements[] = {
     "CREATE TABLE 接转位置 (收据号 INTEGER PRIMARY KEY, 户号 TEXT COLLATE NOCASE, 位置 INTEGER "
-    "NOT NULL)",
+    "NOT NULL, 接转调整 REAL NOT NULL DEFAULT 0)",
     "CREATE INDEX 接转位置_户号 ON 接转位置 (户号)",
 };
+// The column a table of carry-over places made before it gains at the upgrade.
+inline constexpr const char* kCarryAdjustmentColumn =
+    "ALTER TABLE 接转位置 ADD COLUMN 接转调整 REAL NOT NULL DEFAULT 0";
 // The largest bill number written so far, at least 1000000000, as an SQL expression: over the
 // readings and bills, and with `with_companions` their surcharge lines and reduction records too.
 QString largest_written_bill_number(bool with_companions);
