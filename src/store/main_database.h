@@ -22,8 +22,12 @@ inline const QString kCurrentSchemaVersion = QStringLiteral("2.2");
 // The main database file under the program folder.
 QString main_database_path();
 
-// How long a program starting waits while another restores or initialises the database.
-inline constexpr int kDataFolderWaitMs = 10000;
+// How long a program starting waits while another restores or initialises the database. A
+// restore checks the whole chosen file first, a minute or more on a large register's year of
+// data, and a program starting meanwhile waits that out rather than give up. The other holds the
+// folder only while it replaces the file (no question is asked meanwhile), and a program killed
+// on the way lets go at once, so the wait ends with the restore.
+inline constexpr int kDataFolderWaitMs = 10 * 60 * 1000;
 
 // Opens the main database with the database password (an open connection is closed first).
 // Never creates a missing file; a wrong key fails. True when the connection is open. Before the
