@@ -173,7 +173,9 @@ CREATE TABLE 号码计数 (
 -- its own 收据号 unless it has a row here. A bill billed again after a reading correction takes
 -- a new number but keeps the place of the bill it replaced, so the bills billed after that one
 -- (a paid one among them) stay after it, and a new bill still carries over from the last.
-CREATE TABLE 接转位置 (收据号 INTEGER PRIMARY KEY, 户号 TEXT COLLATE NOCASE, 位置 INTEGER NOT NULL);
+-- 接转调整 is the change of an earlier bill's carry-out that a correction passed through this
+-- bill, paid by then: what it carries out to the next bill is its 本月接转 plus that.
+CREATE TABLE 接转位置 (收据号 INTEGER PRIMARY KEY, 户号 TEXT COLLATE NOCASE, 位置 INTEGER NOT NULL, 接转调整 REAL NOT NULL DEFAULT 0);
 CREATE INDEX 接转位置_户号 ON 接转位置 (户号);
 
 -- Mixed-use shares of a meter account over several price categories.

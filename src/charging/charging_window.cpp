@@ -323,12 +323,6 @@ void ChargingWindow::on_received_changed() {
 void ChargingWindow::on_change_calc_click() { work_out_change(); }
 
 void ChargingWindow::on_charge_click() {
-    if (const QString refusal = received_refusal(ui->实收->text()); !refusal.isEmpty()) {
-        platform::inform(refusal);
-        ui->实收->selectAll();
-        ui->实收->setFocus();
-        return;
-    }
     PaymentRequest request;
     request.household = shown_household_;
     request.bills = bill_numbers();
@@ -337,12 +331,13 @@ void ChargingWindow::on_charge_click() {
     request.invoice_number = shell::current_invoice_number;
     request.rule = kind_ == Kind::Counter ? SerialRule::Counter : SerialRule::Coded;
     request.carry_over = CarryOverChange{platform::to_number(ui->本月结余->text()), carry_over_};
+    request.received_text = ui->实收->text();
     request.cash = cash_handed(ui->收款金额->text(), ui->实收->text());
     // The change is on screen before anything is charged or printed, whichever key charged.
     ui->找零->setText(change_text(request.cash));
-    if (const QString short_text = cash_short_text(request.cash); !short_text.isEmpty()) {
-        platform::inform(short_text);
-        focus_cash();
+    // Refused as the payment itself would refuse it, before any question about a shortfall.
+    if (const std::optional<PaymentOutcome> refused = entry_refusal(request)) {
+        show_refusal(*refused);
         return;
     }
     const UnderpaymentCheck shortfall = check_underpayment(
@@ -364,13 +359,11 @@ void ChargingWindow::on_charge_click() {
                    QStringLiteral("添加收费记录") + charged_entry_};
     const PaymentOutcome outcome = take_payment(store::main_connection(), request,
                                                 shell::system_parameters.payment_serial_digits);
-    show_boxes(outcome.messages, this);
     if (!outcome.done) {
-        if (outcome.focus_collector) ui->收费人员选择框->setFocus();
-        if (outcome.focus_cash) focus_cash();
-        if (outcome.bills_changed) ui->收费按钮->setEnabled(false);
+        show_refusal(outcome);
         return;
     }
+    show_boxes(outcome.messages, this);
     platform::play_sound(reading::confirmation_sound_path());
     ui->收费按钮->setEnabled(false);
     if (outcome.log_failed) platform::inform(QStringLiteral("添加日志失败！"));
@@ -380,6 +373,17 @@ void ChargingWindow::on_charge_click() {
         kind_ == Kind::Counter ? shell::system_parameters.household_number_prefix : QString());
     ui->编辑框_户号->end(false);
     ui->编辑框_户号->setFocus();
+}
+
+void ChargingWindow::show_refusal(const PaymentOutcome& outcome) {
+    show_boxes(outcome.messages, this);
+    if (outcome.focus_received) {
+        ui->实收->selectAll();
+        ui->实收->setFocus();
+    }
+    if (outcome.focus_collector) ui->收费人员选择框->setFocus();
+    if (outcome.focus_cash) focus_cash();
+    if (outcome.bills_changed) ui->收费按钮->setEnabled(false);
 }
 
 void ChargingWindow::focus_cash() {

@@ -59,6 +59,8 @@ private:
     bool refresh_invoice(bool on_opening);
     // 本次收款 takes the focus with its text selected, for the cashier to type it again.
     void focus_cash();
+    // A payment refused: its messages, then the focus where the refusal points.
+    void show_refusal(const PaymentOutcome& outcome);
     // 本次找零 worked out from 本次收款 and 实收 and shown, without a word: empty while
     // 本次收款 is empty or no amount.
     CashEntry show_change();

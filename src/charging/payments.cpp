@@ -180,6 +180,22 @@ UnderpaymentCheck check_underpayment(const PaymentRequest& request, bool persona
             underpayment_text(*request.carry_over, personal_account_open)};
 }
 
+std::optional<PaymentOutcome> entry_refusal(const PaymentRequest& request) {
+    if (request.received_text) {
+        if (const QString text = received_refusal(*request.received_text); !text.isEmpty()) {
+            PaymentOutcome out = refused(text);
+            out.focus_received = true;
+            return out;
+        }
+    }
+    if (const QString short_text = cash_short_text(request.cash); !short_text.isEmpty()) {
+        PaymentOutcome out = refused(short_text);
+        out.focus_cash = true;
+        return out;
+    }
+    return std::nullopt;
+}
+
 PaymentOutcome pay_bills_under_serial(platform::Connection& connection, const QString& household,
                                       const std::vector<qint64>& bills, const QString& collector,
                                       const QDate& date,
@@ -225,11 +241,7 @@ PaymentOutcome take_payment(platform::Connection& connection, const PaymentReque
         out.focus_collector = true;
         return out;
     }
-    if (const QString short_text = cash_short_text(request.cash); !short_text.isEmpty()) {
-        PaymentOutcome out = refused(short_text);
-        out.focus_cash = true;
-        return out;
-    }
+    if (std::optional<PaymentOutcome> refusal = entry_refusal(request)) return *refusal;
     if (request.carry_over && request.carry_over->shortfall() > 0 && !request.arrears_confirmed)
         return refused(underpayment_text(*request.carry_over, false));
 

@@ -118,6 +118,10 @@ struct PaymentRequest {
     std::optional<CarryOverChange> carry_over;
     // The cashier confirmed that a shortfall stays as arrears on the household's account.
     bool arrears_confirmed = false;
+    // 实收 as the cashier typed it at the counter; none where no one types it (a batch run).
+    // The carry-over and the cash were worked out from it, so text that is no amount refuses
+    // the payment rather than being read as 0 or as the number it starts with.
+    std::optional<QString> received_text;
     CashEntry cash;  // nothing typed in by default (or no counter)
     std::optional<PaymentLog> log;  // none: the caller logs, or nothing is logged
 };
@@ -137,14 +141,22 @@ struct PaymentOutcome {
     qint64 serial = 0;
     Messages messages;             // what to show, in order (nothing on success)
     bool focus_collector = false;  // refused for want of a collector
+    bool focus_received = false;   // refused: 实收 is no amount (its text selected)
     bool focus_cash = false;       // refused: the cash handed over is short (cash_short_text)
     bool bills_changed = false;    // a bill was no longer unpaid: the list shown is stale
     bool log_failed = false;       // paid, but the request's log row could not be written
 };
 
+// The refusal of what the cashier typed, in the order the counter checks it: 实收 that is no
+// amount (received_refusal, focus_received), then 本次收款 that is no amount or short of 实收金额
+// (cash_short_text, focus_cash). None when the payment may go on. take_payment refuses the same
+// way; the counter asks first only because it must before it asks about a shortfall.
+std::optional<PaymentOutcome> entry_refusal(const PaymentRequest& request);
+
 // Pays the bills under one new serial in one transaction: for each bill the payment statement
 // (only while it is the household's unpaid valid bill) and the readings statement, then the
-// carry-over change. Nothing is written when there is no bill, no collector, cash that is no
+// carry-over change. Nothing is written when there is no bill, no collector, a typed 实收 that is
+// no amount, cash that is no
 // amount or short of 实收金额, an unconfirmed shortfall, the serial is taken, a bill was paid,
 // voided, deleted or given to another household meanwhile (kPaymentChanged) or any statement
 // fails (its text is the message,

@@ -78,7 +78,7 @@ private:
 
 ImportReport import_households_from_scratch(QWidget* owner) {
     RowWait wait(owner);
-    return import_household_rows(store::main_connection(), wait.hooks());
+    return import_household_rows(store::main_connection(), shell::program_context(), wait.hooks());
 }
 
 ImportReport modify_households_from_scratch(QWidget* owner) {
@@ -89,7 +89,7 @@ ImportReport modify_households_from_scratch(QWidget* owner) {
 
 ImportReport sort_meters_from_scratch(QWidget* owner) {
     RowWait wait(owner);
-    return sort_meter_rows(store::main_connection(), wait.hooks());
+    return sort_meter_rows(store::main_connection(), shell::program_context(), wait.hooks());
 }
 
 // ---- the buttons ------------------------------------------------------------------------------
@@ -108,6 +108,7 @@ void on_main_household_import_click(QWidget* owner, const ShowHouseholds& show) 
     if (!load_sheet_into_scratch_table(QStringLiteral("批量添加"), kHouseholdSheetPrompt, owner))
         return;
     const ImportReport report = import_households_from_scratch(owner);
+    if (report.log_failed) platform::message_box(QStringLiteral("添加日志失败！"));
     if (!report.ok) {
         platform::message_box(QStringLiteral("批量添加出错,请检查模版!") + why_stopped(report));
         return;
@@ -137,6 +138,7 @@ void on_main_meter_batch_sort_import_click(QWidget* owner) {
     if (!load_sheet_into_scratch_table(QStringLiteral("批量修改"), kMeterOrderSheetPrompt, owner))
         return;
     const ImportReport report = sort_meters_from_scratch(owner);
+    if (report.log_failed) platform::message_box(QStringLiteral("添加日志失败！"));
     if (!report.ok) {
         platform::message_box(QStringLiteral("批量修改出错,请检模版!") + report.error);
         return;

@@ -1,5 +1,6 @@
 #include "households/household_import_rows.h"
 
+#include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -94,12 +95,28 @@ QDate cell_date(const RecordSet& rows, int column) {
     return QDate(parts.year, parts.month, parts.day);
 }
 
-// A cell meant as a number. Empty, zero or no number at all counts as no value; a text that
-// starts like a number but is none (12abc) is a bad value, which the statement must not see.
+// A cell meant as a number, as its text: a number cell as the plain decimal of its value (the
+// bridge's text of a tiny fraction has an exponent, which no typed box takes), any other cell as
+// it stands.
+QString cell_number_text(const RecordSet& rows, int column) {
+    const RecordSet::Cell* cell = cell_of(rows, column);
+    if (cell && cell->type == RecordSet::CellType::Real && std::isfinite(cell->real))
+        return QString::number(cell->real, 'f', QLocale::FloatingPointShortest);
+    return cell_text(rows, column);
+}
+
+// A number of the sheet is read as every typed box reads one (a plain decimal, blanks around it
+// allowed), so a cell the form would refuse is not taken from a sheet either. Empty, zero or
+// no number at all counts as no value; a text that starts like a number but is none (12abc,
+// full-width digits, an exponent) is a bad value, which the statement must not see.
 enum class NumberCell { None, Value, Bad };
 NumberCell cell_number(const QString& text, double* value) {
     if (platform::money_is_zero(platform::to_number(text))) return NumberCell::None;
-    return read_plain_number(text, value) ? NumberCell::Value : NumberCell::Bad;
+    const std::optional<double> read =
+        platform::read_typed_number(text, platform::TypedKind::Number);
+    if (!read) return NumberCell::Bad;
+    *value = *read;
+    return NumberCell::Value;
 }
 
 // The sheet's columns titled `titles`, in that order; none, with a message naming every missing
@@ -255,29 +272,38 @@ public:
     bool add(QStringList statements, const QString& number = QString()) {
         return scope_.add_statements(std::move(statements), applied(number));
     }
-    // A row whose writes are its own work (bound values on prepared statements).
-    bool add(store::BatchScope::RowWork work, const QString& number) {
-        return scope_.add(std::move(work), applied(number));
+    // A row whose writes are its own work (bound values on prepared statements); `also` is told
+    // with the row's count when the row went in.
+    bool add(store::BatchScope::RowWork work, const QString& number,
+             std::function<void()> also = {}) {
+        return scope_.add(std::move(work), applied(number, std::move(also)));
     }
 
     // Ends the run: closes the sheet's rows, applies what is pending and commits, even after a
-    // failing row. A failed commit leaves nothing applied. True when every row went in.
-    bool finish(RecordSet& rows, bool failed) {
+    // failing row. `log` writes the run's log row once every row that goes in is in, inside
+    // the run's transaction, so the rows and their log row are kept together or not at all;
+    // a run that applied no row is not logged. A failed commit leaves nothing applied. True
+    // when every row went in.
+    bool finish(RecordSet& rows, bool failed, const std::function<bool()>& log = {}) {
         platform::recordset_close(rows);
+        if (!scope_.apply_pending()) failed = true;
+        if (log && scope_.active() && report_.rows_applied > 0) report_.log_failed = !log();
         const bool ok = scope_.finish(failed);
         if (!ok && report_.error.isEmpty()) report_.error = scope_.error();
         if (scope_.rows_applied() == 0) {
             report_.numbers.clear();
             report_.rows_applied = 0;
+            report_.log_failed = false;
         }
         return ok;
     }
 
 private:
-    store::BatchScope::Applied applied(const QString& number) {
-        return [this, number] {
+    store::BatchScope::Applied applied(const QString& number, std::function<void()> also = {}) {
+        return [this, number, also = std::move(also)] {
             if (!number.isNull()) report_.numbers << number;
             ++report_.rows_applied;
+            if (also) also();
         };
     }
 
@@ -331,7 +357,8 @@ bool read_sheet_into_scratch_table(platform::Connection& connection, const QStri
 
 // ---- 批量添加 ---------------------------------------------------------------------------------
 
-ImportReport import_household_rows(platform::Connection& connection, const ImportWait& wait) {
+ImportReport import_household_rows(platform::Connection& connection,
+                                   const shell::RunContext& context, const ImportWait& wait) {
     ImportReport report;
     RecordSet rows;
     if (!open_scratch_table(connection, rows, report)) return report;
@@ -377,7 +404,7 @@ ImportReport import_household_rows(platform::Connection& connection, const Impor
             : prefix + QString(std::max(shell::system_parameters.household_number_digits, 0),
                                QLatin1Char('0'));
     qint64 reading_order = next_reading_order(connection, kSystemReader);
-    const QDate today = platform::today();
+    const QDate today = context.today();
 
     bool failed = false;
     QString number = start;
@@ -412,7 +439,7 @@ ImportReport import_household_rows(platform::Connection& connection, const Impor
         const int number_columns[2] = {c_persons, c_area};
         const QString number_titles[2] = {QStringLiteral("家庭人口"), QStringLiteral("物业面积")};
         for (int i = 0; i < 2 && !failed; ++i) {
-            const QString text = cell_text(rows, number_columns[i]);
+            const QString text = cell_number_text(rows, number_columns[i]);
             double value = 0;
             switch (cell_number(text, &value)) {
                 case NumberCell::None:
@@ -483,8 +510,18 @@ ImportReport import_household_rows(platform::Connection& connection, const Impor
             break;
         }
     }
-    // A bad value ends the import after the rows before it.
-    if (!batch.finish(rows, failed)) return report;
+    // A bad value ends the import after the rows before it; those are logged either way.
+    const auto log = [&connection, &context, &report] {
+        const QString numbers =
+            report.numbers.size() == 1
+                ? report.numbers.first()
+                : report.numbers.first() + QStringLiteral("至") + report.numbers.last();
+        return shell::write_operation_log(
+            connection, context, QStringLiteral("用户管理"), QStringLiteral("批量添加"),
+            QStringLiteral("批量添加用户：添加用户") + QString::number(report.rows_applied) +
+                QStringLiteral("户，户号") + numbers + QStringLiteral("。"));
+    };
+    if (!batch.finish(rows, failed, log)) return report;
     platform::db_execute(connection, QStringLiteral("DROP TABLE ") + kScratchTable);
     report.ok = true;
     return report;
@@ -539,7 +576,8 @@ ImportReport modify_household_rows(platform::Connection& connection,
         QString category;
         for (const Field& field : fields) {
             const QString title = QString::fromUtf16(field.title);
-            QString text = cell_text(rows, field.column);
+            QString text = field.kind == Kind::Number ? cell_number_text(rows, field.column)
+                                                      : cell_text(rows, field.column);
             // 用户名, and 磁卡号码 as the card reader's look-up trims what it reads
             if (&field == &fields[0] || &field == &fields[7]) text = platform::text_trim(text);
             switch (field.kind) {
@@ -594,10 +632,9 @@ ImportReport modify_household_rows(platform::Connection& connection,
             break;
         }
     }
-    report.ok = batch.finish(rows, failed);
     // The rows applied stay also when a later row stopped the run; they are logged either way,
     // counting the households there are (a row of a number no household has changes nothing).
-    if (report.rows_applied > 0) {
+    const auto log = [&connection, &context, &report] {
         QStringList quoted;
         for (const QString& number : QSet<QString>(report.numbers.begin(), report.numbers.end()))
             quoted << sql_quote(number);
@@ -605,18 +642,19 @@ ImportReport modify_household_rows(platform::Connection& connection,
             connection, QStringLiteral("select count(*) from 用户信息表 where 户号 in (") +
                             quoted.join(QLatin1Char(',')) + u')',
             platform::OnFailure::Quiet);
-        report.log_failed = !shell::write_operation_log(
+        return shell::write_operation_log(
             connection, context, QStringLiteral("用户管理"), QStringLiteral("批量修改"),
             QStringLiteral("批量修改用户：表中") + QString::number(report.rows_applied) +
-                QStringLiteral("行，修改用户") + QString::number(changed) +
-                QStringLiteral("户。"));
-    }
+                QStringLiteral("行，修改用户") + QString::number(changed) + QStringLiteral("户。"));
+    };
+    report.ok = batch.finish(rows, failed, log);
     return report;
 }
 
 // ---- 批量排序 ---------------------------------------------------------------------------------
 
-ImportReport sort_meter_rows(platform::Connection& connection, const ImportWait& wait) {
+ImportReport sort_meter_rows(platform::Connection& connection, const shell::RunContext& context,
+                             const ImportWait& wait) {
     ImportReport report;
     RecordSet rows;
     if (!open_scratch_table(connection, rows, report)) return report;
@@ -635,35 +673,53 @@ ImportReport sort_meter_rows(platform::Connection& connection, const ImportWait&
         return report;
     }
     bool failed = false;
+    qint64 meters_changed = 0;  // rows of 用户表管理 the applied rows changed
     ImportBatch batch(connection, report);
     for (; !platform::recordset_eof(rows); platform::recordset_move_next(rows)) {
         if (totals_row_passed(rows, wait, report)) continue;
         if (cell_is_null(rows, c_meter)) continue;
         const QString meter = cell_text(rows, c_meter);
-        const QString order_text = cell_text(rows, c_order);
-        // The reader is taken as it is; the order must be a whole number.
-        double order = 0;
-        if (!read_plain_number(order_text, &order) || order != std::trunc(order) ||
-            std::fabs(order) > 1e15) {
+        const QString order_text = cell_number_text(rows, c_order);
+        // The reader is taken as it is; the order must be a whole number, and an empty cell is
+        // none.
+        const std::optional<double> order =
+            platform::text_trim(order_text).isEmpty()
+                ? std::nullopt
+                : platform::read_typed_number(order_text, platform::TypedKind::Number);
+        if (!order || *order != std::trunc(*order)) {
             report.error = QStringLiteral("抄表户号“") + meter +
                            QStringLiteral("”的抄表序号不是整数：") + order_text;
             failed = true;
             break;
         }
-        auto work = [&update, order = static_cast<qint64>(order),
+        // What the row changed, set afresh each time its work runs (a failed batch is replayed)
+        // and counted once it went in.
+        auto changed = std::make_shared<qint64>(0);
+        auto work = [&update, changed, order = static_cast<qint64>(*order),
                      reader = platform::clean_text(cell_text(rows, c_reader)),
                      meter = platform::clean_text(meter)](platform::Connection&) {
             update.bind_integer(1, order);
             update.bind_text(2, reader);
             update.bind_text(3, meter);
-            return update.execute();
+            return update.execute(changed.get());
         };
-        if (!batch.add(std::move(work), QString())) {
+        if (!batch.add(std::move(work), QString(),
+                       [changed, &meters_changed] { meters_changed += *changed; })) {
             failed = true;
             break;
         }
     }
-    report.ok = batch.finish(rows, failed);
+    // Rows of numbers no meter account has change nothing; a run that changed none is not
+    // logged.
+    const auto log = [&connection, &context, &report, &meters_changed] {
+        return meters_changed == 0 ||
+               shell::write_operation_log(
+                   connection, context, QStringLiteral("用户管理"), QStringLiteral("批量排序"),
+                   QStringLiteral("批量排序计量：表中") + QString::number(report.rows_applied) +
+                       QStringLiteral("行，修改计量") + QString::number(meters_changed) +
+                       QStringLiteral("条。"));
+    };
+    report.ok = batch.finish(rows, failed, log);
     return report;
 }
 

@@ -13,7 +13,8 @@
 // first row that cannot be applied (a bad value, a refused statement) ends the import with the
 // import's message; the rows before it stay. All rows run inside one transaction, committed at
 // the end, for speed. A sheet without the columns an import needs is refused before any row.
-// Values reach the statements through sql_quote and number conversion only.
+// Values reach the statements through sql_quote and number conversion only; a number cell is
+// read as a typed box is (platform::read_typed_number).
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,13 +51,20 @@ struct ImportWait {
     std::function<void()> row;
 };
 
-// The row loops, on the scratch table as the sheet left it; they show no message.
-// 批量添加: drops the scratch table again when every row went in.
-ImportReport import_household_rows(platform::Connection& connection, const ImportWait& wait = {});
-// 批量修改; a run that changed households leaves one log row ("用户管理", "批量修改", how many).
+// The row loops, on the scratch table as the sheet left it; they show no message. A run that
+// applied rows leaves one log row in its transaction, with the rows: both are kept, or neither
+// when the run's transaction cannot begin or end (report.error then says why). A log row that
+// alone could not be written sets log_failed.
+// 批量添加: drops the scratch table again when every row went in; the log row ("用户管理",
+// "批量添加") counts the households added and names their numbers.
+ImportReport import_household_rows(platform::Connection& connection,
+                                   const shell::RunContext& context, const ImportWait& wait = {});
+// 批量修改; the log row ("用户管理", "批量修改") counts the rows and the households changed.
 ImportReport modify_household_rows(platform::Connection& connection,
                                    const shell::RunContext& context, const ImportWait& wait = {});
-// 批量排序
-ImportReport sort_meter_rows(platform::Connection& connection, const ImportWait& wait = {});
+// 批量排序; the log row ("用户管理", "批量排序") counts the rows and the meter accounts they
+// changed; rows that matched no account leave none.
+ImportReport sort_meter_rows(platform::Connection& connection, const shell::RunContext& context,
+                             const ImportWait& wait = {});
 
 }  // namespace households

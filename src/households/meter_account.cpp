@@ -1,8 +1,6 @@
 #include "households/meter_account.h"
 
-#include <QLocale>
 #include <algorithm>
-#include <cmath>
 
 #include "platform/convert.h"
 #include "platform/db.h"
@@ -13,7 +11,6 @@ namespace households {
 QString meter_form_mode;
 int edited_meter_id = 0;
 QString edited_meter_household;
-
 
 QString meter_suffix_text(int n) {
     return n < 10 ? QStringLiteral("0") + QString::number(n) : QString::number(n);
@@ -83,28 +80,6 @@ HouseholdMeter property_fee_meter_account(const QString& household, const QStrin
     meter.household = household;
     meter.state = kMeterStateNormal;
     return meter;
-}
-
-bool read_plain_number(const QString& text, double* value) {
-    QString ascii;
-    for (const QChar ch : platform::text_trim(text)) {
-        const char16_t c = ch.unicode();
-        if (c >= u'０' && c <= u'９')
-            ascii += QChar(u'0' + (c - u'０'));
-        else if (c == u'．')
-            ascii += u'.';
-        else if (c == u'－')
-            ascii += u'-';
-        else if (c == u'＋')
-            ascii += u'+';
-        else
-            ascii += ch;
-    }
-    bool ok = false;
-    const double parsed = QLocale::c().toDouble(ascii, &ok);
-    if (!ok || !std::isfinite(parsed)) return false;
-    *value = parsed;
-    return true;
 }
 
 QString meter_list_base_query() {

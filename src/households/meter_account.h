@@ -73,10 +73,6 @@ QString meter_insert_statement(const HouseholdMeter& meter);
 HouseholdMeter property_fee_meter_account(const QString& household, const QString& category,
                                           const QDate& set_up);
 
-// A number as typed or read from a cell: ASCII or full-width digits, point, sign and exponent,
-// blanks around it ignored, nothing else. What the database would refuse gives false.
-bool read_plain_number(const QString& text, double* value);
-
 // The statement that lists meter accounts with their households: the sixteen fields the meter
 // list shows, by name. Callers append their conditions (starting with "and ") and order.
 QString meter_list_base_query();

@@ -135,12 +135,41 @@ MeterSaveOutcome save_meter_account(platform::Connection& connection, const Mete
     return outcome;
 }
 
-platform::Messages delete_meter_account(platform::Connection& connection, qint64 id) {
+platform::Messages delete_meter_account(platform::Connection& connection, qint64 id,
+                                        const shell::RunContext& context) {
+    const auto failed = [&connection] {
+        return platform::Messages{platform::database_error(platform::db_last_error(connection))};
+    };
+    // The account and its log row go out and in together.
+    platform::Transaction transaction(connection);
+    if (!transaction.active()) return failed();
+    bool read = false;
+    const QStringList account =  // 父号, 户号, 收费项目, for the log
+        platform::query_rows(
+            connection,
+            QStringLiteral("select 父号,户号,收费项目 from 用户表管理 where 编号=") +
+                QString::number(id),
+            platform::OnFailure::Quiet, &read)
+            .value(0);
+    if (!read) return failed();
     // Readings and bills of the account stay where they are.
-    if (!platform::db_execute(connection,
-                              QStringLiteral("delete from 用户表管理 where 编号=") + QString::number(id)))
-        return {platform::database_error(platform::db_last_error(connection))};
-    return {information(QStringLiteral("删除成功，请刷新显示！"))};
+    qint64 deleted = 0;
+    if (!platform::db_execute(
+            connection, QStringLiteral("delete from 用户表管理 where 编号=") + QString::number(id),
+            &deleted))
+        return failed();
+    const bool logged =
+        deleted == 0 || account.isEmpty() ||
+        shell::write_operation_log(
+            connection, context, QStringLiteral("用户管理"), QStringLiteral("用户删除"),
+            QStringLiteral("删除计量：户号：") + account[0] + QStringLiteral(" 抄表户号：") +
+                account[1] + QStringLiteral(" 收费项目：") + account[2] +
+                QStringLiteral("，共1条。"));
+    if (!transaction.commit()) return failed();
+    platform::Messages messages;
+    if (!logged) messages << information(QStringLiteral("添加日志失败！"));
+    messages << information(QStringLiteral("删除成功，请刷新显示！"));
+    return messages;
 }
 
 }  // namespace households

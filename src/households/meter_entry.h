@@ -44,8 +44,12 @@ struct MeterSaveOutcome {
 MeterSaveOutcome save_meter_account(platform::Connection& connection, const MeterEntry& entry,
                                     const shell::RunContext& context);
 
-// Deletes the meter account 编号 id ("删除成功，请刷新显示！"); its readings and bills stay. A
-// failed delete gives the database's text.
-platform::Messages delete_meter_account(platform::Connection& connection, qint64 id);
+// Deletes the meter account 编号 id ("删除成功，请刷新显示！"); its readings and bills stay. The
+// log row ("用户管理", "用户删除", naming the household, the account and its fee item) goes in
+// with the delete, "添加日志失败！" before the success when it could not be written; an account
+// that was gone already leaves none. A delete that failed, or whose transaction could not
+// begin, gives the database's text.
+platform::Messages delete_meter_account(platform::Connection& connection, qint64 id,
+                                        const shell::RunContext& context);
 
 }  // namespace households

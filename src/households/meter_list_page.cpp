@@ -176,7 +176,8 @@ void MeterListPage::on_main_meter_delete_click() {
              QStringLiteral("提示删除")))
         return;
     // The list is refreshed by the next query.
-    platform::show_messages(delete_meter_account(store::main_connection(), id));
+    platform::show_messages(
+        delete_meter_account(store::main_connection(), id, shell::program_context()));
 }
 
 void MeterListPage::show_move(const ReadingOrderOutcome& outcome) {

@@ -48,13 +48,16 @@ void SqliteStatement::bind_null(int slot) {
     if (statement_) sqlite3_bind_null(statement_, slot);
 }
 
-bool SqliteStatement::execute() {
+bool SqliteStatement::execute(qint64* rows_affected) {
+    if (rows_affected) *rows_affected = 0;
     if (!statement_) return false;
     int rc;
     while ((rc = sqlite3_step(statement_)) == SQLITE_ROW) {
     }
     const bool done = rc == SQLITE_DONE;
     if (!done) connection_.last_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement_)));
+    if (done && rows_affected && !sqlite3_stmt_readonly(statement_))
+        *rows_affected = sqlite3_changes(sqlite3_db_handle(statement_));
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);
     return done;

@@ -32,8 +32,9 @@ public:
     void bind_null(int slot);
 
     // Runs the statement to its end and makes it ready for the next values. False when it
-    // fails, with the engine's text in the connection's last error (db_last_error).
-    bool execute();
+    // fails, with the engine's text in the connection's last error (db_last_error);
+    // rows_affected gets the rows it inserted, changed or deleted.
+    bool execute(qint64* rows_affected = nullptr);
 
 private:
     Connection& connection_;

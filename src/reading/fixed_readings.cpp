@@ -76,8 +76,23 @@ FixedMeterInfo load_fixed_reading(platform::Connection& connection, qint64 id) {
         true);
 }
 
+namespace {
+
+const QString kFixedLogGroup = QStringLiteral("抄表管理");
+const QString kFixedLogItem = QStringLiteral("固定抄表");
+const QString kDone = QStringLiteral("执行成功！");
+const QString kNotDone = QStringLiteral("执行失败！");
+
+QString fixed_account_of(platform::Connection& connection, qint64 id) {
+    return platform::query_text(
+        connection, QStringLiteral("select 户号 from 固定抄表 where 编号=") + QString::number(id));
+}
+
+}  // namespace
+
 FixedReadingOutcome save_fixed_reading(platform::Connection& connection,
-                                       const FixedReadingForm& form) {
+                                       const FixedReadingForm& form,
+                                       const shell::RunContext& context) {
     using Focus = FixedReadingOutcome::Focus;
     using Result = FixedReadingOutcome::Result;
     FixedReadingOutcome out;
@@ -111,11 +126,24 @@ FixedReadingOutcome save_fixed_reading(platform::Connection& connection,
     }
     const double loss = typed.values[1];
     out.loss_text = platform::to_text(loss);
+    const auto failed = [&out] {
+        out.result = Result::Failed;
+        out.message = kNotDone;
+        out.log_failed = false;
+        return out;
+    };
+    // The row and its log row go in together, or neither.
+    platform::Transaction transaction(connection);
+    if (!transaction.active()) return failed();
     QString sql;
+    QString remark;
     if (form.edit) {
         sql = QStringLiteral(" update 固定抄表  set 固定用量=") + sql_number(usage) +
               QStringLiteral(",水损=") + sql_number(loss) + QStringLiteral(" where 编号=") +
               QString::number(form.id);
+        // The row keeps its own meter, whatever the box holds.
+        remark = QStringLiteral("修改固定抄表：编号：") + QString::number(form.id) +
+                 QStringLiteral(" 户号：") + fixed_account_of(connection, form.id);
     } else {
         if (platform::query_exists(
                 connection,
@@ -125,20 +153,44 @@ FixedReadingOutcome save_fixed_reading(platform::Connection& connection,
         }
         sql = QStringLiteral("insert into 固定抄表 (户号,固定用量,水损) values ( ") +
               sql_quote(account) + u',' + sql_number(usage) + u',' + sql_number(loss) + u')';
+        remark = QStringLiteral("添加固定抄表：户号：") + account;
     }
-    if (platform::db_execute(connection, sql)) {
-        out.result = Result::Saved;
-        out.message = QStringLiteral("执行成功！");
-    } else {
-        out.result = Result::Failed;
-        out.message = QStringLiteral("执行失败！");
-    }
+    qint64 written = 0;
+    if (!platform::db_execute(connection, sql, &written)) return failed();
+    // An edit of a row deleted meanwhile changed nothing and leaves no row.
+    out.log_failed = written > 0 && !shell::write_operation_log(
+                                        connection, context, kFixedLogGroup, kFixedLogItem,
+                                        remark + QStringLiteral(" 固定用量：") + sql_number(usage) +
+                                            QStringLiteral(" 损耗：") + sql_number(loss) +
+                                            QStringLiteral("，共1条。"));
+    if (!transaction.commit()) return failed();
+    out.result = Result::Saved;
+    out.message = kDone;
     return out;
 }
 
-bool delete_fixed_reading(platform::Connection& connection, qint64 id) {
-    return platform::db_execute(
-        connection, QStringLiteral("Delete  from 固定抄表 where 编号=") + QString::number(id));
+FixedDeleteOutcome delete_fixed_reading(platform::Connection& connection, qint64 id,
+                                        const shell::RunContext& context) {
+    FixedDeleteOutcome out;
+    out.message = kNotDone;
+    platform::Transaction transaction(connection);
+    if (!transaction.active()) return out;
+    const QString account = fixed_account_of(connection, id);
+    qint64 deleted = 0;
+    if (!platform::db_execute(
+            connection, QStringLiteral("Delete  from 固定抄表 where 编号=") + QString::number(id),
+            &deleted))
+        return out;
+    const bool logged =
+        deleted == 0 || shell::write_operation_log(
+                            connection, context, kFixedLogGroup, kFixedLogItem,
+                            QStringLiteral("删除固定抄表：编号：") + QString::number(id) +
+                                QStringLiteral(" 户号：") + account + QStringLiteral("，共1条。"));
+    if (!transaction.commit()) return out;
+    out.deleted = true;
+    out.log_failed = !logged;
+    out.message = kDone;
+    return out;
 }
 
 double fixed_start_reading(platform::Connection& connection, const QString& account,

@@ -48,16 +48,28 @@ struct FixedReadingOutcome {
     enum class Focus { None, Account, AccountSelected, Usage, Loss } focus = Focus::None;
     // The loss as the save wrote it back into its box (shortest form); empty before that step.
     QString loss_text;
+    bool log_failed = false;  // saved, but its log row could not be written ("添加日志失败！")
 };
 
 // The save: number given, usage and loss numbers (the box that holds none named), usage
 // (truncated toward zero) above 0, the meter exists, then an
 // update of usage and loss (edit; the row keeps its 户号) or an insert refused for a meter that
-// has a fixed row already. "执行成功！" or "执行失败！".
+// has a fixed row already. "执行成功！" or "执行失败！" (also when the save's transaction could
+// not begin). A save that wrote a row leaves its log row ("抄表管理", "固定抄表", the meter,
+// usage and loss) in the same transaction; an edit of a row gone meanwhile leaves none.
 FixedReadingOutcome save_fixed_reading(platform::Connection& connection,
-                                       const FixedReadingForm& form);
+                                       const FixedReadingForm& form,
+                                       const shell::RunContext& context);
 
-bool delete_fixed_reading(platform::Connection& connection, qint64 id);
+struct FixedDeleteOutcome {
+    bool deleted = false;     // the statement ran (a row gone meanwhile counts: nothing to do)
+    QString message;          // "执行成功！" or "执行失败！"
+    bool log_failed = false;  // deleted, but its log row could not be written
+};
+// Deletes the fixed row 编号 = id with its log row ("抄表管理", "固定抄表", 编号 and meter) in
+// one transaction; a row that was not there leaves no log row.
+FixedDeleteOutcome delete_fixed_reading(platform::Connection& connection, qint64 id,
+                                        const shell::RunContext& context);
 
 struct FixedGenerationOutcome {
     // Failed: the run could not be kept, nothing of it stays; the message is the database's.

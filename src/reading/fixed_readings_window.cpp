@@ -117,12 +117,11 @@ void FixedReadingsWindow::on_fixed_readings_delete_click() {
             QStringLiteral("警告"), platform::MsgIcon::Question,
             platform::MsgButtons::OkCancel) != platform::MsgResult::Ok)
         return;
-    if (delete_fixed_reading(store::main_connection(), whole_id(id))) {
-        inform(QStringLiteral("执行成功！"));
-        fill_fixed_readings_list();
-    } else {
-        inform(QStringLiteral("执行失败！"));
-    }
+    const FixedDeleteOutcome out =
+        delete_fixed_reading(store::main_connection(), whole_id(id), shell::program_context());
+    if (out.log_failed) inform(QStringLiteral("添加日志失败！"));
+    inform(out.message);
+    if (out.deleted) fill_fixed_readings_list();
 }
 
 void FixedReadingsWindow::on_fixed_readings_generate_click() {
@@ -212,8 +211,10 @@ void FixedReadingInfoWindow::on_fixed_reading_save_click() {
     form.account = ui->编辑框_户号->text();
     form.usage_text = ui->编辑框_用量->text();
     form.loss_text = ui->编辑框_水损->text();
-    const FixedReadingOutcome out = save_fixed_reading(store::main_connection(), form);
+    const FixedReadingOutcome out =
+        save_fixed_reading(store::main_connection(), form, shell::program_context());
     if (!out.loss_text.isEmpty()) ui->编辑框_水损->setText(out.loss_text);
+    if (out.log_failed) inform(QStringLiteral("添加日志失败！"));
     inform(out.message);
     if (out.result == FixedReadingOutcome::Result::Refused) {
         switch (out.focus) {

@@ -109,6 +109,16 @@ BillingOutcome bill_unbilled_readings(platform::Connection& connection,
         if (!bills.finish()) {
             out.failed_items << item.fee_item;
             if (hooks.show) hooks.show(QStringLiteral("生成数据有错误!"), true);
+            continue;
+        }
+        for (const BilledAgain& given : billed_again) {
+            if (given.fee_item != item.fee_item || !given.after_billed) continue;
+            QString error;
+            if (!given.after_billed(&error)) {
+                note(error);
+                out.failed_items << item.fee_item;
+                if (hooks.show) hooks.show(error, false);
+            }
         }
     }
     return out;

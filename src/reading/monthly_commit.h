@@ -77,12 +77,16 @@ QStringList households_to_bill(platform::Connection& connection, const QString& 
 // bills through it too, so a corrected reading is billed by the commit's rules. Uses the hooks'
 // show, progress_maximum and progress_step. A bill named in `billed_again` (its household and
 // fee item) stands at the place given there in the household's carry-over chain, and carries in
-// the amount given there, if any, instead of what the last bill of the chain carried out.
+// the amount given there, if any, instead of what the last bill of the chain carried out; its
+// after_billed runs once its fee item's pass is done.
 struct BilledAgain {
     QString household;  // 父号
     QString fee_item;
     qint64 place = 0;  // the replaced bill's place (tariffs::carry_place)
     std::optional<double> carry_in;
+    // Run once the fee item's pass has billed it, before the next fee item is billed; false
+    // (with the database's text) stops the billing as a failed pass does.
+    std::function<bool(QString* error)> after_billed;
 };
 struct BillingOutcome {
     int bills_written = 0;

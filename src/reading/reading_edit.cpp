@@ -1,6 +1,7 @@
 #include "reading/reading_edit.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "platform/convert.h"
@@ -156,72 +157,151 @@ bool remove_covering_bill(platform::Connection& connection, qint64 bill_number,
 
 // With carry-over on, each bill takes the carry-over of the bill before it in the household's
 // chain (tariffs::carry_place). A corrected bill that is not the last of the chain therefore
-// changes what every later bill carries: the later bills are taken back with it and billed
-// again after it, in the order of the chain, each keeping its place, so each takes the
-// carry-over of the one before, as when they were first billed. A later bill that is paid fixed
-// the chain with its payment: then no later bill is taken back. Neither is any when a later
-// bill cannot be billed again as it was (a reading of it under another household or an unknown
-// fee item).
-// Returns the later bills, counted, in the order of the chain; false when a look-up failed.
-bool later_unpaid_bills(platform::Connection& connection, const QString& household,
-                        qint64 place, std::vector<TakenBill>* later) {
-    later->clear();
-    const QString after = QStringLiteral(" from 总收费") + tariffs::carry_place_join() +
-                          QStringLiteral(" where 总收费.标志=1 and 总收费.户号=") +
-                          sql_quote(household) + QStringLiteral(" and ") +
-                          tariffs::carry_place() + QStringLiteral(">") + QString::number(place);
+// changes what the later bills carry. The later bills after the last one paid are taken back
+// with it and billed again after it, in the order of the chain, each keeping its place, so each
+// takes the carry-over of the one before, as when they were first billed. A paid later bill
+// fixed its amounts with its payment: it is kept, and so are the unpaid ones before it; the
+// change of the corrected bill's carry-out passes through the last bill kept
+// (tariffs::add_carry_adjustment), so the bills after it carry it on. No later bill is taken
+// back when one of them cannot be billed again as it was (a reading of it under another
+// household or an unknown fee item, or a change passed through it before): then all are kept.
+struct LaterBills {
+    std::vector<TakenBill> again;     // taken back, counted, in the order of the chain
+    std::optional<TakenBill> through; // the last bill kept, if any (number and place)
+};
+
+// False when a look-up failed.
+bool later_bills(platform::Connection& connection, const QString& household, qint64 place,
+                 LaterBills* later) {
+    *later = LaterBills{};
     bool read = false;
-    const qint64 paid = platform::query_integer(
+    const QList<QStringList> rows = platform::query_rows(
         connection,
-        QStringLiteral("select count(*)") + after + QStringLiteral(" and 总收费.收费标志<>1"),
+        QStringLiteral("select 总收费.收据号,") + tariffs::carry_place() +
+            QStringLiteral(",总收费.收费项目,总收费.收费标志,") + tariffs::carry_adjustment() +
+            QStringLiteral(" from 总收费") + tariffs::carry_place_join() +
+            QStringLiteral(" where 总收费.标志=1 and 总收费.户号=") + sql_quote(household) +
+            QStringLiteral(" and ") + tariffs::carry_place() + QStringLiteral(">") +
+            QString::number(place) + QStringLiteral(" order by 2,1"),
         OnFailure::Quiet, &read);
     if (!read) return false;
-    if (paid > 0) return true;
-    const QList<QStringList> numbers = platform::query_rows(
-        connection,
-        QStringLiteral("select distinct 总收费.收据号,") + tariffs::carry_place() +
-            QStringLiteral(",总收费.收费项目") + after + QStringLiteral(" order by 2"),
-        OnFailure::Quiet, &read);
-    if (!read) return false;
-    for (const QStringList& row : numbers) {
+    struct Later {
         TakenBill bill;
-        if (!count_bill(connection, static_cast<qint64>(platform::to_number(row.value(0))),
-                        household, &bill)) {
-            later->clear();
-            return true;
+        bool paid = false;
+        bool passed_through = false;
+    };
+    std::vector<Later> all;
+    for (const QStringList& row : rows) {
+        const auto number = static_cast<qint64>(platform::to_number(row.value(0)));
+        if (all.empty() || all.back().bill.number != number) {
+            all.push_back({});
+            all.back().bill.number = number;
+            all.back().bill.place = static_cast<qint64>(platform::to_number(row.value(1)));
+            all.back().bill.fee_item = row.value(2);
         }
-        bill.place = static_cast<qint64>(platform::to_number(row.value(1)));
-        bill.fee_item = row.value(2);
-        later->push_back(bill);
+        all.back().paid = all.back().paid || row.value(3) != QStringLiteral("1");
+        all.back().passed_through = all.back().passed_through ||
+                                    !platform::money_is_zero(platform::to_number(row.value(4)));
     }
+    std::size_t first_again = 0;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].paid) first_again = i + 1;
+    for (std::size_t i = first_again; i < all.size(); ++i) {
+        TakenBill bill = all[i].bill;
+        if (all[i].passed_through || !count_bill(connection, bill.number, household, &bill)) {
+            later->again.clear();
+            first_again = all.size();
+            break;
+        }
+        bill.place = all[i].bill.place;
+        bill.fee_item = all[i].bill.fee_item;
+        later->again.push_back(bill);
+    }
+    if (first_again > 0) later->through = all[first_again - 1].bill;
     return true;
 }
 
-// What a bill billed again carries in: what the bill it replaces carried in, which is what the
-// bill before it in the household's chain left. A later bill, paid since and so kept, does not
-// change that. A billed reading without a bill (a reduction covered it) takes the carry-over of
-// the household's bill before its number's place. False when a look-up failed.
-bool carry_in_of_bill(platform::Connection& connection, const QString& household,
-                      qint64 bill_number, qint64 place, double* carry) {
-    const QString N = QString::number(bill_number);
+// What the household's chain carries past the place `place` when no bill stands there: what
+// the bill before it carries out, 0 when none. False when the look-up failed.
+bool carry_before(platform::Connection& connection, const QString& household, qint64 place,
+                  double* carry) {
     bool read = false;
-    const QStringList own = platform::query_column(
-        connection, QStringLiteral("select 上月接转 from 总收费 where 标志=1 and 收据号=") + N,
+    *carry = platform::query_number(
+        connection,
+        QStringLiteral("select top 1 ") + tariffs::carry_out() + QStringLiteral(" from 总收费") +
+            tariffs::carry_place_join() + QStringLiteral(" where 总收费.标志=1 and 总收费.户号=") +
+            sql_quote(household) + QStringLiteral(" and ") + tariffs::carry_place() +
+            QStringLiteral("<") + QString::number(place) + QStringLiteral(" order by ") +
+            tariffs::carry_place() + QStringLiteral(" desc"),
+        OnFailure::Quiet, &read);
+    return read;
+}
+
+// The carry-over of the bill at a place of the household's chain: what it carried in, what it
+// carried out and the change passed through it. Without a bill there, what the chain carries
+// past the place (tariffs::carry_out of the bill before) is both.
+struct PlaceCarry {
+    qint64 bill = 0;  // 0: no bill stands there
+    double carry_in = 0, carry_out = 0, adjustment = 0;
+};
+
+// Reads the valid bill `number`, or with `number` 0 the household's valid bill standing at
+// `place`; false when a look-up failed.
+bool carry_at(platform::Connection& connection, const QString& household, qint64 number,
+              qint64 place, PlaceCarry* carry) {
+    *carry = PlaceCarry{};
+    bool read = false;
+    const QString which =
+        number != 0 ? QStringLiteral("总收费.收据号=") + QString::number(number)
+                    : QStringLiteral("总收费.户号=") + sql_quote(household) +
+                          QStringLiteral(" and ") + tariffs::carry_place() +
+                          QStringLiteral("=") + QString::number(place);
+    const QList<QStringList> own = platform::query_rows(
+        connection,
+        QStringLiteral("select 总收费.收据号,总收费.上月接转,总收费.本月接转,") +
+            tariffs::carry_adjustment() + QStringLiteral(" from 总收费") +
+            tariffs::carry_place_join() + QStringLiteral(" where 总收费.标志=1 and ") + which,
         OnFailure::Quiet, &read);
     if (!read) return false;
     if (!own.isEmpty()) {
-        *carry = platform::to_number(own.front());
+        carry->bill = static_cast<qint64>(platform::to_number(own.front().value(0)));
+        carry->carry_in = platform::to_number(own.front().value(1));
+        carry->carry_out = platform::to_number(own.front().value(2));
+        carry->adjustment = platform::to_number(own.front().value(3));
         return true;
     }
-    *carry = platform::query_number(
-        connection,
-        QStringLiteral("select top 1 总收费.本月接转 from 总收费") + tariffs::carry_place_join() +
-            QStringLiteral(" where 总收费.标志=1 and 总收费.户号=") + sql_quote(household) +
-            QStringLiteral(" and ") + tariffs::carry_place() + QStringLiteral("<") +
-            QString::number(place) + QStringLiteral(" order by ") + tariffs::carry_place() +
-            QStringLiteral(" desc"),
-        OnFailure::Quiet, &read);
-    return read;
+    if (!carry_before(connection, household, place, &carry->carry_in)) return false;
+    carry->carry_out = carry->carry_in;
+    return true;
+}
+
+// Once the corrected bill is billed again: the change passed through it goes on with the bill
+// that replaced it, and the change of what its place carries out passes through the last later
+// bill kept. A bill billed again carries in what the one it replaced did, so a correction to the
+// same values changes nothing here.
+bool pass_carry_change_on(platform::Connection& connection, const QString& household,
+                          qint64 place, const PlaceCarry& before,
+                          const std::optional<TakenBill>& through, QString* error) {
+    PlaceCarry after;
+    if (!carry_at(connection, household, 0, place, &after)) {
+        *error = platform::db_last_error(connection);
+        return false;
+    }
+    double passed_on = before.adjustment;
+    if (after.bill != 0 && !platform::money_is_zero(before.adjustment)) {
+        if (!tariffs::add_carry_adjustment(connection, after.bill, household, place,
+                                           before.adjustment, error))
+            return false;
+    } else if (after.bill == 0) {
+        // Nothing stands at the place any more: the chain carries past it what the bill before
+        // it left, and what was passed through the replaced bill is part of the change.
+        passed_on = 0;
+    }
+    const double change = platform::round_cents((after.carry_out + passed_on) -
+                                                (before.carry_out + before.adjustment));
+    if (!through || platform::money_is_zero(change)) return true;
+    return tariffs::add_carry_adjustment(connection, through->number, household, through->place,
+                                         change, error);
 }
 
 }  // namespace
@@ -379,17 +459,25 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
         own.place = tariffs::carry_place_of(connection, now.bill_number, &read);
         if (!read) return failed(platform::db_last_error(connection));
         taken.push_back(own);
-        again.push_back({now.household, reading.fee_item, own.place, std::nullopt});
+        again.push_back({now.household, reading.fee_item, own.place, std::nullopt, {}});
         if (run.parameters.personal_account == tariffs::kOn) {
-            std::vector<TakenBill> later;
-            double carry = 0;
-            if (!later_unpaid_bills(connection, now.household, own.place, &later) ||
-                !carry_in_of_bill(connection, now.household, now.bill_number, own.place, &carry))
+            // The bill billed again carries in what the one it replaces carried in; a reading
+            // a reduction covered has no bill, and takes what the bill before its place left.
+            LaterBills later;
+            PlaceCarry before;
+            if (!later_bills(connection, now.household, own.place, &later) ||
+                !carry_at(connection, now.household, now.bill_number, own.place, &before))
                 return failed(platform::db_last_error(connection));
-            again.front().carry_in = carry;
-            for (const TakenBill& bill : later) {
+            again.front().carry_in = before.carry_in;
+            again.front().after_billed = [&connection, household = now.household,
+                                          place = own.place, before,
+                                          through = later.through](QString* error) {
+                return pass_carry_change_on(connection, household, place, before, through,
+                                            error);
+            };
+            for (const TakenBill& bill : later.again) {
                 taken.push_back(bill);
-                again.push_back({now.household, bill.fee_item, bill.place, std::nullopt});
+                again.push_back({now.household, bill.fee_item, bill.place, std::nullopt, {}});
             }
         }
     }

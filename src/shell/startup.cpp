@@ -145,7 +145,7 @@ void on_main_window_created(MainWindow& window) {
     store::clean_replacement_leftovers();
     store::clean_backup_leftovers();
     // No program without its database. While another program restores or initialises it, this
-    // one waits a few seconds under the wait window, then opens the new file.
+    // one waits under the wait window until that is done, then opens the new file.
     bool opened = false;
     {
         ProgressOnDemand waiting(&window);

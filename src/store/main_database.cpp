@@ -191,14 +191,25 @@ void create_bill_number_counter() {
 
 // The table of carry-over places, for a database made before it was shipped: no bill of it was
 // billed again with a place yet, so every bill stands at its own number. All or nothing.
+// A table made before the changes passed through paid bills were kept gains their column.
 void create_carry_places() {
-    if (count_rows(QStringLiteral(
-            "select count(*) from sqlite_master where type='table' and name='接转位置'")) != 0)
-        return;
+    const bool table_missing =
+        count_rows(QStringLiteral(
+            "select count(*) from sqlite_master where type='table' and name='接转位置'")) == 0;
+    const bool column_missing =
+        !table_missing &&
+        count_rows(QStringLiteral("select count(*) from sqlite_master where type='table' and "
+                                  "name='接转位置' and sql like '%接转调整%'")) == 0;
+    if (!table_missing && !column_missing) return;
     platform::Transaction transaction(main_connection());
     bool ok = transaction.active();
-    for (const char* statement : kCarryPlaceStatements)
-        ok = ok && platform::db_execute(main_connection(), QString::fromUtf8(statement));
+    if (table_missing) {
+        for (const char* statement : kCarryPlaceStatements)
+            ok = ok && platform::db_execute(main_connection(), QString::fromUtf8(statement));
+    } else {
+        ok = ok &&
+             platform::db_execute(main_connection(), QString::fromUtf8(kCarryAdjustmentColumn));
+    }
     if (ok && transaction.commit()) platform::db_schema_changed(main_connection());
 }
 

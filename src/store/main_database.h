@@ -22,8 +22,12 @@ inline const QString kCurrentSchemaVersion = QStringLiteral("2.2");
 // The main database file under the program folder.
 QString main_database_path();
 
-// How long a program starting waits while another restores or initialises the database.
-inline constexpr int kDataFolderWaitMs = 10000;
+// How long a program starting waits while another restores or initialises the database. A
+// restore checks the whole chosen file first, a minute or more on a large register's year of
+// data, and a program starting meanwhile waits that out rather than give up. The other holds the
+// folder only while it replaces the file (no question is asked meanwhile), and a program killed
+// on the way lets go at once, so the wait ends with the restore.
+inline constexpr int kDataFolderWaitMs = 10 * 60 * 1000;
 
 // Opens the main database with the database password (an open connection is closed first).
 // Never creates a missing file; a wrong key fails. True when the connection is open. Before the
@@ -133,9 +137,12 @@ inline const QString kBillNumberCounter = QStringLiteral("收据号");
 // in a database made before they were shipped.
 inline constexpr const char* kCarryPlaceStatements[] = {
     "CREATE TABLE 接转位置 (收据号 INTEGER PRIMARY KEY, 户号 TEXT COLLATE NOCASE, 位置 INTEGER "
-    "NOT NULL)",
+    "NOT NULL, 接转调整 REAL NOT NULL DEFAULT 0)",
     "CREATE INDEX 接转位置_户号 ON 接转位置 (户号)",
 };
+// The column a table of carry-over places made before it gains at the upgrade.
+inline constexpr const char* kCarryAdjustmentColumn =
+    "ALTER TABLE 接转位置 ADD COLUMN 接转调整 REAL NOT NULL DEFAULT 0";
 // The largest bill number written so far, at least 1000000000, as an SQL expression: over the
 // readings and bills, and with `with_companions` their surcharge lines and reduction records too.
 QString largest_written_bill_number(bool with_companions);

@@ -225,7 +225,8 @@ BillContext bill_context(platform::Connection& connection, const QString& househ
     context.carry_places = platform::recordset_field_number(row, 6) > 0;
     if (context.carry_places) {
         static const QString last_by_place =
-            QStringLiteral("select top 1 总收费.本月接转 from 总收费") + carry_place_join() +
+            QStringLiteral("select top 1 ") + carry_out() + QStringLiteral(" from 总收费") +
+            carry_place_join() +
             QStringLiteral(" where 总收费.户号=? and 总收费.标志=1 order by ") + carry_place() +
             QStringLiteral(" desc");
         platform::PreparedStatement last(connection, last_by_place);

@@ -111,6 +111,34 @@ QString carry_place(const QString& bills) {
     return QStringLiteral("ifnull(接转位置.位置,") + bills + QStringLiteral(".收据号)");
 }
 
+QString carry_out(const QString& bills) {
+    return QStringLiteral("(") + bills + QStringLiteral(".本月接转+") + carry_adjustment() +
+           QStringLiteral(")");
+}
+
+QString carry_adjustment() { return QStringLiteral("ifnull(接转位置.接转调整,0)"); }
+
+bool add_carry_adjustment(platform::Connection& connection, qint64 number,
+                          const QString& household, qint64 place, double amount, QString* error) {
+    static const QString row = QStringLiteral(
+        "insert or ignore into 接转位置 (收据号,户号,位置,接转调整) values (?,?,?,0)");
+    static const QString add =
+        QStringLiteral("update 接转位置 set 接转调整=接转调整+? where 收据号=?");
+    platform::PreparedStatement insert(connection, row);
+    insert.bind_integer(1, number);
+    insert.bind_text(2, household);
+    insert.bind_integer(3, place);
+    qint64 changed = 0;
+    if (insert.execute()) {
+        platform::PreparedStatement update(connection, add);
+        update.bind_number(1, amount);
+        update.bind_integer(2, number);
+        if (update.execute(&changed) && changed == 1) return true;
+    }
+    if (error) *error = platform::db_last_error(connection);
+    return false;
+}
+
 qint64 carry_place_of(platform::Connection& connection, qint64 number, bool* ok) {
     const qint64 place = platform::query_integer(
         connection,

@@ -67,6 +67,7 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
         return out;
     }
     double carry = 0;
+    double passed = 0;  // passed through the bill that left `carry` (carry_adjustment)
     for (const QString& number : numbers) {
         platform::RecordSet bills;
         if (!platform::query_open(
@@ -74,7 +75,8 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
                 // In the order of the household's carry-over chain, each passing its rounding
                 // on to the next.
                 QStringLiteral("select 总收费.应收金额,总收费.上月接转,总收费.本月接转,总收费.收据号,"
-                               "总收费.抄表日期,总收费.预存扣款,总收费.减免金额 from 总收费") +
+                               "总收费.抄表日期,总收费.预存扣款,总收费.减免金额,") +
+                    carry_adjustment() + QStringLiteral(" from 总收费") +
                     carry_place_join() +
                     QStringLiteral(" where 总收费.收费标志=1 and 总收费.标志=1 and 总收费.户号=") +
                     platform::sql_quote(number) + QStringLiteral(" ORDER  BY ") + carry_place(),
@@ -90,11 +92,12 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
             const double reduction = platform::recordset_field_number(bills, 6);
             const double fee = compute_late_fee(date, billed - prepaid, parameters, today);
             if (!platform::money_positive(fee)) continue;
-            if (k != 1) carry_in = carry;
+            if (k != 1) carry_in = carry + passed;
             // The reduction granted at birth stays off the amount due.
             const double exact = billed - reduction + fee - carry_in - prepaid;
             const double rounded = platform::round_amount(exact, mode);
             carry = rounded - exact;
+            passed = platform::recordset_field_number(bills, 7);
             const QString update =
                 QStringLiteral("update 总收费 set 实收金额=") + platform::sql_number(rounded) +
                 QStringLiteral(",上月接转=") + platform::sql_number(carry_in) +

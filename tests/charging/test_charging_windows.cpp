@@ -365,6 +365,7 @@ TEST_F(ChargingWindows, AReceivedAmountThatIsNoAmountIsNamed) {
             EXPECT_TRUE(f->实收->hasFocus());
             EXPECT_EQ(f->实收->selectedText(), s(typed));
         }
+        harness::screenshot(w.get(), card ? s("磁卡收费_实收不是金额") : s("窗口收费_实收不是金额"));
         EXPECT_EQ(count(s("select count(*) from 总收费 where 收费标志=0")), 0);
         EXPECT_TRUE(printed.empty());
         f->实收->setText(s("95.50"));

@@ -305,6 +305,41 @@ TEST_F(TakePayment, CashIsReadAsMoneyAndComparedInFen) {
     }
 }
 
+// A typed 实收 is read as an amount by the payment itself, so a caller that skips the counter's
+// own look gets the same refusal: nothing paid, the cursor sent back to 实收. It is told before
+// the cash handed over, which was worked out from it.
+TEST_F(TakePayment, AReceivedAmountThatIsNoAmountRefusesThePayment) {
+    const QString not_an_amount =
+        s("实收金额不是有效的金额（只能是数字，最多两位小数），请重新输入！");
+    const struct {
+        const char* received;  // nullptr: no 实收 box (a batch run)
+        const char* handed;    // 本次收款
+        bool paid;
+    } cases[] =
+        {
+            {"95,50", "", false},  {"95.5元", "", false},   {"abc", "", false},
+            {"95.505", "", false}, {"９５.５", "", false},  {"1e2", "", false},
+            {"abc", "1", false},  // both wrong: 实收 is told
+            {"95.50", "", true},   {" 95.5 ", "100", true}, {nullptr, "", true},
+        };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.received ? c.received : "no 实收 box");
+        exec(s("update 总收费 set 收费标志=1,流水号=null"));
+        charging::PaymentRequest r = request();
+        if (c.received) r.received_text = s(c.received);
+        r.cash = charging::cash_handed(s(c.handed), c.received ? s(c.received) : s("95.50"));
+        const charging::PaymentOutcome out = charging::take_payment(db(), r, 9);
+        EXPECT_EQ(out.done, c.paid);
+        EXPECT_EQ(out.focus_received, !c.paid);
+        EXPECT_FALSE(out.focus_cash);
+        if (!c.paid) {
+            ASSERT_EQ(out.messages.size(), 1u);
+            EXPECT_EQ(out.messages[0].text, not_an_amount);
+        }
+        EXPECT_EQ(count(s("select count(*) from 总收费 where 收费标志=0")), c.paid ? 2 : 0);
+    }
+}
+
 // The bills ask 95.50 (50.00 + 45.50) and 本期结余 shows -0.30.
 struct ShortfallCase {
     const char* label;

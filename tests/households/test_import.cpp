@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "harness/busy_watch.h"
+#include "harness/refused_transactions.h"
 #include "household_fixture.h"
 #include "households/household_import.h"
 #include "households/household_import_rows.h"
@@ -271,7 +273,7 @@ TEST_F(ImportRows, SortWritesTheRowsOfTheScratchTable) {
     int begun = 0, rows_told = 0;
     households::ImportWait wait{[&] { ++begun; }, [&] { ++rows_told; }};
     const households::ImportReport report =
-        households::sort_meter_rows(store::main_connection(), wait);
+        households::sort_meter_rows(store::main_connection(), shell::program_context(), wait);
     EXPECT_TRUE(report.ok) << report.error.toStdString();
     EXPECT_EQ(begun, 1);
     EXPECT_EQ(rows_told, 2);
@@ -286,11 +288,154 @@ TEST_F(ImportRows, SortWritesTheRowsOfTheScratchTable) {
     exec(s("delete from 导入暂存表"));
     exec(s("insert into 导入暂存表 values ('000102','赵师傅','3')"));
     exec(s("insert into 导入暂存表 values ('000202','赵师傅','')"));
-    const households::ImportReport stopped = households::sort_meter_rows(store::main_connection());
+    const households::ImportReport stopped =
+        households::sort_meter_rows(store::main_connection(), shell::program_context());
     EXPECT_FALSE(stopped.ok);
     EXPECT_EQ(stopped.error, s("抄表户号“000202”的抄表序号不是整数："));
     EXPECT_EQ(accounts(), (QList<QStringList>{{s("000102"), s("赵师傅"), s("3")},
                                               {s("000202"), s("张'师傅"), s("1")}}));
+}
+
+// A sheet's number is read as a typed box reads one: a plain decimal. A cell that holds no
+// number at all counts as none (0), one that only looks like a number (full-width digits, an
+// exponent, a unit, grouping) stops the import at its row; a number cell is its value.
+TEST_F(ImportRows, NumbersAreReadAsATypedBoxReadsThem) {
+    const struct {
+        const char* persons;  // 家庭人口, a text cell
+        double area;          // 物业面积, a number cell
+        const char* stored;   // 家庭人口 written; nullptr: the import stops
+        const char* area_millionths;
+    } add_cases[] = {
+        {" 3 ", 80.5, "3", "80500000"},
+        {"+4", 0.00005, "4", "50"},  // a tiny number cell is still a number
+        {"", 0, "0", "0"},
+        {"无", 0, "0", "0"},
+        {"３", 1, nullptr, nullptr},
+        {"1e1", 1, nullptr, nullptr},
+        {"3人", 1, nullptr, nullptr},
+        {"1,000", 1, nullptr, nullptr},
+    };
+    for (const auto& c : add_cases) {
+        SCOPED_TRACE(c.persons);
+        exec(s("drop table if exists 导入暂存表"));
+        exec(s("create table 导入暂存表 (用户名 text, 家庭人口 text, 物业面积 real)"));
+        exec(s("insert into 导入暂存表 values ('甲',") + platform::sql_quote(s(c.persons)) + u',' +
+             QString::number(c.area, 'f', 6) + u')');
+        const qint64 before = count(s("select count(*) from 用户信息表"));
+        const households::ImportReport report =
+            households::import_household_rows(store::main_connection(), shell::program_context());
+        if (!c.stored) {
+            EXPECT_FALSE(report.ok);
+            EXPECT_EQ(report.error, s("用户名“甲”的家庭人口不是数字：") + s(c.persons));
+            EXPECT_EQ(count(s("select count(*) from 用户信息表")), before);
+            continue;
+        }
+        EXPECT_TRUE(report.ok) << report.error.toStdString();
+        EXPECT_EQ(rows(s("select 家庭人口,cast(round(物业面积*1000000) as integer) from "
+                         "用户信息表 order by 编号 desc limit 1")),
+                  (QList<QStringList>{{s(c.stored), s(c.area_millionths)}}));
+    }
+
+    insert_meter_account(s("000102"), s("0001"), s("水费"), s("民用水"), s("李师傅"), 5);
+    const struct {
+        const char* order;   // 抄表序号
+        const char* stored;  // nullptr: the import stops
+    } sort_cases[] = {
+        {"3", "3"}, {" 4 ", "4"}, {"５", nullptr}, {"1e1", nullptr}, {"2.5", nullptr},
+    };
+    for (const auto& c : sort_cases) {
+        SCOPED_TRACE(c.order);
+        exec(s("drop table if exists 导入暂存表"));
+        exec(s("create table 导入暂存表 (抄表户号 text, 抄表人员 text, 抄表序号 text)"));
+        exec(s("insert into 导入暂存表 values ('000102','李师傅',") +
+             platform::sql_quote(s(c.order)) + u')');
+        const QString before = value(s("select 抄表序号 from 用户表管理 where 户号='000102'"));
+        const households::ImportReport report =
+            households::sort_meter_rows(store::main_connection(), shell::program_context());
+        EXPECT_EQ(report.ok, c.stored != nullptr) << report.error.toStdString();
+        if (!c.stored) {
+            EXPECT_EQ(report.error, s("抄表户号“000102”的抄表序号不是整数：") + s(c.order));
+        }
+        EXPECT_EQ(value(s("select 抄表序号 from 用户表管理 where 户号='000102'")),
+                  c.stored ? s(c.stored) : before);
+    }
+}
+
+// 批量添加 and 批量排序 leave one log row each, in the run's transaction: none for a run that
+// changed nothing, and neither rows nor log row when the transaction cannot begin or end.
+TEST_F(ImportRows, AddAndSortAreLoggedWithTheirRows) {
+    insert_meter_account(s("900001"), s("9000"), s("水费"), s("民用水"), s("李师傅"), 5);
+    const auto add = [this](const char* values) {
+        exec(s("drop table if exists 导入暂存表"));
+        exec(s("create table 导入暂存表 (用户名 text)"));
+        exec(s("insert into 导入暂存表 values ") + s(values));
+        return households::import_household_rows(store::main_connection(),
+                                                 shell::program_context());
+    };
+    const auto sort = [this](const char* values) {
+        exec(s("drop table if exists 导入暂存表"));
+        exec(s("create table 导入暂存表 (抄表户号 text, 抄表人员 text, 抄表序号 text)"));
+        exec(s("insert into 导入暂存表 values ") + s(values));
+        return households::sort_meter_rows(store::main_connection(), shell::program_context());
+    };
+    const struct {
+        const char* what;
+        std::function<households::ImportReport()> run;
+        const char* fault;  // "BEGIN", "COMMIT" or ""
+        bool ok;
+        const char* remark;  // the log row the run adds (批量添加 or 批量排序); nullptr: none
+    } cases[] = {
+        {"add, cannot begin", [&] { return add("('甲')"); }, "BEGIN", false, nullptr},
+        {"add, cannot end", [&] { return add("('甲')"); }, "COMMIT", false, nullptr},
+        // The nameless row uses up 0002.
+        {"add", [&] { return add("('甲'),(''),('乙')"); }, "", true,
+         "批量添加用户：添加用户2户，户号0001至0003。"},
+        {"add of one", [&] { return add("('丙')"); }, "", true,
+         "批量添加用户：添加用户1户，户号0004。"},
+        {"add of no name", [&] { return add("('')"); }, "", true, nullptr},
+        {"sort, cannot begin", [&] { return sort("('900001','王师傅','2')"); }, "BEGIN", false,
+         nullptr},
+        {"sort, cannot end", [&] { return sort("('900001','王师傅','2')"); }, "COMMIT", false,
+         nullptr},
+        {"sort", [&] { return sort("('900001','王师傅','2'),('999901','王师傅','3')"); }, "", true,
+         "批量排序计量：表中2行，修改计量1条。"},
+        {"sort of no account", [&] { return sort("('999901','王师傅','3')"); }, "", true, nullptr},
+    };
+    QList<QStringList> logged;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<QStringList> households = rows(s("select 户号 from 用户信息表 order by 户号"));
+        const QList<QStringList> meters =
+            rows(s("select 户号,抄表人员,抄表序号 from 用户表管理 order by 户号"));
+        households::ImportReport report;
+        if (*c.fault) {
+            harness::RefusedTransactions fault(store::main_connection(), c.fault);
+            report = c.run();
+        } else {
+            report = c.run();
+        }
+        EXPECT_EQ(report.ok, c.ok) << report.error.toStdString();
+        EXPECT_FALSE(report.log_failed);
+        if (!c.ok) {
+            EXPECT_TRUE(report.error.contains(s("not authorized"))) << report.error.toStdString();
+            EXPECT_EQ(report.rows_applied, 0);
+            EXPECT_EQ(rows(s("select 户号 from 用户信息表 order by 户号")), households);
+            EXPECT_EQ(rows(s("select 户号,抄表人员,抄表序号 from 用户表管理 order by 户号")),
+                      meters);
+        }
+        if (c.remark) logged << QStringList{s("用户管理"), s(c.remark).left(4), s(c.remark)};
+        EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理 order by ID")), logged);
+    }
+    // A log row that alone cannot be written is said; the rows stay.
+    refuse_log_rows();
+    households::ImportReport report = add("('丁')");
+    EXPECT_TRUE(report.ok);
+    EXPECT_TRUE(report.log_failed);
+    EXPECT_EQ(value(s("select 用户名 from 用户信息表 order by 编号 desc limit 1")), s("丁"));
+    report = sort("('900001','赵师傅','9')");
+    EXPECT_TRUE(report.ok);
+    EXPECT_TRUE(report.log_failed);
+    EXPECT_EQ(value(s("select 抄表人员 from 用户表管理 where 户号='900001'")), s("赵师傅"));
 }
 
 TEST_F(ImportRows, ACardAnotherHouseholdHoldsRefusesTheWholeSheet) {
@@ -304,7 +449,8 @@ TEST_F(ImportRows, ACardAnotherHouseholdHoldsRefusesTheWholeSheet) {
     exec(
         s("insert into 导入暂存表 values ('张三','00012346'),('李四',' 00012345'),"
           "('王五','00012346'),('','00012345'),('赵六',''),('孙七','  ')"));
-    households::ImportReport report = households::import_household_rows(store::main_connection());
+    households::ImportReport report =
+        households::import_household_rows(store::main_connection(), shell::program_context());
     EXPECT_FALSE(report.ok);
     EXPECT_EQ(report.error, s("磁卡号码重复，没有导入任何一行：\n"
                               "第3行用户名“李四”的磁卡号码【00012345】已被用户【0001 王小明】使用\n"
@@ -314,7 +460,7 @@ TEST_F(ImportRows, ACardAnotherHouseholdHoldsRefusesTheWholeSheet) {
 
     // Without them the rows go in, cards trimmed; blank cards are nobody's.
     exec(s("delete from 导入暂存表 where 用户名 in ('李四','王五')"));
-    report = households::import_household_rows(store::main_connection());
+    report = households::import_household_rows(store::main_connection(), shell::program_context());
     EXPECT_TRUE(report.ok) << report.error.toStdString();
     EXPECT_EQ(households(), (QList<QStringList>{{s("0001"), s("00012345")},
                                                 {s("0002"), s("00012346")},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/household_seed.h"
+#include "harness/refused_transactions.h"
 #include "households/household_entry.h"
 #include "households/meter_entry.h"
 #include "households/reading_order.h"
@@ -294,17 +295,58 @@ TEST_F(MeterUseCaseTest, ChangingAnAccountIsLoggedAndALogRowThatCannotBeWrittenI
     EXPECT_EQ(count(s("select count(*) from 用户表管理")), 2);
 }
 
-TEST_F(MeterUseCaseTest, AFailedDeleteIsShown) {
+// A delete goes with its log row: a failed delete, or one whose transaction cannot begin or
+// end, shows the database's text and leaves the account and no row; an account gone already
+// changes nothing and leaves no row; a log row that alone cannot be written is said.
+TEST_F(MeterUseCaseTest, ADeleteIsLoggedWithTheAccountOrShownWhenItFails) {
     insert_meter_account(s("000101"), s("0001"), s("水费"), s("民用水"), s("张师傅"), 1);
-    const qint64 id = count(s("select 编号 from 用户表管理"));
-    refuse("DELETE", "用户表管理");
-    platform::Messages messages = households::delete_meter_account(db(), id);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].text.contains(s("refused")));
-    EXPECT_EQ(count(s("select count(*) from 用户表管理")), 1);
-
-    exec(s("DROP TRIGGER 拒绝_DELETE"));
-    EXPECT_EQ(texts(households::delete_meter_account(db(), id)), QStringList{s("删除成功，请刷新显示！")});
+    insert_meter_account(s("000102"), s("0001"), s("电费"), s("民用电"), s("张师傅"), 2);
+    const qint64 water = count(s("select 编号 from 用户表管理 where 户号='000101'"));
+    const qint64 power = count(s("select 编号 from 用户表管理 where 户号='000102'"));
+    const QStringList done{s("删除成功，请刷新显示！")};
+    const QList<QStringList> water_logged{
+        {s("用户管理"), s("用户删除"),
+         s("删除计量：户号：0001 抄表户号：000101 收费项目：水费，共1条。")}};
+    const struct {
+        const char* what;
+        const char* fault;  // "trigger", "BEGIN", "COMMIT" or ""
+        qint64 id;
+        const char* error;  // in the one message of a failure; nullptr: done
+        qint64 accounts_left;
+        QList<QStringList> log;
+    } cases[] = {
+        {"delete refused", "trigger", water, "refused", 2, {}},
+        {"transaction cannot begin", "BEGIN", water, "not authorized", 2, {}},
+        {"transaction cannot end", "COMMIT", water, "not authorized", 2, {}},
+        {"deleted", "", water, nullptr, 1, water_logged},
+        {"gone already", "", water, nullptr, 1, water_logged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::Messages messages;
+        if (s(c.fault) == s("trigger")) {
+            refuse("DELETE", "用户表管理");
+            messages = households::delete_meter_account(db(), c.id, shell::program_context());
+            exec(s("DROP TRIGGER 拒绝_DELETE"));
+        } else if (*c.fault) {
+            harness::RefusedTransactions fault(db(), c.fault);
+            messages = households::delete_meter_account(db(), c.id, shell::program_context());
+        } else {
+            messages = households::delete_meter_account(db(), c.id, shell::program_context());
+        }
+        if (c.error) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].text.contains(s(c.error))) << messages[0].text.toStdString();
+            EXPECT_EQ(messages[0].icon, MsgIcon::None);
+        } else {
+            EXPECT_EQ(texts(messages), done);
+        }
+        EXPECT_EQ(count(s("select count(*) from 用户表管理")), c.accounts_left);
+        EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理 order by ID")), c.log);
+    }
+    refuse_log_rows();
+    EXPECT_EQ(texts(households::delete_meter_account(db(), power, shell::program_context())),
+              (QStringList{s("添加日志失败！"), s("删除成功，请刷新显示！")}));
     EXPECT_EQ(count(s("select count(*) from 用户表管理")), 0);
 }
 

@@ -644,6 +644,13 @@ public:
                rows(s("select 编号,是否收费,收据号,流水号 from 抄表总表 where 户号='000101'"));
     }
 
+    // Household 0001's April 电费 bill: 上月接转, 本月接转, 实收金额, 收费标志.
+    QStringList april_electricity() {
+        return rows(s("select 上月接转,本月接转,实收金额,收费标志 from 总收费 where 户号='0001' "
+                      "and 收费项目='电费' and 标志=1 and 抄表日期='2024-04-01'"))
+            .value(0);
+    }
+
     // 水费, billed after the corrected 电费 bill, paid before the correction; with `kept`, the
     // cashier kept that much change as the household's credit, as the counter writes it.
     void pay_the_water_bill(std::optional<double> kept = std::nullopt) {
@@ -697,6 +704,100 @@ TEST_P(CarryChain, ToTheSameValuesBehindAPaidBillChangesNothing) {
     EXPECT_EQ(value(s("select 上月接转 from 总收费 where 户号='0001' and 收费项目='电费' and "
                       "抄表日期='2024-04-01'")),
               s("22.5"));
+}
+
+// What April's 电费 bill (9 units at 0.6, 5.40) is worked out to be by hand, after March's
+// 电费 was corrected behind the paid 水费 bill. The correction changes what March's 电费 carries
+// out by 0.60 (−0.20 to 0.40, whole yuan) or by 10.00 (0 to 10, the credit now covering it).
+struct AprilFigures {
+    const char* name;
+    QStringList committed_after;  // April committed after the correction, 22.50 of credit kept
+    QStringList billed_again;     // April committed before it, no credit kept, unpaid
+};
+const AprilFigures kAprilFigures[] = {
+    // 22.50 + 0.60 covers 5.40; with no credit kept 水费 left 0.30, and 5.40 − 0.90 asks 5.
+    {"carry_over_passes_to_a_later_bill",
+     {s("23.1"), s("17.7"), s("5.4"), s("0")},
+     {s("0.9"), s("0.5"), s("5"), s("1")}},
+    // 22.50 + 10 covers 5.40; with no credit kept 水费 left 0, and 10 covers 5.40.
+    {"credit_taken_by_the_corrected_bill",
+     {s("32.5"), s("27.1"), s("5.4"), s("0")},
+     {s("10"), s("4.6"), s("5.4"), s("0")}},
+};
+const AprilFigures& april_figures(const char* name) {
+    for (const AprilFigures& f : kAprilFigures)
+        if (std::string(f.name) == name) return f;
+    ADD_FAILURE() << "no April figures for " << name;
+    return kAprilFigures[0];
+}
+
+// A correction to new values behind the paid 水费 bill (22.50 of change kept on it as credit)
+// leaves that bill as paid, and April, billed afterwards, carries in the credit changed by
+// exactly what March's 电费 now carries out more or less. Corrected once more to the same values
+// nothing changes again, and corrected back to the values it had (while still unpaid), April is
+// billed as it is without any correction.
+TEST_P(CarryChain, ToNewValuesBehindAPaidBillPassesTheChangeOn) {
+    const AprilFigures& figures = april_figures(GetParam().name);
+    // A corrected bill that the credit now pays cannot be corrected again.
+    const Columns& rebilled = GetParam().rebilled;
+    const bool corrected_paid = std::find(rebilled.begin(), rebilled.end(),
+                                          std::pair{"收费标志", "0"}) != rebilled.end();
+    QList<QStringList> uncorrected;
+    {
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        seed_and_commit(false);
+        pay_the_water_bill(22.5);
+        commit_april();
+        uncorrected = bills_and_details();
+    }
+    {
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        seed_and_commit(false);
+        pay_the_water_bill(22.5);
+        const QList<QStringList> paid = water_bill();
+        correct_to(GetParam().after);
+        expect_bill(GetParam().rebilled, "corrected");
+        if (!corrected_paid) {
+            const QList<QStringList> once = bills_and_details();
+            correct_to(GetParam().after);
+            const QList<QStringList> twice = bills_and_details();
+            EXPECT_TRUE(twice == once) << "again\n" << differences(once, twice);
+        }
+        EXPECT_EQ(water_bill(), paid);
+        commit_april();
+        EXPECT_EQ(april_electricity(), figures.committed_after);
+    }
+    if (corrected_paid) return;
+    seed_and_commit(false);
+    pay_the_water_bill(22.5);
+    correct_to(GetParam().after);
+    correct_to(GetParam().before);
+    commit_april();
+    const QList<QStringList> april = bills_and_details();
+    EXPECT_TRUE(april == uncorrected) << "April\n" << differences(uncorrected, april);
+}
+
+// April committed before the correction, unpaid after the paid 水费 bill: it is billed again and
+// carries in what 水费 left plus the change, so it asks the less (or is paid from the credit).
+// Corrected back, April is as it was committed.
+TEST_P(CarryChain, AnUnpaidBillAfterAPaidOneIsBilledAgainWithTheChange) {
+    const AprilFigures& figures = april_figures(GetParam().name);
+    seed_and_commit(false);
+    pay_the_water_bill();
+    const QList<QStringList> paid = water_bill();
+    commit_april();
+    const QList<QStringList> committed = bills_and_details();
+    correct_to(GetParam().after);
+    EXPECT_EQ(water_bill(), paid);
+    EXPECT_EQ(april_electricity(), figures.billed_again);
+    EXPECT_EQ(count(s("select count(*) from 总收费 where 户号='0001' and 收费项目='电费'")), 2);
+    if (figures.billed_again.value(3) == s("1")) {
+        correct_to(GetParam().before);
+        const QList<QStringList> back = bills_and_details();
+        EXPECT_TRUE(back == committed) << differences(committed, back);
+    }
 }
 
 // April's 电费 bill comes after March's 电费 and 水费 bills: each is billed again as its own

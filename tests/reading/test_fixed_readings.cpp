@@ -2,6 +2,9 @@
 // month's generation of pending rows (start readings, skips, the stop at a vanished meter).
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "harness/refused_transactions.h"
 #include "reading/fixed_readings.h"
 #include "reading/fixed_readings_window.h"
 #include "reading_fixture.h"
@@ -48,7 +51,7 @@ TEST_F(FixedReadings, SaveRefusesAndTruncatesTheUsage) {
         FixedReadingForm form;
         form.account = s(c.account);
         form.usage_text = s(c.usage);
-        const FixedReadingOutcome out = reading::save_fixed_reading(db(), form);
+        const FixedReadingOutcome out = reading::save_fixed_reading(db(), form, context());
         EXPECT_EQ(out.result, FixedReadingOutcome::Result::Refused);
         EXPECT_EQ(out.message, s(c.message));
         EXPECT_EQ(out.focus, c.focus);
@@ -57,18 +60,18 @@ TEST_F(FixedReadings, SaveRefusesAndTruncatesTheUsage) {
     form.account = s(" 000101 ");
     form.usage_text = s("2.9");
     form.loss_text = s("0,5");
-    const FixedReadingOutcome no_loss = reading::save_fixed_reading(db(), form);
+    const FixedReadingOutcome no_loss = reading::save_fixed_reading(db(), form, context());
     EXPECT_EQ(no_loss.message, s("损耗不是有效的数字，请重新输入！"));
     EXPECT_EQ(no_loss.focus, FixedReadingOutcome::Focus::Loss);
     EXPECT_EQ(count(s("select count(*) from 固定抄表")), 0);
     form.loss_text = s("0.50");
-    FixedReadingOutcome out = reading::save_fixed_reading(db(), form);
+    FixedReadingOutcome out = reading::save_fixed_reading(db(), form, context());
     EXPECT_EQ(out.message, s("执行成功！"));
     EXPECT_EQ(out.loss_text, s("0.5"));
     EXPECT_EQ(rows(s("select 户号,固定用量,水损 from 固定抄表")),
               (QList<QStringList>{{s("000101"), s("2"), s("0.5")}}));
 
-    out = reading::save_fixed_reading(db(), form);
+    out = reading::save_fixed_reading(db(), form, context());
     EXPECT_EQ(out.message, s("该用户已经有固定抄表记录，不能重复添加！"));
 
     // An edit changes usage and loss only, whatever the number box holds.
@@ -77,10 +80,97 @@ TEST_F(FixedReadings, SaveRefusesAndTruncatesTheUsage) {
     form.account = s("000201");
     form.usage_text = s("7");
     form.loss_text = s("");
-    out = reading::save_fixed_reading(db(), form);
+    out = reading::save_fixed_reading(db(), form, context());
     EXPECT_EQ(out.message, s("执行成功！"));
     EXPECT_EQ(rows(s("select 户号,固定用量,水损 from 固定抄表")),
               (QList<QStringList>{{s("000101"), s("7"), s("0")}}));
+}
+
+// A save or delete that changed the table leaves its log row with it; one that changed nothing
+// (the row was gone meanwhile) leaves none.
+TEST_F(FixedReadings, SavesAndDeletesLeaveTheirLogRows) {
+    FixedReadingForm add;
+    add.account = s(" 000101 ");
+    add.usage_text = s("2.9");
+    add.loss_text = s("0.5");
+    FixedReadingForm edit = add;
+    edit.edit = true;
+    edit.id = 1;
+    edit.account = s("000201");  // an edit keeps the row's meter, and so does its log row
+    edit.usage_text = s("7");
+    edit.loss_text = s("");
+    FixedReadingForm edit_gone = edit;
+    edit_gone.id = 99;
+    const auto save = [this](const FixedReadingForm& form) {
+        const FixedReadingOutcome out = reading::save_fixed_reading(db(), form, context());
+        EXPECT_EQ(out.result, FixedReadingOutcome::Result::Saved);
+        EXPECT_FALSE(out.log_failed);
+        return out.message;
+    };
+    const auto remove = [this](qint64 id) {
+        const reading::FixedDeleteOutcome out = reading::delete_fixed_reading(db(), id, context());
+        EXPECT_TRUE(out.deleted);
+        EXPECT_FALSE(out.log_failed);
+        return out.message;
+    };
+    const struct {
+        const char* what;
+        std::function<QString()> run;
+        const char* remark;  // nullptr: no log row
+    } steps[] = {
+        {"add", [&] { return save(add); },
+         "添加固定抄表：户号：000101 固定用量：2 损耗：0.5，共1条。"},
+        {"edit", [&] { return save(edit); },
+         "修改固定抄表：编号：1 户号：000101 固定用量：7 损耗：0，共1条。"},
+        {"edit of a row that is gone", [&] { return save(edit_gone); }, nullptr},
+        {"delete", [&] { return remove(1); }, "删除固定抄表：编号：1 户号：000101，共1条。"},
+        {"delete of a row that is gone", [&] { return remove(1); }, nullptr},
+    };
+    QList<QStringList> expected;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(step.run(), s("执行成功！"));
+        if (step.remark) expected << QStringList{s("抄表管理"), s("固定抄表"), s(step.remark)};
+        EXPECT_EQ(rows(s("select 上级项目,当前项目,备注 from 日志管理 order by ID")), expected);
+    }
+    EXPECT_EQ(count(s("select count(*) from 固定抄表")), 0);
+}
+
+// The row and its log row are one transaction: one that cannot begin, or whose end cannot be
+// written, leaves neither and says "执行失败！"; a log row that alone cannot be written is said
+// and the change stays.
+TEST_F(FixedReadings, ASaveOrDeleteIsKeptWithItsLogRowOrNotAtAll) {
+    add_fixed(s("000201"), 4);
+    const qint64 kept = value(s("select 编号 from 固定抄表")).toLongLong();
+    FixedReadingForm add;
+    add.account = s("000101");
+    add.usage_text = s("3");
+    const auto table = [this] {
+        return rows(s("select 户号,固定用量 from 固定抄表 order by 编号"));
+    };
+    const QList<QStringList> before{{s("000201"), s("4")}};
+    for (const char* refused : {"BEGIN", "COMMIT"}) {
+        SCOPED_TRACE(refused);
+        harness::RefusedTransactions fault(db(), refused);
+        const FixedReadingOutcome saved = reading::save_fixed_reading(db(), add, context());
+        EXPECT_EQ(saved.result, FixedReadingOutcome::Result::Failed);
+        EXPECT_EQ(saved.message, s("执行失败！"));
+        const reading::FixedDeleteOutcome deleted =
+            reading::delete_fixed_reading(db(), kept, context());
+        EXPECT_FALSE(deleted.deleted);
+        EXPECT_EQ(deleted.message, s("执行失败！"));
+        EXPECT_EQ(table(), before);
+        EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);
+    }
+    refuse_log_rows();
+    const FixedReadingOutcome saved = reading::save_fixed_reading(db(), add, context());
+    EXPECT_EQ(saved.result, FixedReadingOutcome::Result::Saved);
+    EXPECT_TRUE(saved.log_failed);
+    const reading::FixedDeleteOutcome deleted =
+        reading::delete_fixed_reading(db(), kept, context());
+    EXPECT_TRUE(deleted.deleted);
+    EXPECT_TRUE(deleted.log_failed);
+    EXPECT_EQ(table(), (QList<QStringList>{{s("000101"), s("3")}}));
 }
 
 TEST_F(FixedReadings, GenerationStartsWhereTheMeterStandsAndSkipsReadMeters) {

@@ -320,6 +320,19 @@ TEST_F(MainDatabaseTest, CarryPlacesAreCreatedInAnOlderDatabase) {
     exec("insert into 接转位置 (收据号,户号,位置) values (1000000009,'0001',1000000003)");
     store::upgrade_database_schema();
     EXPECT_EQ(value("select 位置 from 接转位置 where 收据号=1000000009"), "1000000003");
+    // A table made before the changes passed through paid bills were kept gains their column,
+    // its rows passing nothing through.
+    exec("drop table 接转位置");
+    exec("CREATE TABLE 接转位置 (收据号 INTEGER PRIMARY KEY, 户号 TEXT COLLATE NOCASE, 位置 INTEGER "
+         "NOT NULL)");
+    exec("CREATE INDEX 接转位置_户号 ON 接转位置 (户号)");
+    exec("insert into 接转位置 (收据号,户号,位置) values (1000000009,'0001',1000000003)");
+    store::upgrade_database_schema();
+    EXPECT_EQ(shape(), shipped);
+    EXPECT_EQ(rows("select 位置,接转调整 from 接转位置"),
+              (QList<QStringList>{{"1000000003", "0"}}));
+    store::upgrade_database_schema();
+    EXPECT_EQ(shape(), shipped);
 }
 
 // Triggers of the first shipped text (an update that may abort, so every write to 用户表管理
