@@ -41,20 +41,24 @@ bool move_batch_to_history(platform::Connection& connection, qint64* rows, QStri
 }
 
 QStringList households_to_bill(platform::Connection& connection, const QString& fee_item,
-                               const QString& zero_usage, const QString& billing_mode, bool* ok) {
+                               const QString& zero_usage, const QString& billing_mode, bool* ok,
+                               const QString& household) {
     const bool bills_zero_usage =
         zero_usage == QStringLiteral("开启") && billing_mode == QStringLiteral("基本用量模式");
     return platform::query_column(
         connection,
         QStringLiteral("select distinct 抄表总表.父号 from 抄表总表 where 是否收费=0 ") +
             (bills_zero_usage ? QString() : QStringLiteral("and 用量>0 ")) +
-            QStringLiteral("and 父号<>'0' and 收费项目=") + platform::sql_quote(fee_item),
+            QStringLiteral("and 父号<>'0' and 收费项目=") + platform::sql_quote(fee_item) +
+            (household.isEmpty() ? QString()
+                                 : QStringLiteral(" and 父号=") + platform::sql_quote(household)),
         platform::OnFailure::Quiet, ok);
 }
 
 BillingOutcome bill_unbilled_readings(platform::Connection& connection,
                                       const shell::RunContext& run, const CommitHooks& hooks,
-                                      const std::vector<BilledAgain>& billed_again) {
+                                      const std::vector<BilledAgain>& billed_again,
+                                      const QString& household) {
     BillingOutcome out;
     const auto show = [&](const tariffs::Messages& messages) {
         if (!hooks.show) return;
@@ -82,7 +86,7 @@ BillingOutcome bill_unbilled_readings(platform::Connection& connection,
         item.zero_usage = row.value(2);
         item.tiered = row.value(3);
         const QStringList households = households_to_bill(
-            connection, item.fee_item, item.zero_usage, item.billing_mode, &read);
+            connection, item.fee_item, item.zero_usage, item.billing_mode, &read, household);
         if (!read) {
             unread();
             out.failed_items << item.fee_item;

@@ -65,11 +65,11 @@ CommitOutcome commit_month(platform::Connection& connection, const shell::RunCon
 bool move_batch_to_history(platform::Connection& connection, qint64* rows, QString* error);
 
 // The households a fee item's pass bills: distinct 父号 of unbilled history rows of the item
-// (of positive usage unless the item bills zero usage under 基本用量模式). `ok` is false when
-// the query failed.
+// (of positive usage unless the item bills zero usage under 基本用量模式); with `household`,
+// that one alone when it owns such rows. `ok` is false when the query failed.
 QStringList households_to_bill(platform::Connection& connection, const QString& fee_item,
                                const QString& zero_usage, const QString& billing_mode,
-                               bool* ok = nullptr);
+                               bool* ok = nullptr, const QString& household = QString());
 
 // The billing of the month's commit: for every fee item in 收费项目.编号 order, the households
 // owning its unbilled readings, each billed by the engine's bill run as
@@ -79,6 +79,8 @@ QStringList households_to_bill(platform::Connection& connection, const QString& 
 // fee item) stands at the place given there in the household's carry-over chain, and carries in
 // the amount given there, if any, instead of what the last bill of the chain carried out; its
 // after_billed runs once its fee item's pass is done.
+// With `household`, only that household's readings are billed: a reading correction does the
+// work of its own household.
 struct BilledAgain {
     QString household;  // 父号
     QString fee_item;
@@ -96,6 +98,7 @@ struct BillingOutcome {
 };
 BillingOutcome bill_unbilled_readings(platform::Connection& connection,
                                       const shell::RunContext& run, const CommitHooks& hooks = {},
-                                      const std::vector<BilledAgain>& billed_again = {});
+                                      const std::vector<BilledAgain>& billed_again = {},
+                                      const QString& household = QString());
 
 }  // namespace reading

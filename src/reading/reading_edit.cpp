@@ -486,8 +486,10 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
     for (const TakenBill& bill : taken)
         if (!remove_bill_rows(connection, bill, QString()))
             return failed(platform::db_last_error(connection));
-    // Billed as the month's commit bills: the reduction pass, then the households owning
-    // unbilled readings, fee item by fee item, through the engine's bill run. The bills one
+    // Billed as the month's commit bills: the reduction pass, then the unbilled readings, fee
+    // item by fee item, through the engine's bill run; both for this household alone, whose
+    // bills the correction took back (the rest of the register is no work of a correction, and
+    // a pass over it would hold the write lock for as long as the month's commit). The bills one
     // commit wrote (fee items in 编号 order) are billed again together; a bill of a fee item
     // not after the one before it was written by a later commit, and is billed again by a pass
     // of its own after the ones before it.
@@ -505,13 +507,14 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
             ++next;
         }
         const tariffs::ReductionRunOutcome reductions =
-            tariffs::apply_all_reductions(connection, run.today());
+            tariffs::apply_all_reductions(connection, run.today(), now.household);
         if (!reductions.messages.empty()) return failed(reductions.messages.front().text);
         // The corrected bill is in the first pass; a later pass bills bills of later commits.
         const BillingOutcome billing = bill_unbilled_readings(
             connection, run, bar,
             std::vector<BilledAgain>(again.begin() + static_cast<std::ptrdiff_t>(begin),
-                                     again.begin() + static_cast<std::ptrdiff_t>(next)));
+                                     again.begin() + static_cast<std::ptrdiff_t>(next)),
+            now.household);
         if (!billing.ok()) return failed(billing.error);
     } while (next < taken.size());
     if (!transaction.commit()) return failed(platform::db_last_error(connection));

@@ -82,6 +82,36 @@ TEST_F(ReadingEditTest, CorrectionBillsTheHouseholdAsTheCommitDoes) {
               s("修改抄表库户号：000101的抄表内容； 起数：0 止数：20 以前起数：0止数：10"));
 }
 
+// A correction bills its own household again, and only it: another household's reading left
+// unbilled, with a full reduction waiting for it, is the next commit's (or 执行减免's) work.
+TEST_F(ReadingEditTest, CorrectionLeavesOtherHouseholdsAlone) {
+    add_water_household(s("0002"), s("乙"), 2);
+    add_history(s("000201"), s("0002"), 0, 6, s("2024-3-1"), s("水费"), s("居民"), 0);
+    exec(
+        s("insert into 减免设置 (户号,减免方式,减免期限,减免类型,减免次数) values "
+          "('0002','全部减免','次数','按金额',3)"));
+    exec(
+        s("insert into 减免设置 (户号,减免方式,减免期限,减免类型) values "
+          "('０００２','全部减免','永久','按金额')"));
+    const auto r = reading::load_edited_reading(db(), id_of(s("000101")));
+    const auto outcome = reading::correct_reading(db(), r, 0, 10, 0, QDate(2024, 3, 1), context());
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_EQ(rows(s("select 户号,应收金额 from 总收费 where 标志=1 order by 户号")),
+              (QList<QStringList>{{s("0001"), s("35")}}));
+    EXPECT_EQ(value(s("select 是否收费 from 抄表总表 where 户号='000201'")), s("0"));
+    EXPECT_EQ(value(s("select count(*) from 减免明细")), s("0"));
+    // The household's own settings, half- or full-width, are applied as the commit applies them.
+    exec(s("update 减免设置 set 户号='０００１' where 减免期限='永久'"));
+    const auto again =
+        reading::correct_reading(db(), reading::load_edited_reading(db(), id_of(s("000101"))), 0,
+                                 10, 0, QDate(2024, 3, 1), context());
+    ASSERT_TRUE(again.ok) << again.message.toStdString();
+    EXPECT_EQ(value(s("select count(*) from 总收费")), s("0"));
+    EXPECT_EQ(rows(s("select 户号,减免金额,减免用量 from 减免明细")),
+              (QList<QStringList>{{s("0001"), s("35"), s("14")}}));
+    EXPECT_EQ(value(s("select 是否收费 from 抄表总表 where 户号='000201'")), s("0"));
+}
+
 TEST_F(ReadingEditTest, CorrectionComputesTheLossOfTheExactUsage) {
     set_loss(s("水费"), s("开启"), s("百分位"));
     exec(s("update 水价类别 set 电损率=10 where 水价类别='居民'"));
