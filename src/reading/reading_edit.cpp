@@ -440,12 +440,6 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
                                QStringLiteral(" where 编号=") + QString::number(reading.id),
                            1))
         return failed(platform::db_last_error(connection));
-    out.log_failed = !shell::write_operation_log(
-        connection, run, QStringLiteral("抄表管理"), QStringLiteral("抄表修改"),
-        QStringLiteral("修改抄表库户号：") + reading.meter + QStringLiteral("的抄表内容； 起数：") +
-            platform::to_text(start) + QStringLiteral(" 止数：") + platform::to_text(end) +
-            QStringLiteral(" 以前起数：") + platform::to_text(reading.start) +
-            QStringLiteral("止数：") + platform::to_text(reading.end));
     // The bills taken back: the corrected reading's own (none when it is unbilled; its 收据号
     // may be 0, or that of a bill removed before), then, with carry-over on, the household's
     // later unpaid bills. Each is billed again at its place in the household's chain.
@@ -520,8 +514,18 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
         if (!billing.ok()) return failed(billing.error);
         priced_at_nothing += billing.priced_at_nothing;
     } while (next < taken.size());
+    // The log row is the correction's last write, just before the commit. A failing log row may
+    // end the transaction with it: the commit then fails and nothing of the correction stays,
+    // where writes after it would have gone on outside any transaction.
+    const bool logged = shell::write_operation_log(
+        connection, run, QStringLiteral("抄表管理"), QStringLiteral("抄表修改"),
+        QStringLiteral("修改抄表库户号：") + reading.meter + QStringLiteral("的抄表内容； 起数：") +
+            platform::to_text(start) + QStringLiteral(" 止数：") + platform::to_text(end) +
+            QStringLiteral(" 以前起数：") + platform::to_text(reading.start) +
+            QStringLiteral("止数：") + platform::to_text(reading.end));
     if (!transaction.commit()) return failed(platform::db_last_error(connection));
     out.ok = true;
+    out.log_failed = !logged;
     out.message = QStringLiteral("修改成功！");
     if (!priced_at_nothing.isEmpty())
         out.message += QStringLiteral("\r\n") + unpriced_readings_text(priced_at_nothing);
