@@ -210,7 +210,7 @@ ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const
     ReductionRunOutcome out;
     // One household's settings are found through the index on 户号; a setting typed in full-width
     // characters is the same household's once read.
-    const QString only = household.isEmpty()
+    const QString only = household.isNull()
                              ? QString()
                              : QStringLiteral(" and 户号 in (") + platform::sql_quote(household) +
                                    u',' + platform::sql_quote(full_width(household)) + u')';
@@ -230,6 +230,7 @@ ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const
         for (int i = 0; i < count; ++i, platform::recordset_move_next(rows)) {
             Setting s;
             s.household = half_width(platform::recordset_field_text(rows, QStringLiteral("户号")));
+            if (!household.isNull() && s.household != household) continue;
             s.type = platform::recordset_field_text(rows, QStringLiteral("减免类型"));
             s.amount = platform::recordset_field_number(rows, QStringLiteral("减免金额"));
             s.quantity = static_cast<qint64>(

@@ -21,9 +21,8 @@ struct ReductionRunOutcome {
 
 // Full permanent, partial permanent, full count-limited, partial count-limited, in this order.
 // The in-use count of a "次数" setting is taken when its pass reads the settings, so one run
-// adds at most one record per such setting. Records are dated `today`. With `household`, only
-// that household's settings (its number half-width, as the passes read it), as a reading
-// correction applies them: the rest of the register is not its work.
+// adds at most one record per such setting. Records are dated `today`. With `household`
+// given, only that household's settings are applied.
 ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const QDate& today,
                                          const QString& household = QString());
 
