@@ -29,16 +29,6 @@ PrepaymentOutcome refused(const QString& text, PrepayField focus, bool select = 
     return out;
 }
 
-// Runs one statement alone in a transaction; false with the database's text in `messages`.
-bool run_committed(platform::Connection& connection, const QString& sql, Messages& messages,
-                   qint64* rows = nullptr) {
-    platform::Transaction transaction(connection);
-    if (transaction.active() && platform::db_execute(connection, sql, rows) && transaction.commit())
-        return true;
-    messages.push_back(tariffs::plain_message(platform::db_last_error(connection)));
-    return false;
-}
-
 }  // namespace
 
 bool is_receipt_cell(const QString& cell) { return cell.startsWith(kReceiptMark); }
@@ -177,8 +167,13 @@ PrepaymentOutcome modify_prepayment(platform::Connection& connection, qint64 rec
                            QStringLiteral(",收费人员=") + platform::sql_quote(form.collector) +
                            QStringLiteral(",预存日期=") + platform::date_to_quoted(form.date) +
                            QStringLiteral(" where 收据号=") + QString::number(receipt);
+    // The change and its log row are one commit.
+    platform::Transaction transaction(connection);
     qint64 changed = 0;
-    if (!run_committed(connection, update, out.messages, &changed)) return out;
+    if (!transaction.active() || !platform::db_execute(connection, update, &changed)) {
+        out.messages.push_back(tariffs::plain_message(platform::db_last_error(connection)));
+        return out;
+    }
     if (changed == 0) {
         // The row is gone: nothing was changed, so saying so would be false.
         out.messages.push_back(tariffs::info_message(QStringLiteral("修改失败，找不到收据号") +
@@ -186,15 +181,19 @@ PrepaymentOutcome modify_prepayment(platform::Connection& connection, qint64 rec
                                                      QStringLiteral("的记录！")));
         return out;
     }
+    const bool logged = shell::write_operation_log(
+        connection, context, kPrepayGroup, QStringLiteral("预存修改"),
+        QStringLiteral("修改预存户号：") + form.household + QStringLiteral(" 用户姓名：") +
+            form.name + QStringLiteral(" 预存金额：") + platform::to_text(amount) +
+            QStringLiteral("元 以前金额：") + platform::to_text(former_amount) +
+            QStringLiteral("元。"));
+    if (!transaction.commit()) {
+        out.messages.push_back(tariffs::plain_message(platform::db_last_error(connection)));
+        return out;
+    }
     out.done = true;
     out.receipt = receipt;
-    if (!shell::write_operation_log(connection, context, kPrepayGroup, QStringLiteral("预存修改"),
-                                    QStringLiteral("修改预存户号：") + form.household +
-                                        QStringLiteral(" 用户姓名：") + form.name +
-                                        QStringLiteral(" 预存金额：") + platform::to_text(amount) +
-                                        QStringLiteral("元 以前金额：") +
-                                        platform::to_text(former_amount) + QStringLiteral("元。")))
-        out.messages.push_back(tariffs::info_message(kLogFailure));
+    if (!logged) out.messages.push_back(tariffs::info_message(kLogFailure));
     out.messages.push_back(tariffs::info_message(QStringLiteral("修改成功！")));
     return out;
 }
@@ -270,16 +269,21 @@ PrepaymentVoidOutcome void_prepayment(platform::Connection& connection, qint64 r
                                       const QString& receipt_cell,
                                       const shell::RunContext& context) {
     PrepaymentVoidOutcome out;
-    // Only a valid row is voided, and only that one.
+    // Only a valid row is voided, and only that one; the void and its log row are one commit.
     platform::Transaction transaction(connection);
     qint64 changed = 0;
-    const bool stored =
+    bool stored =
         transaction.active() &&
         platform::db_execute(connection,
                              QStringLiteral("update 预存明细 set 标志=2 where 标志=1 and 收据号=") +
                                  QString::number(receipt),
                              &changed) &&
-        changed == 1 && transaction.commit();
+        changed == 1;
+    const bool logged =
+        stored && shell::write_operation_log(connection, context, kPrepayGroup,
+                                             QStringLiteral("预存作废"),
+                                             QStringLiteral("作废收据号：") + receipt_cell);
+    stored = stored && transaction.commit();
     if (!stored) {
         transaction.rollback();
         out.messages.push_back(
@@ -288,9 +292,7 @@ PrepaymentVoidOutcome void_prepayment(platform::Connection& connection, qint64 r
         return out;
     }
     out.done = true;
-    if (!shell::write_operation_log(connection, context, kPrepayGroup, QStringLiteral("预存作废"),
-                                    QStringLiteral("作废收据号：") + receipt_cell))
-        out.messages.push_back(tariffs::info_message(kLogFailure));
+    if (!logged) out.messages.push_back(tariffs::info_message(kLogFailure));
     out.messages.push_back(
         {QStringLiteral("作废预存记录收据号【") + receipt_cell + QStringLiteral("】成功！"),
          QStringLiteral("作废成功"), false});

@@ -75,7 +75,8 @@ PrepaymentOutcome check_prepayment_form(platform::Connection& connection,
 PrepaymentOutcome take_prepayment(platform::Connection& connection, const PrepaymentForm& form,
                                   const QString& invoice_number, const shell::RunContext& context);
 
-// Changes the household, amount, collector and date of a prepayment; settles nothing.
+// Changes the household, amount, collector and date of a prepayment and writes its log row, in
+// one transaction; settles nothing.
 PrepaymentOutcome modify_prepayment(platform::Connection& connection, qint64 receipt,
                                     double former_amount, const PrepaymentForm& form,
                                     const shell::RunContext& context);
@@ -116,8 +117,8 @@ struct PrepaymentVoidOutcome {
     bool done = false;
     Messages messages;  // the log failure, then the result with its caption
 };
-// Marks the prepayment void (标志 2) and logs it. A receipt number without a valid row fails:
-// nothing was voided.
+// Marks the prepayment void (标志 2) and writes its log row, in one transaction. A receipt
+// number without a valid row fails: nothing was voided.
 PrepaymentVoidOutcome void_prepayment(platform::Connection& connection, qint64 receipt,
                                       const QString& receipt_cell,
                                       const shell::RunContext& context);

@@ -384,12 +384,6 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
                                QStringLiteral(" where 编号=") + QString::number(reading.id),
                            1))
         return failed(platform::db_last_error(connection));
-    out.log_failed = !shell::write_operation_log(
-        connection, run, QStringLiteral("抄表管理"), QStringLiteral("抄表修改"),
-        QStringLiteral("修改抄表库户号：") + reading.meter + QStringLiteral("的抄表内容； 起数：") +
-            platform::to_text(start) + QStringLiteral(" 止数：") + platform::to_text(end) +
-            QStringLiteral(" 以前起数：") + platform::to_text(reading.start) +
-            QStringLiteral("止数：") + platform::to_text(reading.end));
     // The corrected reading's bill is taken back (none when it is unbilled; its 收据号 may be 0,
     // or that of a bill removed before) and everything unbilled is billed again.
     std::optional<TakenBill> own;
@@ -401,8 +395,18 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
     QString error;
     if (!bill_again(connection, run, progress, now.household, reading.fee_item, own, &error))
         return failed(error);
+    // The log row is the correction's last write, just before the commit. A failing log row may
+    // end the transaction with it: the commit then fails and nothing of the correction stays,
+    // where writes after it would have gone on outside any transaction.
+    const bool logged = shell::write_operation_log(
+        connection, run, QStringLiteral("抄表管理"), QStringLiteral("抄表修改"),
+        QStringLiteral("修改抄表库户号：") + reading.meter + QStringLiteral("的抄表内容； 起数：") +
+            platform::to_text(start) + QStringLiteral(" 止数：") + platform::to_text(end) +
+            QStringLiteral(" 以前起数：") + platform::to_text(reading.start) +
+            QStringLiteral("止数：") + platform::to_text(reading.end));
     if (!transaction.commit()) return failed(platform::db_last_error(connection));
     out.ok = true;
+    out.log_failed = !logged;
     out.message = QStringLiteral("修改成功！");
     return out;
 }

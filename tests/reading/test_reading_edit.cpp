@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 #include <ostream>
 
 #include "reading/monthly_commit.h"
@@ -151,6 +152,43 @@ TEST_F(ReadingEditTest, AFailedRebillLeavesTheReadingAndItsBillAsTheyWere) {
     EXPECT_EQ(value(s("select 止方 from 抄表总表 where 户号='000101'")), s("10"));
     EXPECT_EQ(rows(s("select 收据号,应收金额 from 总收费")),
               (QList<QStringList>{{QString::number(bill), s("35")}}));
+}
+
+// The log row is each action's last write in its transaction. A log row whose failure takes the
+// transaction with it (as a full disk may) leaves no write of the action behind and no log row;
+// without it the action writes exactly one.
+TEST_F(ReadingEditTest, TheLogRowGoesInWithTheLastWrite) {
+    struct Action {
+        const char* item;
+        std::function<reading::EditOutcome()> run;
+    };
+    const qint64 id = id_of(s("000101"));
+    const Action actions[] = {
+        {"抄表修改",
+         [&] {
+             return reading::correct_reading(db(), reading::load_edited_reading(db(), id), 0, 20, 0,
+                                             QDate(2024, 3, 3), context());
+         }},
+        {"抄表删除",
+         [&] {
+             return reading::delete_reading(
+                 db(), id, reading::reading_delete_target(db(), id).bill_number, context());
+         }},
+    };
+    for (const Action& action : actions) {
+        SCOPED_TRACE(action.item);
+        const QString logged =
+            s("select count(*) from 日志管理 where 当前项目='") + s(action.item) + u'\'';
+        const QList<QStringList> before = touched_rows();
+        raw_exec("create trigger 无日志 before insert on 日志管理 begin "
+                 "select raise(rollback,'disk full'); end");
+        EXPECT_FALSE(action.run().ok);
+        raw_exec("drop trigger 无日志");
+        EXPECT_EQ(touched_rows(), before);
+
+        EXPECT_TRUE(action.run().ok);
+        EXPECT_EQ(value(logged), s("1"));
+    }
 }
 
 TEST_F(ReadingEditTest, PaidAndPropertyReadingsAreRefused) {

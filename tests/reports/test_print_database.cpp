@@ -2,6 +2,9 @@
 // column, for payments put straight into the tables.
 #include <gtest/gtest.h>
 
+#include "charging/batch_charging.h"
+#include "charging/payment_changes.h"
+#include "charging/prepay_settlement.h"
 #include "receipt_fixture.h"
 #include "reports/print_database.h"
 #include "tariffs/bills.h"
@@ -175,6 +178,43 @@ TEST_F(ReceiptTest, MissingShippedPrintDatabaseIsToldAndNothingIsWritten) {
     EXPECT_TRUE(build.messages.front().text.contains("print.bak"));
     EXPECT_EQ(build.messages.front().icon, platform::MsgIcon::None);
     EXPECT_FALSE(platform::file_exists(path(platform::kPrintDatabaseFile)));
+}
+
+// A voided payment's invoice number stays with its void row: the bills it set back to unpaid,
+// paid again in a batch or from a balance (neither writes an invoice number), carry none, and
+// neither does the receipt of that later payment.
+TEST_F(ReceiptTest, AVoidedInvoiceNumberStaysWithTheVoid) {
+    enum class Path { Batch, Balance };
+    for (const Path path : {Path::Batch, Path::Balance}) {
+        SCOPED_TRACE(path == Path::Batch ? "batch" : "balance");
+        exec(s("delete from 总收费"));
+        exec(s("delete from 抄表总表"));
+        exec(s("delete from 预存明细"));
+        add_two_bill_payment();
+        platform::Connection& db = store::main_connection();
+        ASSERT_TRUE(charging::void_payment(db, kSerial, context()).done);
+
+        qint64 later = 0;
+        if (path == Path::Batch) {
+            const charging::BatchOutcome batch =
+                charging::batch_charge_unpaid_bills(db, {s("0001")}, s("王会计"), context());
+            ASSERT_EQ(batch.bills_paid, 2);
+            later = batch.first_serial;
+        } else {
+            add_prepayment(1000000009, s("0001"), 1000, s("2024-03-05"), 1);
+            const charging::SettlementOutcome settled =
+                charging::pay_household_charges_from_prepayment(db, s("0001"), context());
+            ASSERT_EQ(settled.settled.size(), 2u);
+            later = settled.settled.back().serial;
+        }
+        EXPECT_EQ(rows(s("select 收据号,收费标志,ifnull(发票号,'无') from 总收费 where 标志=1 "
+                         "order by 收据号")),
+                  (QList<QStringList>{{"501", "0", s("无")}, {"502", "0", s("无")}}));
+        EXPECT_EQ(value(s("select 发票号 from 总收费 where 标志=2")), s("FP001"));
+        build_charge_receipt(db, later);
+        EXPECT_EQ(print_rows(s("select 系统流水,发票号 from 用户信息")),
+                  (QList<QStringList>{{tariffs::serial_display_text(later), ""}}));
+    }
 }
 
 // ---- prepayment receipts ----
