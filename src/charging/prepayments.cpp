@@ -232,25 +232,48 @@ QString prepayment_owner_refusal(platform::Connection& connection, qint64 receip
     return {};
 }
 
+HouseholdPrepaidBalance household_prepaid_balance(platform::Connection& connection,
+                                                  const QString& household) {
+    HouseholdPrepaidBalance out;
+    platform::PreparedStatement balance(
+        connection,
+        QStringLiteral(
+            "select (select count(*) from 预存明细 where 户号=?),(select total(预存金额) "
+            "from 预存明细 where 户号=? and 标志=1)-(select total(预存扣款) from 总收费 "
+            "where 标志=1 and ") +
+            tariffs::households_bills_condition(QStringLiteral("?"),
+                                                QStringLiteral("总收费.户号")) +
+            u')');
+    for (int i = 1; i <= 4; ++i) balance.bind_text(i, household);
+    const QList<QStringList> row =
+        platform::statement_rows(balance, platform::OnFailure::Quiet, &out.read);
+    if (!out.read || row.isEmpty()) {
+        out.read = false;
+        return out;
+    }
+    out.kept = platform::to_number(row[0].value(0)) > 0;
+    out.balance = out.kept ? platform::to_number(row[0].value(1)) : 0;
+    return out;
+}
+
 PrepaymentVoidEffect prepayment_void_effect(platform::Connection& connection, qint64 receipt) {
     PrepaymentVoidEffect effect;
-    // The household's balance as the balance list works it out: its valid prepayments less what
-    // every valid bill of it (its own number's and its meter accounts') took from them.
     const QList<QStringList> row = platform::query_rows(
         connection,
-        QStringLiteral("select 预存明细.预存金额,(select total(预存金额) from 预存明细 as 有效 "
-                       "where 有效.户号=预存明细.户号 and 有效.标志=1)-(select total(预存扣款) "
-                       "from 总收费 where 标志=1 and ") +
-            tariffs::households_bills_condition(QStringLiteral("select 预存明细.户号"),
-                                               QStringLiteral("总收费.户号")) +
-            QStringLiteral(") from 预存明细 where 标志=1 and 收据号=") + QString::number(receipt),
+        QStringLiteral("select 预存金额,户号 from 预存明细 where 标志=1 and 收据号=") +
+            QString::number(receipt),
         platform::OnFailure::Quiet, &effect.read);
     if (!effect.read || row.isEmpty()) return effect;
+    const HouseholdPrepaidBalance household =
+        household_prepaid_balance(connection, row[0].value(1));
+    effect.read = household.read;
+    if (!effect.read) return effect;
     effect.found = true;
     effect.amount = platform::to_number(row[0].value(0));
-    const double balance = platform::to_number(row[0].value(1));
+    const double balance = household.balance;
     // What is left of the balance is the prepayment's own money first: bills took the rest.
-    effect.paid_bills = platform::round_cents(effect.amount - std::clamp(balance, 0.0, effect.amount));
+    effect.paid_bills =
+        platform::round_cents(effect.amount - std::clamp(balance, 0.0, effect.amount));
     effect.balance_after = platform::round_cents(balance - effect.amount);
     return effect;
 }
@@ -279,10 +302,9 @@ PrepaymentVoidOutcome void_prepayment(platform::Connection& connection, qint64 r
                                  QString::number(receipt),
                              &changed) &&
         changed == 1;
-    const bool logged =
-        stored && shell::write_operation_log(connection, context, kPrepayGroup,
-                                             QStringLiteral("预存作废"),
-                                             QStringLiteral("作废收据号：") + receipt_cell);
+    const bool logged = stored && shell::write_operation_log(
+                                      connection, context, kPrepayGroup, QStringLiteral("预存作废"),
+                                      QStringLiteral("作废收据号：") + receipt_cell);
     stored = stored && transaction.commit();
     if (!stored) {
         transaction.rollback();

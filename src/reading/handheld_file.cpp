@@ -270,15 +270,22 @@ private:
     QHash<QString, QString> numbers_;
 };
 
-// Whether a value goes whole into its numeric field; *number receives the value to write.
-enum class NumberFit { Fits, NotANumber, Decimals, Width };
-NumberFit numeric_fit(const SchemeField& f, const QString& value, double* number) {
+// Whether a value goes whole into its numeric field; *number receives the value to write,
+// *written its text in the file.
+enum class NumberFit { Fits, NotANumber, Changed, Decimals, Width };
+NumberFit numeric_fit(const SchemeField& f, const QString& value, double* number,
+                      QString* written_text) {
     const QString text = value.trimmed();
     bool ok = text.isEmpty();
     *number = ok ? 0 : text.toDouble(&ok);
     if (!ok || !std::isfinite(*number)) return NumberFit::NotANumber;
     // Written as shapelib writes it: fixed with the field's decimals.
     const QString written = QString::number(*number, 'f', dbf_decimals(f));
+    *written_text = written;
+    // An account or meter number is a name, not an amount: the device must get it as it
+    // stands (00012301 is not 12301), or its answer matches no account.
+    const qsizetype item = handheld_data_items().indexOf(f.item);
+    if ((item == 0 || item == 1) && !text.isEmpty() && written != text) return NumberFit::Changed;
     if (std::abs(written.toDouble() - *number) > 1e-7) return NumberFit::Decimals;
     if (written.size() > f.width) return NumberFit::Width;
     return NumberFit::Fits;
@@ -323,7 +330,8 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
             if (!category_number) category_number = &categories.of(row);
             const QString value = handheld_item_value(f.item, row, *category_number);
             double number = 0;
-            const NumberFit fit = numeric_fit(f, value, &number);
+            QString written;
+            const NumberFit fit = numeric_fit(f, value, &number, &written);
             numbers.push_back(number);
             if (fit == NumberFit::Fits) continue;
             QString text = QStringLiteral("生成抄表机数据库失败!没有生成文件。\r\n方案【") + scheme +
@@ -334,6 +342,11 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
             switch (fit) {
                 case NumberFit::NotANumber:
                     text += QStringLiteral("：它不是数值。\r\n请在方案中把该字段改为文本型后重新生成。");
+                    break;
+                case NumberFit::Changed:
+                    text += QStringLiteral("：数值型字段会把它写成“") + written +
+                            QStringLiteral("”，抄表机传回的数据将对不上。\r\n"
+                                           "请在方案中把该字段改为文本型后重新生成。");
                     break;
                 case NumberFit::Decimals:
                     text += QStringLiteral("的小数部分。\r\n请在方案中改用小数位数足够的字段类型后重新生成。");

@@ -73,7 +73,8 @@ struct ExportOutcome {
     int replaced_accounts = 0;  // rows whose texts went in with "?" for characters GBK lacks
 };
 // Writes the file at `path` (an existing one replaced), dated `today` in its header. A number
-// is never cut: a value its numeric field cannot hold whole stops the export before the file
+// is never cut, and an account or meter number never changes: a value its numeric field cannot
+// hold whole, or would write otherwise (00012301 as 12301), stops the export before the file
 // is created. A failure leaves no file behind.
 ExportOutcome export_handheld_file(platform::Connection& connection, const QString& scheme,
                                    const QString& path, const std::vector<HandheldRow>& rows,

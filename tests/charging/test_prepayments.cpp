@@ -220,7 +220,9 @@ TEST_F(Prepayments, AChangeOrAVoidGoesInWithItsLogRowAsOneCommit) {
                  .done;
          }},
         {"预存作废",
-         [&] { return charging::void_prepayment(db(), 1000000001, s("№000000001"), context()).done; }},
+         [&] {
+             return charging::void_prepayment(db(), 1000000001, s("№000000001"), context()).done;
+         }},
     };
     const QString rows_of = s("select 预存金额,标志 from 预存明细");
     for (const Action& action : actions) {

@@ -444,6 +444,61 @@ TEST_F(HandheldTest, ANumberThatDoesNotFitItsFieldStopsTheExportBeforeAnyFileIsW
     QFile::remove(path);
 }
 
+// An account or meter number goes to the device as it stands: where a numeric field would write
+// it otherwise (leading zeros dropped, decimals added) the export stops before any file exists,
+// naming the field; the device's answer would match no account.
+TEST_F(HandheldTest, ANumericFieldThatWouldChangeAnAccountNumberStopsTheExport) {
+    add_scheme(s("数值户号"));
+    add_field(s("数值户号"), s("HH"), 3, s("8"), s("抄表户号"));
+    add_field(s("数值户号"), s("JL"), 3, s("8"), s("计量编号"));
+    add_field(s("数值户号"), s("SYDS"), 1, s("10"), s("上月度数"));
+    add_scheme(s("小数户号"));
+    add_field(s("小数户号"), s("HH"), 1, s("10"), s("抄表户号"));
+    const QString path = dir() + s("/chaobiao.dbf");
+    const QString text_type = s("，抄表机传回的数据将对不上。\r\n请在方案中把该字段改为文本型后重新生成。");
+    const struct {
+        const char* scheme;
+        std::vector<reading::HandheldRow> route;
+        QString message;
+    } cases[] = {
+        {"数值户号",
+         {meter("12301", "5", "1", "0", "7"), meter("00012301", "5", "1", "0", "7")},
+         s("生成抄表机数据库失败!没有生成文件。\r\n方案【数值户号】的字段【HH】（整数型，长度8）"
+           "放不下户号【00012301】的抄表户号“00012301”：数值型字段会把它写成“12301”") +
+             text_type},
+        {"数值户号",
+         {meter("12301", "5", "1", "0", "000123")},
+         s("生成抄表机数据库失败!没有生成文件。\r\n方案【数值户号】的字段【JL】（整数型，长度8）"
+           "放不下户号【12301】的计量编号“000123”：数值型字段会把它写成“123”") +
+             text_type},
+        {"小数户号",
+         {meter("12301", "5", "1", "0")},
+         s("生成抄表机数据库失败!没有生成文件。\r\n方案【小数户号】的字段【HH】（单精确度型，长度10）"
+           "放不下户号【12301】的抄表户号“12301”：数值型字段会把它写成“12301.0”") +
+             text_type},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = reading::export_handheld_file(db(), s(c.scheme), path, c.route, kDay);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_TRUE(outcome.information_icon);
+        EXPECT_FALSE(QFile::exists(path)) << c.message.toStdString();
+    }
+
+    // Numbers a numeric field writes as they stand still go out.
+    const auto outcome = reading::export_handheld_file(
+        db(), s("数值户号"), path, {meter("12301", "5", "1", "0", "123456"), meter("45", "6", "1", "0")},
+        kDay);
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    const DbfTable t = read_dbf(path);
+    ASSERT_EQ(t.records.size(), 2u);
+    EXPECT_EQ(t.records[0][0].trimmed(), "12301");
+    EXPECT_EQ(t.records[0][1].trimmed(), "123456");
+    EXPECT_EQ(t.records[1][0].trimmed(), "45");
+    EXPECT_EQ(t.records[1][1].trimmed(), "111111");
+    QFile::remove(path);
+}
+
 // Characters the device's GBK has no code for reach it as "?"; the export finishes and says how
 // many accounts' texts went in so, naming the first. A character cut off is not written.
 TEST_F(HandheldTest, CharactersOutsideGbkAreWrittenAsQuestionMarksAndCounted) {

@@ -180,8 +180,9 @@ TEST_F(ReadingEditTest, TheLogRowGoesInWithTheLastWrite) {
         const QString logged =
             s("select count(*) from 日志管理 where 当前项目='") + s(action.item) + u'\'';
         const QList<QStringList> before = touched_rows();
-        raw_exec("create trigger 无日志 before insert on 日志管理 begin "
-                 "select raise(rollback,'disk full'); end");
+        raw_exec(
+            "create trigger 无日志 before insert on 日志管理 begin "
+            "select raise(rollback,'disk full'); end");
         EXPECT_FALSE(action.run().ok);
         raw_exec("drop trigger 无日志");
         EXPECT_EQ(touched_rows(), before);

@@ -127,10 +127,12 @@ TEST_F(ReceiptTest, BaseQuantityTopsUpAShortUsage) {
 TEST_F(ReceiptTest, BaseQuantityIsTheBillsFeeItems) {
     exec(s("update 收费项目 set 计费模式='基本用量模式' where 项目名称 in ('水费','电费')"));
     exec(s("update 收费项目 set 阶梯收费='关闭' where 项目名称='电费'"));
-    exec(s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
-           "(4,'居民','电费',0.5,120,0)"));
-    exec(s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
-           "(5,'居民','水费',2,8,0)"));
+    exec(
+        s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
+          "(4,'居民','电费',0.5,120,0)"));
+    exec(
+        s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
+          "(5,'居民','水费',2,8,0)"));
     add_reading(
         {"000101", "0001", 100, 103, 3, 0, "2024-02-20", s("水费"), s("居民"), 801, 1000000004});
     add_bill({"0001", 801, 1000000004, s("水费"), s("居民"), 16, 0, 0, 0, 0, 0, 16, 0, 0});
@@ -141,11 +143,13 @@ TEST_F(ReceiptTest, BaseQuantityIsTheBillsFeeItems) {
     };
     // 基本度数, 实收, 价格, 金额: the water base of 8 at 2.00.
     EXPECT_EQ(printed(), (QStringList{"5", "8", "2", "16"}));
-    exec(s("insert into 基本方调整 (抄表日起,抄表日止,用水类型,基本方,收费项目) values "
-           "('2024-02-01','2024-02-29','居民',200,'电费')"));
+    exec(
+        s("insert into 基本方调整 (抄表日起,抄表日止,用水类型,基本方,收费项目) values "
+          "('2024-02-01','2024-02-29','居民',200,'电费')"));
     EXPECT_EQ(printed(), (QStringList{"5", "8", "2", "16"}));
-    exec(s("insert into 基本方调整 (抄表日起,抄表日止,用水类型,基本方,收费项目) values "
-           "('2024-02-01','2024-02-29','居民',10,'水费')"));
+    exec(
+        s("insert into 基本方调整 (抄表日起,抄表日止,用水类型,基本方,收费项目) values "
+          "('2024-02-01','2024-02-29','居民',10,'水费')"));
     EXPECT_EQ(printed(), (QStringList{"7", "10", "2", "20"}));
 }
 
