@@ -234,25 +234,34 @@ QString prepayment_owner_refusal(platform::Connection& connection, qint64 receip
 
 HouseholdPrepaidBalance household_prepaid_balance(platform::Connection& connection,
                                                   const QString& household) {
+    // The counter asks this of every household it shows, and most never deposited: their
+    // bills are read only for a household with prepayments.
     HouseholdPrepaidBalance out;
-    platform::PreparedStatement balance(
-        connection,
-        QStringLiteral(
-            "select (select count(*) from 预存明细 where 户号=?),(select total(预存金额) "
-            "from 预存明细 where 户号=? and 标志=1)-(select total(预存扣款) from 总收费 "
-            "where 标志=1 and ") +
-            tariffs::households_bills_condition(QStringLiteral("?"),
-                                                QStringLiteral("总收费.户号")) +
-            u')');
-    for (int i = 1; i <= 4; ++i) balance.bind_text(i, household);
-    const QList<QStringList> row =
-        platform::statement_rows(balance, platform::OnFailure::Quiet, &out.read);
-    if (!out.read || row.isEmpty()) {
+    platform::PreparedStatement deposits(
+        connection, QStringLiteral("select count(*),total(case when 标志=1 then 预存金额 end) from "
+                                   "预存明细 where 户号=?"));
+    deposits.bind_text(1, household);
+    const QList<QStringList> made =
+        platform::statement_rows(deposits, platform::OnFailure::Quiet, &out.read);
+    if (!out.read || made.isEmpty()) {
         out.read = false;
         return out;
     }
-    out.kept = platform::to_number(row[0].value(0)) > 0;
-    out.balance = out.kept ? platform::to_number(row[0].value(1)) : 0;
+    out.kept = platform::to_number(made[0].value(0)) > 0;
+    if (!out.kept) return out;
+    const tariffs::HouseholdBillSums taken = tariffs::household_bill_sums(
+        QStringLiteral("total(b.预存扣款)"), QStringLiteral("?"),
+        QStringLiteral("b.预存扣款<>0 and b.标志=1"));
+    platform::PreparedStatement bills(
+        connection, QStringLiteral("select ") + taken.own + u'+' + taken.accounts);
+    for (int i = 1; i <= 3; ++i) bills.bind_text(i, household);
+    const QList<QStringList> sum =
+        platform::statement_rows(bills, platform::OnFailure::Quiet, &out.read);
+    if (!out.read || sum.isEmpty()) {
+        out.read = false;
+        return out;
+    }
+    out.balance = platform::to_number(made[0].value(1)) - platform::to_number(sum[0].value(0));
     return out;
 }
 

@@ -159,7 +159,8 @@ bool remove_covering_bill(platform::Connection& connection, qint64 bill_number,
 }
 
 // Takes back `own`, the bill of a reading just corrected or deleted (none when the reading was
-// unbilled), and bills every unbilled reading again as the month's commit bills them. With
+// unbilled), and bills the household's unbilled readings again as the month's commit bills
+// them; the households and fee items priced at nothing go into `priced_at_nothing`. With
 // carry-over on, the bill leaves its place in the household's chain through the chain unit:
 // the later unpaid bills after the last paid one are taken back with it and billed again after
 // it, in chain order and each at its place, so each takes the carry-over of the one before as
@@ -170,7 +171,8 @@ bool remove_covering_bill(platform::Connection& connection, qint64 bill_number,
 // False with the database's text (the caller rolls back).
 bool bill_again(platform::Connection& connection, const shell::RunContext& run,
                 const CommitHooks& progress, const QString& household, const QString& fee_item,
-                const std::optional<TakenBill>& own, QString* error) {
+                const std::optional<TakenBill>& own, QString* error,
+                QList<std::pair<QString, QString>>* priced_at_nothing) {
     const auto unread = [&] {
         *error = platform::db_last_error(connection);
         return false;
@@ -228,8 +230,11 @@ bool bill_again(platform::Connection& connection, const shell::RunContext& run,
             if (!unbill_readings(connection, taken[next])) return unread();
             ++next;
         }
+        // The household's own work only: readings of other households that some run left
+        // unbilled are not billed or reduced here, under this day's carry-over and reductions,
+        // but by the commit that takes them.
         const tariffs::ReductionRunOutcome reductions =
-            tariffs::apply_all_reductions(connection, run.today());
+            tariffs::apply_all_reductions(connection, run.today(), household);
         if (!reductions.messages.empty()) {
             *error = reductions.messages.front().text;
             return false;
@@ -239,11 +244,13 @@ bool bill_again(platform::Connection& connection, const shell::RunContext& run,
         const BillingOutcome billing = bill_unbilled_readings(
             connection, run, bar,
             std::vector<BilledAgain>(again.begin() + static_cast<std::ptrdiff_t>(begin),
-                                     again.begin() + static_cast<std::ptrdiff_t>(next)));
+                                     again.begin() + static_cast<std::ptrdiff_t>(next)),
+            household);
         if (!billing.ok()) {
             *error = billing.error;
             return false;
         }
+        if (priced_at_nothing) *priced_at_nothing += billing.priced_at_nothing;
     } while (next < taken.size());
     return true;
 }
@@ -393,7 +400,9 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
             return failed(platform::db_last_error(connection));
     }
     QString error;
-    if (!bill_again(connection, run, progress, now.household, reading.fee_item, own, &error))
+    QList<std::pair<QString, QString>> priced_at_nothing;
+    if (!bill_again(connection, run, progress, now.household, reading.fee_item, own, &error,
+                    &priced_at_nothing))
         return failed(error);
     // The log row is the correction's last write, just before the commit. A failing log row may
     // end the transaction with it: the commit then fails and nothing of the correction stays,
@@ -408,6 +417,8 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
     out.ok = true;
     out.log_failed = !logged;
     out.message = QStringLiteral("修改成功！");
+    if (!priced_at_nothing.isEmpty())
+        out.message += QStringLiteral("\r\n") + unpriced_readings_text(priced_at_nothing);
     return out;
 }
 
@@ -476,6 +487,7 @@ EditOutcome delete_reading(platform::Connection& connection, qint64 id, qint64 b
     const Covered now = covered_reading(connection, id);
     if (!now.read) return failed();
     if (now.paid) return refused(QStringLiteral("该条抄表记录已经收费不能删除！"));
+    QList<std::pair<QString, QString>> priced_at_nothing;  // left unbilled by the billing again
     // A reading already gone (a stale list) deletes nothing, which is no failure.
     if (now.found) {
         if (now.bill_number != bill_number) return refused(kReadingChanged);
@@ -491,7 +503,8 @@ EditOutcome delete_reading(platform::Connection& connection, qint64 id, qint64 b
                 return failed();
             --own.readings;
             QString error;
-            if (!bill_again(connection, run, {}, now.household, now.fee_item, own, &error))
+            if (!bill_again(connection, run, {}, now.household, now.fee_item, own, &error,
+                            &priced_at_nothing))
                 return failed();
         } else {
             // Its bill goes too; the bill's other readings return to unbilled, for the next
@@ -513,6 +526,8 @@ EditOutcome delete_reading(platform::Connection& connection, qint64 id, qint64 b
     out.log_failed = !logged;
     out.ok = true;
     out.message = QStringLiteral("删除成功！");
+    if (!priced_at_nothing.isEmpty())
+        out.message += QStringLiteral("\r\n") + unpriced_readings_text(priced_at_nothing);
     return out;
 }
 
