@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <memory>
 
+#include "harness/screenshots.h"
 #include "shell/skin.h"
 #include "tariff_window_fixture.h"
 #include "tariffs/direct_entry_windows.h"
@@ -585,6 +586,7 @@ TEST_F(PriceCategories, ABoxThatIsNoNumberGetsTheCursorBack) {
         button(d, "按钮_确定")->click();
         EXPECT_EQ(d->focusWidget(), edit(d, "编辑框_基本方"));
         EXPECT_EQ(edit(d, "编辑框_基本方")->selectedText(), s("1,000"));
+        harness::screenshot(d, s("price_category_base_refused"));
         return d->result();
     });
     ui.expect_box(s("基本用量不是有效的数字，请重新输入！"));
