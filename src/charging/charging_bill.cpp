@@ -198,7 +198,11 @@ ChargingBill load_charging_bill(platform::Connection& connection, const QString&
 
 QString carry_over_after_received(const QString& received, const QString& due,
                                   const QString& reduction, const QString& prepaid) {
-    return two(platform::to_number(received) - platform::to_number(due) +
+    // 实收 as typed is read as the payment reads it (no amount: 0 until it is one); the
+    // others are the bill's own figures.
+    const double typed =
+        platform::read_typed_number(received, platform::TypedKind::Amount).value_or(0);
+    return two(typed - platform::to_number(due) +
                platform::to_number(reduction) + platform::to_number(prepaid));
 }
 

@@ -154,8 +154,11 @@ TEST(CashierArithmetic, CarryOverChangeAndCopies) {
         {"95.50", "95.80", "0.00", "0.00", "-0.30"},
         {"100.00", "95.80", "0.00", "0.00", "4.20"},
         {"", "10", "1", "2", "-7.00"},
+        // 实收 read as the payment reads it: what it refuses counts as nothing received yet.
         {"abc", "0", "0", "0", "0.00"},
-        {"10.005", "0", "0", "0", "10.01"},
+        {"10.005", "0", "0", "0", "0.00"},
+        {"1,000", "0", "0", "0", "0.00"},
+        {"９５.５", "95.80", "0.00", "0.00", "-0.30"},
     };
     for (const ArithmeticCase& c : cases)
         EXPECT_EQ(charging::carry_over_after_received(s(c.received), s(c.due), s(c.reduction),
