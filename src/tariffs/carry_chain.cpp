@@ -59,11 +59,11 @@ double carry_before(platform::Connection& connection, const QString& household, 
     static const QString head = QStringLiteral("select top 1 ") + carry_out() +
                                 QStringLiteral(" from 总收费") + carry_place_join() +
                                 QStringLiteral(" where 总收费.户号=? and 总收费.标志=1");
-    static const QString tail = QStringLiteral(" order by ") + carry_place() +
-                                QStringLiteral(" desc");
+    static const QString tail =
+        QStringLiteral(" order by ") + carry_place() + QStringLiteral(" desc");
     static const QString last = head + tail;
-    static const QString below = head + QStringLiteral(" and ") + carry_place() +
-                                 QStringLiteral("<?") + tail;
+    static const QString below =
+        head + QStringLiteral(" and ") + carry_place() + QStringLiteral("<?") + tail;
     platform::PreparedStatement statement(connection, place > 0 ? below : last);
     statement.bind_text(1, household);
     if (place > 0) statement.bind_integer(2, place);
@@ -79,11 +79,10 @@ bool carry_at(platform::Connection& connection, const QString& household, qint64
               qint64 place, PlaceCarry* carry) {
     *carry = PlaceCarry{};
     bool read = false;
-    const QString which =
-        number != 0 ? QStringLiteral("总收费.收据号=") + QString::number(number)
-                    : QStringLiteral("总收费.户号=") + sql_quote(household) +
-                          QStringLiteral(" and ") + carry_place() + QStringLiteral("=") +
-                          QString::number(place);
+    const QString which = number != 0 ? QStringLiteral("总收费.收据号=") + QString::number(number)
+                                      : QStringLiteral("总收费.户号=") + sql_quote(household) +
+                                            QStringLiteral(" and ") + carry_place() +
+                                            QStringLiteral("=") + QString::number(place);
     const QList<QStringList> own = platform::query_rows(
         connection,
         QStringLiteral("select 总收费.收据号,总收费.上月接转,总收费.本月接转,") +
@@ -113,8 +112,8 @@ bool bills_after(platform::Connection& connection, const QString& household, qin
             QStringLiteral(",总收费.收费项目,总收费.收费标志,") + carry_adjustment() +
             QStringLiteral(" from 总收费") + carry_place_join() +
             QStringLiteral(" where 总收费.标志=1 and 总收费.户号=") + sql_quote(household) +
-            QStringLiteral(" and ") + carry_place() + QStringLiteral(">") +
-            QString::number(place) + QStringLiteral(" order by 2,1"),
+            QStringLiteral(" and ") + carry_place() + QStringLiteral(">") + QString::number(place) +
+            QStringLiteral(" order by 2,1"),
         OnFailure::Quiet, &read);
     if (!read) return false;
     // A bill of several rows (another program's) is one bill, paid when any row is.
@@ -147,8 +146,8 @@ bool record_carry_place(platform::Connection& connection, qint64 number, const Q
     return false;
 }
 
-bool add_carry_adjustment(platform::Connection& connection, qint64 number,
-                          const QString& household, qint64 place, double amount, QString* error) {
+bool add_carry_adjustment(platform::Connection& connection, qint64 number, const QString& household,
+                          qint64 place, double amount, QString* error) {
     static const QString row = QStringLiteral(
         "insert or ignore into 接转位置 (收据号,户号,位置,接转调整) values (?,?,?,0)");
     static const QString add =

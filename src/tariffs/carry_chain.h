@@ -82,17 +82,17 @@ bool bills_after(platform::Connection& connection, const QString& household, qin
 bool record_carry_place(platform::Connection& connection, qint64 number, const QString& household,
                         qint64 place, QString* error);
 // Passes `amount` more through bill `number` of `household`, standing at `place`.
-bool add_carry_adjustment(platform::Connection& connection, qint64 number,
-                          const QString& household, qint64 place, double amount, QString* error);
+bool add_carry_adjustment(platform::Connection& connection, qint64 number, const QString& household,
+                          qint64 place, double amount, QString* error);
 // Forgets bill `number`'s place and the change passed through it, as its row leaves 总收费.
 bool drop_carry_place(platform::Connection& connection, qint64 number, QString* error);
 
 // A bill taken out of its place (see take_out_of_chain).
 struct ChainExit {
     QString household;
-    qint64 bill = 0;   // the bill taken out (its 收据号; it may have no 总收费 row)
-    qint64 place = 0;  // where it stood
-    PlaceCarry before;                 // the place's carry-over before
+    qint64 bill = 0;    // the bill taken out (its 收据号; it may have no 总收费 row)
+    qint64 place = 0;   // where it stood
+    PlaceCarry before;  // the place's carry-over before
     std::vector<ChainBill> again;      // later unpaid bills taken back, in chain order
     std::optional<ChainBill> through;  // the last later bill kept, if any
 };

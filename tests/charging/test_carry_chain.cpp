@@ -62,25 +62,32 @@ struct Way {
 
 using enum Step;
 const Way kWays[] = {
-    {"correction_to_the_same_values", {PayWaterKeeping, CorrectSame, CommitApril},
+    {"correction_to_the_same_values",
+     {PayWaterKeeping, CorrectSame, CommitApril},
      {PayWaterKeeping, CommitApril}},
     {"correction_to_new_values_and_back",
-     {PayWaterKeeping, CorrectNew, CorrectSame, CommitApril}, {PayWaterKeeping, CommitApril}},
-    // April enters by the commit before the corrections, and is billed again by each.
-    {"commit_before_the_corrections", {PayWaterKeeping, CommitApril, CorrectNew, CorrectSame},
+     {PayWaterKeeping, CorrectNew, CorrectSame, CommitApril},
      {PayWaterKeeping, CommitApril}},
-    {"correction_to_no_units", {PayWaterKeeping, CorrectZero, CommitApril},
+    // April enters by the commit before the corrections, and is billed again by each.
+    {"commit_before_the_corrections",
+     {PayWaterKeeping, CommitApril, CorrectNew, CorrectSame},
+     {PayWaterKeeping, CommitApril}},
+    {"correction_to_no_units",
+     {PayWaterKeeping, CorrectZero, CommitApril},
      {PayWaterKeeping, Delete, CommitApril}},
-    {"deletion_after_the_commit", {PayWaterExactly, CommitApril, Delete},
+    {"deletion_after_the_commit",
+     {PayWaterExactly, CommitApril, Delete},
      {PayWaterExactly, Delete, CommitApril}},
-    {"correction_then_deletion", {PayWaterKeeping, CorrectNew, Delete, CommitApril},
+    {"correction_then_deletion",
+     {PayWaterKeeping, CorrectNew, Delete, CommitApril},
      {PayWaterKeeping, Delete, CommitApril}},
     // Voided after the change passed through it, and paid again: the change stays with it.
     {"void_of_the_later_payment",
      {PayWaterKeeping, CorrectZero, VoidWater, PayWaterExactly, CommitApril},
      {PayWaterKeeping, CorrectZero, CommitApril}},
     // April born paid from the balance holds the change as April paid at the counter does.
-    {"payment_from_a_balance", {PayWaterExactly, DepositForApril, CommitApril, CorrectNew},
+    {"payment_from_a_balance",
+     {PayWaterExactly, DepositForApril, CommitApril, CorrectNew},
      {PayWaterExactly, CommitApril, PayAprilExactly, CorrectNew}},
 };
 
@@ -101,10 +108,12 @@ public:
         household("0001", "甲");
         account("000101", "水费", "居民");
         account("000111", "电费", "照明");
-        exec(s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
-               "(9,'居民','水费',2.5,0,0)"));
-        exec(s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
-               "(9,'照明','电费',0.6,0,0)"));
+        exec(
+            s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
+              "(9,'居民','水费',2.5,0,0)"));
+        exec(
+            s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
+              "(9,'照明','电费',0.6,0,0)"));
         exec(s("insert into 总收费 (户号,收据号,流水号,标志,收费标志,收费项目,价格类别,抄表日期,"
                "收费日期,应收金额,实收金额,本月接转) values ('0001',5,5,1,0,'水费','居民',"
                "'2024-2-1','2024-2-3',10,10,") +
@@ -165,9 +174,8 @@ public:
         request.date = QDate(2024, 3, 21);
         if (kept)
             request.carry_over = charging::CarryOverChange{
-                *kept,
-                value(s("select 本月接转 from 总收费 where 收据号=") + QString::number(bill))
-                    .toDouble()};
+                *kept, value(s("select 本月接转 from 总收费 where 收据号=") + QString::number(bill))
+                           .toDouble()};
         const charging::PaymentOutcome out = charging::take_payment(db(), request, 9);
         EXPECT_TRUE(out.done) << (out.messages.empty() ? std::string()
                                                        : out.messages.front().text.toStdString());
@@ -175,9 +183,15 @@ public:
     }
     void run(Step step) {
         switch (step) {
-            case PayWaterKeeping: water_serial = pay(water_bill(), 22.5); return;
-            case PayWaterExactly: water_serial = pay(water_bill(), std::nullopt); return;
-            case PayAprilExactly: pay(bill_of("电费", "2024-04-01"), std::nullopt); return;
+            case PayWaterKeeping:
+                water_serial = pay(water_bill(), 22.5);
+                return;
+            case PayWaterExactly:
+                water_serial = pay(water_bill(), std::nullopt);
+                return;
+            case PayAprilExactly:
+                pay(bill_of("电费", "2024-04-01"), std::nullopt);
+                return;
             case DepositForApril:
                 // April's 5.40 less what 水费 carries out to it.
                 exec(s("insert into 预存明细 (收据号,户号,预存金额,预存日期,收费人员,标志) values "
@@ -187,9 +201,12 @@ public:
             case VoidWater:
                 ASSERT_TRUE(charging::void_payment(db(), water_serial, context()).done);
                 return;
-            case CorrectSame: return correct_to(chain().march_end);
-            case CorrectNew: return correct_to(120);
-            case CorrectZero: return correct_to(0);
+            case CorrectSame:
+                return correct_to(chain().march_end);
+            case CorrectNew:
+                return correct_to(120);
+            case CorrectZero:
+                return correct_to(0);
             case Delete: {
                 const qint64 id = march_electricity_reading();
                 const reading::DeleteTarget target = reading::reading_delete_target(db(), id);
@@ -207,8 +224,9 @@ public:
 
     // The money columns of every paid valid bill, by number.
     QList<QStringList> paid_bills() {
-        return rows(s("select 收据号,应收金额,上月接转,本月接转,实收金额,预存扣款,滞纳金,减免金额 "
-                      "from 总收费 where 标志=1 and 收费标志=0 order by 收据号"));
+        return rows(
+            s("select 收据号,应收金额,上月接转,本月接转,实收金额,预存扣款,滞纳金,减免金额 "
+              "from 总收费 where 标志=1 and 收费标志=0 order by 收据号"));
     }
 
     // Runs the steps, checking after each that every bill paid before it and still paid has
@@ -234,8 +252,10 @@ public:
         return rows(
             s("select 总收费.收费项目,总收费.抄表日期,总收费.收费标志,round(") +
             tariffs::carry_adjustment() +
-            s(",2)+0.0,case when 总收费.收费标志=1 then 总收费.上月接转||'/'||总收费.本月接转||'/'||"
-              "总收费.应收金额||'/'||总收费.实收金额||'/'||总收费.预存扣款 else '' end from 总收费") +
+            s(",2)+0.0,case when 总收费.收费标志=1 then "
+              "总收费.上月接转||'/'||总收费.本月接转||'/'||"
+              "总收费.应收金额||'/'||总收费.实收金额||'/'||总收费.预存扣款 else '' end from "
+              "总收费") +
             tariffs::carry_place_join() +
             s(" where 总收费.户号='0001' and 总收费.标志=1 and 总收费.收据号<>5 order by ") +
             tariffs::carry_place());
@@ -258,11 +278,13 @@ TEST_P(CarryChainWays, EveryLaterBillCarriesTheMoneyOfItsTwin) {
     EXPECT_EQ(changed, twin);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, CarryChainWays, ::testing::Combine(::testing::ValuesIn(kChains), ::testing::ValuesIn(kWays)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Ways, CarryChainWays,
+                         ::testing::Combine(::testing::ValuesIn(kChains),
+                                            ::testing::ValuesIn(kWays)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 // Once March's 电费 reading is gone, by deletion, by a correction to no units or by a correction
 // followed by the deletion, April carries in the credit that bill had taken in, passed through
@@ -287,7 +309,9 @@ TEST_P(CarryChainFigures, AprilCarriesInTheCreditTheGoneBillHadTaken) {
 INSTANTIATE_TEST_SUITE_P(Chains, CarryChainFigures,
                          ::testing::Combine(::testing::ValuesIn(kChains),
                                             ::testing::Values(kWays[0])),
-                         [](const auto& info) { return std::string(std::get<0>(info.param).name); });
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name);
+                         });
 
 }  // namespace
 }  // namespace charging_test
