@@ -43,16 +43,6 @@ qint64 carry_place_of(platform::Connection& connection, qint64 number, bool* ok)
     return place == 0 ? number : place;
 }
 
-bool has_carry_places(platform::Connection& connection, const QString& household, bool* ok) {
-    static const QString sql = QStringLiteral("select count(*) from 接转位置 where 户号=?");
-    platform::PreparedStatement count(connection, sql);
-    count.bind_text(1, household);
-    platform::RecordSet row;
-    const bool read = count.open(row, OnFailure::Quiet);
-    if (ok) *ok = read;
-    return read && platform::recordset_field_number(row, 0) > 0;
-}
-
 double carry_before(platform::Connection& connection, const QString& household, qint64 place,
                     bool* ok) {
     // Prepared once per connection, for the last of the chain and for a place within it.

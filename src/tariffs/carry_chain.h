@@ -45,9 +45,6 @@ QString carry_adjustment();
 // --- reading the chain ------------------------------------------------------------------------
 // The place of bill `number`: its own number unless it has a row; ok false when unread.
 qint64 carry_place_of(platform::Connection& connection, qint64 number, bool* ok);
-// Whether some bill of the household stands at a place of its own or has a change passed
-// through it: otherwise the chain is simply the bills in 收据号 order.
-bool has_carry_places(platform::Connection& connection, const QString& household, bool* ok);
 // What the household's chain carries past `place` (what the bill before it carries out; 0 with
 // none); with `place` 0, what the last bill of the chain carries out, which a new bill carries
 // in. ok false when unread.
