@@ -259,6 +259,29 @@ TEST_F(ReadingEditTest, DeletionTakesTheUnpaidBillAndReturnsTheOtherReadingToUnb
     EXPECT_EQ(value(s("select 备注 from 日志管理 where 当前项目='抄表删除'")), s("户号：000101"));
 }
 
+// With carry-over on, the bill's other reading is billed again at once, at the bill's place in
+// the household's chain, as a correction of the deleted reading to no units bills it.
+TEST_F(ReadingEditTest, WithCarryOverTheDeletionBillsAsACorrectionToNothing) {
+    shell::system_parameters.personal_account = s("开启");
+    const qint64 id = id_of(s("000101"));
+    const QString money = s("select 户号,应收金额,上月接转,本月接转,实收金额,收费标志 from 总收费 "
+                            "where 标志=1");
+    QList<QStringList> corrected;
+    {
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        const auto r = reading::load_edited_reading(db(), id);
+        ASSERT_TRUE(reading::correct_reading(db(), r, r.start, r.start, 0, r.date, context()).ok);
+        corrected = rows(money);
+    }
+    ASSERT_EQ(corrected, (QList<QStringList>{{s("0001"), s("10"), s("0"), s("0"), s("10"), s("1")}}));
+    ASSERT_TRUE(reading::delete_reading(db(), id, bill, context()).ok);
+    EXPECT_EQ(rows(money), corrected);
+    EXPECT_EQ(rows(s("select 户号,是否收费 from 抄表总表")),
+              (QList<QStringList>{{s("000102"), s("1")}}));
+    EXPECT_EQ(value(s("select 位置 from 接转位置")), QString::number(bill));
+}
+
 TEST_F(ReadingEditTest, AFailedDeletionChangesNothing) {
     raw_exec("create trigger refuse before delete on 总收费 begin select raise(abort,'no'); end");
     const auto outcome = reading::delete_reading(db(), id_of(s("000101")), bill, context());
