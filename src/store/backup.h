@@ -113,6 +113,9 @@ enum class ReplaceOutcome {
     CopyFailed,    // the copy beside the live file could not be written
     SwapFailed,    // the new file could not take the live file's place, or would not open
     InUse,         // another program has the database open: it must be closed first
+    LogBeside,     // the source has a log (-wal) beside it that cannot be read with it
+    LockUnwritable,  // this user cannot write the data folder's lock file: no one can tell
+                     // whether another program uses the database
 };
 
 // Puts a copy of source in place of the main database file, only while no other program has the
