@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QString>
 #include <algorithm>
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,54 @@ ConsoleReporter::OutputOptions GetOutputOptions(bool force_no_color);
 
 namespace bench {
 
+// printf into a string.
+inline std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+inline std::string format(const char* pattern, ...) {
+    char buf[1024];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buf, sizeof buf, pattern, args);
+    va_end(args);
+    return buf;
+}
+
+// One record for the summary scripts/bench prints at its end, appended to the file it names in
+// BENCH_SUMMARY_FILE (nothing when run by hand): state, line, figure, target and the line as
+// printed, separated by tabs.
+inline void record_for_summary(const char* state, const std::string& line,
+                               const std::string& figure, const std::string& target,
+                               const std::string& printed) {
+    const char* path = std::getenv("BENCH_SUMMARY_FILE");
+    if (!path || !*path) return;
+    if (FILE* out = std::fopen(path, "a")) {
+        std::fprintf(out, "%s\t%s\t%s\t%s\t%s\n", state, line.c_str(), figure.c_str(),
+                     target.c_str(), printed.c_str());
+        std::fclose(out);
+    }
+}
+
+// Every figure held to a target is printed through here, as
+// "<line>: <figure> (<detail>; target <= <target>)", with the figure written by `shown` (a
+// printf pattern), and checked as written: a line over its target says so at its end and is
+// kept for the summary. `target` starts with the bound ("3", "200 (households)"); one that does
+// not is kept as unchecked, so that it is seen too.
+inline void print_target_line(const std::string& line, double figure, const char* shown,
+                              const std::string& detail, const char* target) {
+    const std::string written = format(shown, figure);
+    char* end = nullptr;
+    const double bound = std::strtod(target, &end);
+    const bool readable = end != target && std::isfinite(bound);
+    const double value = std::strtod(written.c_str(), nullptr);
+    const bool over = !readable || !std::isfinite(figure) || value > bound;
+    std::string printed = line + ": " + written + " (" + detail + (detail.empty() ? "" : "; ") +
+                          "target <= " + target + ")";
+    if (over) printed += readable ? "  << OVER TARGET" : "  << target not a number";
+    std::printf("%s\n", printed.c_str());
+    std::fflush(stdout);
+    record_for_summary(!readable ? "unchecked" : over ? "over" : "ok", line, written, target,
+                       printed);
+}
+
 // Keeps the time per iteration of every run, so the ratios can be printed at the end. Made after
 // benchmark::Initialize, it writes its table as the options of the command line ask (colours
 // only when asked for, or on a terminal when "auto"), as the library's own reporter would.
@@ -33,6 +85,11 @@ public:
 
     // With --benchmark_repetitions a benchmark's time is the median of its repetitions.
     void ReportRuns(const std::vector<Run>& runs) override {
+        // A run that failed has no figure: its lines would be missing without a word.
+        for (const Run& run : runs)
+            if (run.error_occurred && failed_.insert(run.benchmark_name()).second)
+                record_for_summary("failed", run.benchmark_name(), "-", "-",
+                                   run.benchmark_name() + ": " + run.error_message);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 std::vector<double>& all = repetitions_[run.benchmark_name()];
@@ -47,19 +104,24 @@ public:
     }
 
     // Prints "ratio <what>: <job/base> (<job_label> <job> ms, <base_label> <base> ms; target <=
-    // <target>)" from the runs named job and base; nothing when either did not run.
+    // <target>)" from the runs named job and base; nothing when either did not run (a failed
+    // run is in the summary already).
     void print_ratio(const char* what, const std::string& job, const char* job_label,
                      const std::string& base, const char* base_label, const char* target) const {
         const auto j = times.find(job), b = times.find(base);
         if (j == times.end() || b == times.end() || b->second <= 0) return;
-        std::printf("ratio %s: %.2f (%s %.1f ms, %s %.1f ms; target <= %s)\n", what,
-                    j->second / b->second, job_label, j->second, base_label, b->second, target);
+        const double ratio = j->second / b->second;
+        print_target_line(std::string("ratio ") + what, ratio, "%.2f",
+                          format("%s %.1f ms, %s %.1f ms", job_label, j->second, base_label,
+                                 b->second),
+                          target);
     }
 
     std::map<std::string, double> times;
 
 private:
     std::map<std::string, std::vector<double>> repetitions_;
+    std::set<std::string> failed_;
 };
 
 // Opens a database file keyed as the layer keys it, with the settings the layer runs with, or

@@ -244,14 +244,19 @@ int main(int argc, char** argv) {
         for (const auto& job : jobs) {
             const double t = time(job.name);
             if (t < 0 || copy <= 0 || check < 0) continue;
-            std::printf("ratio %s beyond the check vs plain copy+fsync at %d: %.2f (%s %.1f ms, "
-                        "integrity_check %.1f ms, copy %.1f ms; target <= 3)\n",
-                        job.what, size, (t - check) / copy, job.what, t, check, copy);
+            const double beyond = (t - check) / copy;
+            bench::print_target_line(
+                bench::format("ratio %s beyond the check vs plain copy+fsync at %d", job.what,
+                              size),
+                beyond, "%.2f",
+                bench::format("%s %.1f ms, integrity_check %.1f ms, copy %.1f ms", job.what, t,
+                              check, copy),
+                "3");
             const auto gap = job.gaps.find(size);
             if (gap != job.gaps.end())
-                std::printf("longest stretch without progress, %s at %d: %lld ms (target <= "
-                            "1000)\n",
-                            job.what, size, static_cast<long long>(gap->second));
+                bench::print_target_line(
+                    bench::format("longest stretch without progress, %s at %d", job.what, size),
+                    static_cast<double>(gap->second), "%.0f ms", "", "1000");
         }
     }
     platform::clear_clock_for_tests();

@@ -1,8 +1,8 @@
 // The clerk's everyday actions after a year of history (bench_history.h), in the register of
 // 1,000 and of 200,000 households: the counter's 查询 of one household (look-up, unpaid test,
-// late fees, the bills with their readings and surcharge lines), its 收费 of that household's
-// bill with the log row and the receipt's print database, the same 查询 with invoice management on
-// (the open book recounted first), and the reading entry's 添加 of one
+// late fees, the bills with their readings and surcharge lines, the prepaid balance), its 收费 of
+// that household's bill with the log row and the receipt's print database, the same 查询 with
+// invoice management on (the open book recounted first), and the reading entry's 添加 of one
 // meter with 自动刷新 on over the pending batch (half the register) shown on the monthly page.
 // Each runs the functions its window runs. Prints each action's ratio of 200,000 to 1,000 and
 // of its time to the raw statements that read or write the same rows (typed columns, prepared,
@@ -85,7 +85,7 @@ void BM_CounterLookup(benchmark::State& state) {
 }
 
 // The same rows read raw: the household, its active meters, its unpaid bills, their readings
-// and surcharge lines.
+// and surcharge lines, and its prepaid balance.
 struct RawLookup {
     explicit RawLookup(sqlite3* db) {
         const char* sql[] = {
@@ -96,8 +96,11 @@ struct RawLookup {
             "where 户号 in (select 户号 from 用户表管理 where 父号=?1 union select ?1) and 标志=1 "
             "and 收费标志=1 order by 收据号",
             "select 收费项目,起方,止方,用量,价格,抄表日期 from 抄表总表 where 收据号=?",
-            "select 收费项目,附加费名称,用量,价格,金额 from 月附加费 where 收据号=?"};
-        for (int k = 0; k < 5; ++k) sqlite3_prepare_v2(db, sql[k], -1, &stmt[k], nullptr);
+            "select 收费项目,附加费名称,用量,价格,金额 from 月附加费 where 收据号=?",
+            "select count(*),total(预存金额) from 预存明细 where 户号=?",
+            "select total(预存扣款) from 总收费 where 户号 in (select 户号 from 用户表管理 where "
+            "父号=?1 union select ?1) and 预存扣款<>0 and 标志=1"};
+        for (int k = 0; k < 7; ++k) sqlite3_prepare_v2(db, sql[k], -1, &stmt[k], nullptr);
     }
     ~RawLookup() {
         for (sqlite3_stmt* s : stmt) sqlite3_finalize(s);
@@ -118,6 +121,8 @@ struct RawLookup {
         const qint64 bill = run(2, h);
         run(3, bill);
         run(4, bill);
+        // The prepaid balance, whose bills are read only for a household with prepayments.
+        if (run(5, h) > 0) run(6, h);
         return bill != 0;
     }
     qint64 drain(int k) {
@@ -134,7 +139,7 @@ struct RawLookup {
         sqlite3_reset(stmt[k]);
         return first;
     }
-    sqlite3_stmt* stmt[5] = {};
+    sqlite3_stmt* stmt[7] = {};
 };
 
 void BM_CounterLookupRaw(benchmark::State& state) {

@@ -479,9 +479,12 @@ int main(int argc, char** argv) {
         // Per household, the large register should cost what the small one does.
         const double large = reporter.times[j.name + ("/" + std::to_string(large_size())) + suffix];
         const double small = reporter.times[j.name + ("/" + std::to_string(kSmall)) + suffix];
-        if (large > 0 && small > 0)
-            std::printf("ratio %s per household %d/%d: %.2f (target <= 2)\n", j.what, large_size(),
-                        kSmall, large / large_size() / (small / kSmall));
+        if (large > 0 && small > 0) {
+            const double growth = large / large_size() / (small / kSmall);
+            bench::print_target_line(
+                bench::format("ratio %s per household %d/%d", j.what, large_size(), kSmall),
+                growth, "%.2f", "", "2");
+        }
     }
     charging::batch_pay_from_prepayments_hook() = nullptr;
     platform::set_ui_backend(nullptr);

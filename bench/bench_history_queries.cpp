@@ -354,12 +354,17 @@ int main(int argc, char** argv) {
                      raw_large = per_row("BM_QueryRaw", large_size());
         if (small > 0 && large >= 0 && raw_small > 0 && raw_large > 0) {
             const double growth = large / small, raw_growth = raw_large / raw_small;
-            std::printf("ratio %s per row %d/%d over raw's: %.2f (query %.2f: %d rows %.4f ms, %d "
-                        "rows %.4f ms; raw %.2f: %.4f ms, %.4f ms; target <= 1.25)\n",
-                        kQueries[q].title, large_size(), kSmall, growth / raw_growth, growth,
-                        g_rows["BM_Query/" + std::to_string(large_size()) + "/" + std::to_string(q)],
-                        large, g_rows["BM_Query/" + std::to_string(kSmall) + "/" + std::to_string(q)],
-                        small, raw_growth, raw_large, raw_small);
+            bench::print_target_line(
+                bench::format("ratio %s per row %d/%d over raw's", kQueries[q].title, large_size(),
+                              kSmall),
+                growth / raw_growth, "%.2f",
+                bench::format(
+                    "query %.2f: %d rows %.4f ms, %d rows %.4f ms; raw %.2f: %.4f ms, %.4f ms",
+                    growth,
+                    g_rows["BM_Query/" + std::to_string(large_size()) + "/" + std::to_string(q)],
+                    large, g_rows["BM_Query/" + std::to_string(kSmall) + "/" + std::to_string(q)],
+                    small, raw_growth, raw_large, raw_small),
+                "1.25");
         }
     }
     shell::free_program_variables();

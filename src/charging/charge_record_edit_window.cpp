@@ -9,6 +9,7 @@
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/listview.h"
+#include "platform/money.h"
 #include "store/main_database.h"
 #include "tariffs/bills.h"
 #include "ui_charge_record_edit_window.h"
@@ -141,9 +142,11 @@ void ChargeRecordEditWindow::on_edit_save_click() {
         }
         return;
     }
-    // The amount boxes show what is stored; 实收 stays as typed.
+    // The amount boxes show what is stored (each was read whole by the save); 实收 stays as
+    // typed.
     for (QLineEdit* box : {ui->本期结余, ui->成本金额, ui->应收金额, ui->编辑框_预存扣款})
-        box->setText(platform::to_text(platform::to_number(box->text())));
+        box->setText(platform::to_text(
+            platform::read_typed_number(box->text(), platform::TypedKind::Amount).value_or(0)));
     accept();
 }
 

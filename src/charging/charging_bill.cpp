@@ -2,9 +2,10 @@
 
 #include <memory>
 
+#include "charging/prepayments.h"
 #include "platform/convert.h"
-#include "platform/money.h"
 #include "platform/db.h"
+#include "platform/money.h"
 #include "platform/query.h"
 #include "tariffs/bills.h"
 #include "tariffs/household_bills.h"
@@ -94,6 +95,10 @@ QString ChargingBill::carry_out_text() const { return two(carry_out); }
 QString ChargingBill::due_text() const { return two(amount_billed - carry_in + late_fee); }
 QString ChargingBill::reduction_text() const { return two(reduction); }
 QString ChargingBill::prepaid_text() const { return two(prepaid); }
+QString ChargingBill::prepaid_debt_text() const {
+    return platform::money_negative(prepaid_debt) ? QStringLiteral("预存结余 ") + two(prepaid_debt)
+                                                  : QString();
+}
 
 ChargingBill load_charging_bill(platform::Connection& connection, const QString& household) {
     // Every statement is prepared once per connection and bound to the household or the bill:
@@ -185,12 +190,19 @@ ChargingBill load_charging_bill(platform::Connection& connection, const QString&
         bill.carry_in = platform::to_number(listed.first().value(1));
         bill.carry_out = platform::to_number(listed.last().value(2));
     }
+    const HouseholdPrepaidBalance balance = household_prepaid_balance(connection, household);
+    const double owed = platform::round_cents(balance.balance);
+    if (balance.kept && platform::money_negative(owed)) bill.prepaid_debt = owed;
     return bill;
 }
 
 QString carry_over_after_received(const QString& received, const QString& due,
                                   const QString& reduction, const QString& prepaid) {
-    return two(platform::to_number(received) - platform::to_number(due) +
+    // 实收 as typed is read as the payment reads it (no amount: 0 until it is one); the
+    // others are the bill's own figures.
+    const double typed =
+        platform::read_typed_number(received, platform::TypedKind::Amount).value_or(0);
+    return two(typed - platform::to_number(due) +
                platform::to_number(reduction) + platform::to_number(prepaid));
 }
 

@@ -49,6 +49,10 @@ struct ChargingBill {
     double prepaid = 0;             // sum 预存扣款
     double carry_in = 0;            // 上月接转 of the first bill
     double carry_out = 0;           // 本月接转 of the last bill
+    // The household's 预存结余 when it is below zero: what it owes for bills a voided deposit
+    // paid. Shown beside the figures for the cashier to ask for; it changes no figure of the
+    // bills. 0 otherwise.
+    double prepaid_debt = 0;
     // Two-decimal texts of the labels.
     QString amount_billed_text() const;
     QString to_collect_text() const;
@@ -58,10 +62,11 @@ struct ChargingBill {
     QString due_text() const;  // 应收: billed − carry-in + late fee
     QString reduction_text() const;
     QString prepaid_text() const;
+    QString prepaid_debt_text() const;  // "预存结余 -115.60", or empty without a debt
 };
 
 // The household's unpaid valid bills (its own number's and its meter accounts'), as the windows
-// list them, in 收据号 order.
+// list them, in 收据号 order, with the household's prepaid debt.
 ChargingBill load_charging_bill(platform::Connection& connection, const QString& household);
 
 // 本期结余 after the cashier changed 实收: 实收 − 应收 + 减免金额 + 预存扣款 (texts read as

@@ -310,6 +310,8 @@ void ChargingWindow::show_bill(const ChargingBill& bill) {
     ui->应收->setText(bill.due_text());
     ui->减免金额->setText(bill.reduction_text());
     ui->预存扣款->setText(bill.prepaid_text());
+    // A debt to the prepaid balance is no part of these bills: shown for the cashier to ask for.
+    ui->预存结余提示->setText(bill.prepaid_debt_text());
     // Nothing listed, nothing to charge: the bills may have been paid since the unpaid test.
     ui->收费按钮->setEnabled(!bill.bill_numbers.empty());
 }

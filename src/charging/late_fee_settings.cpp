@@ -44,7 +44,9 @@ QString late_fee_unit_caption(const QString& method) {
 }
 
 QString late_fee_value_text(const QString& typed) {
-    return platform::to_text(platform::to_number(typed));
+    // Saved only after the value was read whole (save_late_fee_settings).
+    return platform::to_text(
+        platform::read_typed_number(typed, platform::TypedKind::Number).value_or(0));
 }
 
 LateFeeForm late_fee_form_from(const shell::SystemParameters& parameters) {

@@ -121,9 +121,12 @@ VoidOutcome void_payment(platform::Connection& connection, qint64 serial,
     for (; !platform::recordset_eof(paid); platform::recordset_move_next(paid))
         sum += platform::recordset_field_number(paid, QStringLiteral("实收金额"));
 
+    // The invoice number goes with the payment it was written for: the void row keeps it, and
+    // a later payment of these bills carries its own number or, in a batch or from a balance,
+    // none, so that no invoice ever stands on two payments.
     platform::PreparedStatement unpay(
-        connection, QStringLiteral("update 总收费 set 收费标志=1,流水号=0,收费人员=NULL where "
-                                   "标志=1 and 收费标志=0 and 流水号=?"));
+        connection, QStringLiteral("update 总收费 set 收费标志=1,流水号=0,收费人员=NULL,"
+                                   "发票号=NULL where 标志=1 and 收费标志=0 and 流水号=?"));
     unpay.bind_integer(1, serial);
     qint64 changed = 0;
     if (!unpay.execute(&changed)) return failed();

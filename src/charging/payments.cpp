@@ -144,8 +144,11 @@ CashEntry cash_handed(const QString& handed_text, const QString& received_text) 
         entry.is_amount = false;
         return entry;
     }
-    entry.cash = CashHanded{platform::amount_to_fen(*handed),
-                            platform::amount_to_fen(platform::to_number(received_text))};
+    // 实收 is refused by the payment itself when it is no amount.
+    entry.cash = CashHanded{
+        platform::amount_to_fen(*handed),
+        platform::amount_to_fen(
+            platform::read_typed_number(received_text, platform::TypedKind::Amount).value_or(0))};
     return entry;
 }
 

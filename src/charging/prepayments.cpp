@@ -29,16 +29,6 @@ PrepaymentOutcome refused(const QString& text, PrepayField focus, bool select = 
     return out;
 }
 
-// Runs one statement alone in a transaction; false with the database's text in `messages`.
-bool run_committed(platform::Connection& connection, const QString& sql, Messages& messages,
-                   qint64* rows = nullptr) {
-    platform::Transaction transaction(connection);
-    if (transaction.active() && platform::db_execute(connection, sql, rows) && transaction.commit())
-        return true;
-    messages.push_back(tariffs::plain_message(platform::db_last_error(connection)));
-    return false;
-}
-
 }  // namespace
 
 bool is_receipt_cell(const QString& cell) { return cell.startsWith(kReceiptMark); }
@@ -177,8 +167,13 @@ PrepaymentOutcome modify_prepayment(platform::Connection& connection, qint64 rec
                            QStringLiteral(",收费人员=") + platform::sql_quote(form.collector) +
                            QStringLiteral(",预存日期=") + platform::date_to_quoted(form.date) +
                            QStringLiteral(" where 收据号=") + QString::number(receipt);
+    // The change and its log row are one commit.
+    platform::Transaction transaction(connection);
     qint64 changed = 0;
-    if (!run_committed(connection, update, out.messages, &changed)) return out;
+    if (!transaction.active() || !platform::db_execute(connection, update, &changed)) {
+        out.messages.push_back(tariffs::plain_message(platform::db_last_error(connection)));
+        return out;
+    }
     if (changed == 0) {
         // The row is gone: nothing was changed, so saying so would be false.
         out.messages.push_back(tariffs::info_message(QStringLiteral("修改失败，找不到收据号") +
@@ -186,15 +181,19 @@ PrepaymentOutcome modify_prepayment(platform::Connection& connection, qint64 rec
                                                      QStringLiteral("的记录！")));
         return out;
     }
+    const bool logged = shell::write_operation_log(
+        connection, context, kPrepayGroup, QStringLiteral("预存修改"),
+        QStringLiteral("修改预存户号：") + form.household + QStringLiteral(" 用户姓名：") +
+            form.name + QStringLiteral(" 预存金额：") + platform::to_text(amount) +
+            QStringLiteral("元 以前金额：") + platform::to_text(former_amount) +
+            QStringLiteral("元。"));
+    if (!transaction.commit()) {
+        out.messages.push_back(tariffs::plain_message(platform::db_last_error(connection)));
+        return out;
+    }
     out.done = true;
     out.receipt = receipt;
-    if (!shell::write_operation_log(connection, context, kPrepayGroup, QStringLiteral("预存修改"),
-                                    QStringLiteral("修改预存户号：") + form.household +
-                                        QStringLiteral(" 用户姓名：") + form.name +
-                                        QStringLiteral(" 预存金额：") + platform::to_text(amount) +
-                                        QStringLiteral("元 以前金额：") +
-                                        platform::to_text(former_amount) + QStringLiteral("元。")))
-        out.messages.push_back(tariffs::info_message(kLogFailure));
+    if (!logged) out.messages.push_back(tariffs::info_message(kLogFailure));
     out.messages.push_back(tariffs::info_message(QStringLiteral("修改成功！")));
     return out;
 }
@@ -233,25 +232,57 @@ QString prepayment_owner_refusal(platform::Connection& connection, qint64 receip
     return {};
 }
 
+HouseholdPrepaidBalance household_prepaid_balance(platform::Connection& connection,
+                                                  const QString& household) {
+    // The counter asks this of every household it shows, and most never deposited: their
+    // bills are read only for a household with prepayments.
+    HouseholdPrepaidBalance out;
+    platform::PreparedStatement deposits(
+        connection, QStringLiteral("select count(*),total(case when 标志=1 then 预存金额 end) from "
+                                   "预存明细 where 户号=?"));
+    deposits.bind_text(1, household);
+    const QList<QStringList> made =
+        platform::statement_rows(deposits, platform::OnFailure::Quiet, &out.read);
+    if (!out.read || made.isEmpty()) {
+        out.read = false;
+        return out;
+    }
+    out.kept = platform::to_number(made[0].value(0)) > 0;
+    if (!out.kept) return out;
+    const tariffs::HouseholdBillSums taken = tariffs::household_bill_sums(
+        QStringLiteral("total(b.预存扣款)"), QStringLiteral("?"),
+        QStringLiteral("b.预存扣款<>0 and b.标志=1"));
+    platform::PreparedStatement bills(
+        connection, QStringLiteral("select ") + taken.own + u'+' + taken.accounts);
+    for (int i = 1; i <= 3; ++i) bills.bind_text(i, household);
+    const QList<QStringList> sum =
+        platform::statement_rows(bills, platform::OnFailure::Quiet, &out.read);
+    if (!out.read || sum.isEmpty()) {
+        out.read = false;
+        return out;
+    }
+    out.balance = platform::to_number(made[0].value(1)) - platform::to_number(sum[0].value(0));
+    return out;
+}
+
 PrepaymentVoidEffect prepayment_void_effect(platform::Connection& connection, qint64 receipt) {
     PrepaymentVoidEffect effect;
-    // The household's balance as the balance list works it out: its valid prepayments less what
-    // every valid bill of it (its own number's and its meter accounts') took from them.
     const QList<QStringList> row = platform::query_rows(
         connection,
-        QStringLiteral("select 预存明细.预存金额,(select total(预存金额) from 预存明细 as 有效 "
-                       "where 有效.户号=预存明细.户号 and 有效.标志=1)-(select total(预存扣款) "
-                       "from 总收费 where 标志=1 and ") +
-            tariffs::households_bills_condition(QStringLiteral("select 预存明细.户号"),
-                                               QStringLiteral("总收费.户号")) +
-            QStringLiteral(") from 预存明细 where 标志=1 and 收据号=") + QString::number(receipt),
+        QStringLiteral("select 预存金额,户号 from 预存明细 where 标志=1 and 收据号=") +
+            QString::number(receipt),
         platform::OnFailure::Quiet, &effect.read);
     if (!effect.read || row.isEmpty()) return effect;
+    const HouseholdPrepaidBalance household =
+        household_prepaid_balance(connection, row[0].value(1));
+    effect.read = household.read;
+    if (!effect.read) return effect;
     effect.found = true;
     effect.amount = platform::to_number(row[0].value(0));
-    const double balance = platform::to_number(row[0].value(1));
+    const double balance = household.balance;
     // What is left of the balance is the prepayment's own money first: bills took the rest.
-    effect.paid_bills = platform::round_cents(effect.amount - std::clamp(balance, 0.0, effect.amount));
+    effect.paid_bills =
+        platform::round_cents(effect.amount - std::clamp(balance, 0.0, effect.amount));
     effect.balance_after = platform::round_cents(balance - effect.amount);
     return effect;
 }
@@ -270,16 +301,20 @@ PrepaymentVoidOutcome void_prepayment(platform::Connection& connection, qint64 r
                                       const QString& receipt_cell,
                                       const shell::RunContext& context) {
     PrepaymentVoidOutcome out;
-    // Only a valid row is voided, and only that one.
+    // Only a valid row is voided, and only that one; the void and its log row are one commit.
     platform::Transaction transaction(connection);
     qint64 changed = 0;
-    const bool stored =
+    bool stored =
         transaction.active() &&
         platform::db_execute(connection,
                              QStringLiteral("update 预存明细 set 标志=2 where 标志=1 and 收据号=") +
                                  QString::number(receipt),
                              &changed) &&
-        changed == 1 && transaction.commit();
+        changed == 1;
+    const bool logged = stored && shell::write_operation_log(
+                                      connection, context, kPrepayGroup, QStringLiteral("预存作废"),
+                                      QStringLiteral("作废收据号：") + receipt_cell);
+    stored = stored && transaction.commit();
     if (!stored) {
         transaction.rollback();
         out.messages.push_back(
@@ -288,9 +323,7 @@ PrepaymentVoidOutcome void_prepayment(platform::Connection& connection, qint64 r
         return out;
     }
     out.done = true;
-    if (!shell::write_operation_log(connection, context, kPrepayGroup, QStringLiteral("预存作废"),
-                                    QStringLiteral("作废收据号：") + receipt_cell))
-        out.messages.push_back(tariffs::info_message(kLogFailure));
+    if (!logged) out.messages.push_back(tariffs::info_message(kLogFailure));
     out.messages.push_back(
         {QStringLiteral("作废预存记录收据号【") + receipt_cell + QStringLiteral("】成功！"),
          QStringLiteral("作废成功"), false});

@@ -75,7 +75,8 @@ PrepaymentOutcome check_prepayment_form(platform::Connection& connection,
 PrepaymentOutcome take_prepayment(platform::Connection& connection, const PrepaymentForm& form,
                                   const QString& invoice_number, const shell::RunContext& context);
 
-// Changes the household, amount, collector and date of a prepayment; settles nothing.
+// Changes the household, amount, collector and date of a prepayment and writes its log row, in
+// one transaction; settles nothing.
 PrepaymentOutcome modify_prepayment(platform::Connection& connection, qint64 receipt,
                                     double former_amount, const PrepaymentForm& form,
                                     const shell::RunContext& context);
@@ -95,13 +96,26 @@ enum class RowAction { Modify, Void };
 QString prepayment_owner_refusal(platform::Connection& connection, qint64 receipt,
                                  const QString& operator_name, RowAction action);
 
+// A household's 预存结余 as the balance page works it out: its valid prepayments less what every
+// valid bill of it (its own number's and its meter accounts') took from prepayments. A void
+// leaves the bills it paid as paid, so the balance may be below zero: money the household owes.
+// A household that never made a prepayment, valid or voided, has no balance (`kept` false), as
+// the page does not list it either.
+struct HouseholdPrepaidBalance {
+    bool read = false;  // the look-up ran
+    bool kept = false;  // the household has prepayments
+    double balance = 0;
+};
+HouseholdPrepaidBalance household_prepaid_balance(platform::Connection& connection,
+                                                  const QString& household);
+
 // What voiding a valid prepayment does to its household's balance. The bills it already paid
 // stay paid: the part of it they took is no longer covered, and the balance may turn negative.
 struct PrepaymentVoidEffect {
-    bool read = false;   // the look-ups ran
-    bool found = false;  // a valid prepayment has that receipt number
-    double amount = 0;       // 预存金额 of the prepayment
-    double paid_bills = 0;   // the part of it bills already took
+    bool read = false;         // the look-ups ran
+    bool found = false;        // a valid prepayment has that receipt number
+    double amount = 0;         // 预存金额 of the prepayment
+    double paid_bills = 0;     // the part of it bills already took
     double balance_after = 0;  // the household's balance once it is void
 };
 PrepaymentVoidEffect prepayment_void_effect(platform::Connection& connection, qint64 receipt);
@@ -116,8 +130,8 @@ struct PrepaymentVoidOutcome {
     bool done = false;
     Messages messages;  // the log failure, then the result with its caption
 };
-// Marks the prepayment void (标志 2) and logs it. A receipt number without a valid row fails:
-// nothing was voided.
+// Marks the prepayment void (标志 2) and writes its log row, in one transaction. A receipt
+// number without a valid row fails: nothing was voided.
 PrepaymentVoidOutcome void_prepayment(platform::Connection& connection, qint64 receipt,
                                       const QString& receipt_cell,
                                       const shell::RunContext& context);

@@ -154,10 +154,10 @@ ReductionOutcome save_reduction_setting(platform::Connection& connection,
     if (period == kReductionCounted) {
         const ReductionField field =
             form.by_quantity ? ReductionField::QuantityTimes : ReductionField::AmountTimes;
-        const std::optional<double> count = platform::read_typed_number(times, TypedKind::Number);
+        const std::optional<double> count = platform::read_typed_number(times, TypedKind::Count);
         if (!count)
             return refused(platform::not_a_number_text(QStringLiteral("减免次数"),
-                                                       TypedKind::Number),
+                                                       TypedKind::Count),
                            field, true);
         if (*count <= platform::kMoneyTolerance) return refused(kCountTooSmall, field);
         times_text = platform::sql_number(*count);

@@ -22,8 +22,10 @@ struct Columns {
 };
 
 Columns columns_of(const HouseholdEntry& e) {
+    // The boxes were read whole before (check_household_entry); an empty one is 0.
     const auto number_text = [](const QString& text) {
-        return platform::sql_number(platform::to_number(text));
+        return platform::sql_number(
+            platform::read_typed_number(text, platform::TypedKind::Number).value_or(0));
     };
     Columns c;
     c.number = sql_quote(text_trim(e.number));
@@ -73,7 +75,7 @@ HouseholdSaveOutcome check_household_entry(const HouseholdEntry& entry) {
     // is named, not stored as 0.
     using platform::TypedKind;
     const platform::TypedBoxes typed =
-        platform::read_typed_boxes({{QStringLiteral("家庭人口"), entry.persons, TypedKind::Number},
+        platform::read_typed_boxes({{QStringLiteral("家庭人口"), entry.persons, TypedKind::Count},
                                     {QStringLiteral("物业面积"), entry.area, TypedKind::Number},
                                     {QStringLiteral("停车费"), entry.parking_fee, TypedKind::Amount}});
     if (!typed.ok()) {

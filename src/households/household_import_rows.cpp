@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "households/household_record.h"
@@ -106,17 +107,69 @@ QString cell_number_text(const RecordSet& rows, int column) {
 }
 
 // A number of the sheet is read as every typed box reads one (a plain decimal, blanks around it
-// allowed), so a cell the form would refuse is not taken from a sheet either. Empty, zero or
-// no number at all counts as no value; a text that starts like a number but is none (12abc,
-// full-width digits, an exponent) is a bad value, which the statement must not see.
+// allowed, full-width digits folded), so a cell the form would refuse is not taken from a sheet
+// either. Empty or zero counts as no value; anything else that is no number ("1,000", "12abc",
+// "abc", an exponent, a fraction where a count is meant) is a bad value, which refuses the sheet.
 enum class NumberCell { None, Value, Bad };
-NumberCell cell_number(const QString& text, double* value) {
-    if (platform::money_is_zero(platform::to_number(text))) return NumberCell::None;
-    const std::optional<double> read =
-        platform::read_typed_number(text, platform::TypedKind::Number);
+NumberCell cell_number(const QString& text, platform::TypedKind kind, double* value) {
+    if (platform::text_trim(text).isEmpty()) return NumberCell::None;
+    const std::optional<double> read = platform::read_typed_number(text, kind);
     if (!read) return NumberCell::Bad;
+    if (platform::money_is_zero(*read)) return NumberCell::None;
     *value = *read;
     return NumberCell::Value;
+}
+
+// A number column of a sheet: where it is, its title and what it holds. A required one must
+// hold a value in every row the import takes.
+struct NumberColumn {
+    int column = -1;
+    QString title;
+    platform::TypedKind kind = platform::TypedKind::Number;
+    bool required = false;
+};
+
+// The row of the sheet a row of the scratch table came from (the header is the first).
+int sheet_row(const RecordSet& rows) { return rows.position + 2; }
+
+// The cells of a sheet that a refusal lists one by one.
+constexpr int kBadCellsListed = 20;
+
+// Every number cell of the rows the import takes (`taken` says which) is read before any row is
+// written: a sheet with a cell that is no number is refused whole, each such cell named by its
+// row and column, so no import stops half-way on a bad value with the rows before it saved.
+// True when the sheet is refused.
+bool bad_number_cells(RecordSet& rows, const std::vector<NumberColumn>& columns,
+                      const std::function<bool()>& taken, ImportReport& report) {
+    QStringList bad;
+    int unlisted = 0;
+    for (platform::recordset_move_first(rows); !platform::recordset_eof(rows);
+         platform::recordset_move_next(rows)) {
+        if (is_totals_row(rows) || !taken()) continue;
+        for (const NumberColumn& c : columns) {
+            if (c.column < 0) continue;
+            const QString text = cell_number_text(rows, c.column);
+            double value = 0;
+            const NumberCell read = cell_number(text, c.kind, &value);
+            const bool empty = platform::text_trim(text).isEmpty();
+            if (read != NumberCell::Bad && !(c.required && empty)) continue;
+            if (bad.size() == kBadCellsListed) {
+                ++unlisted;
+                continue;
+            }
+            const QString cell =
+                QStringLiteral("第") + QString::number(sheet_row(rows)) + QStringLiteral("行") + c.title;
+            bad << (empty ? cell + QStringLiteral("为空")
+                          : cell + QStringLiteral("“") + text + QStringLiteral("”") +
+                                platform::not_a_number_words(c.kind));
+        }
+    }
+    platform::recordset_move_first(rows);
+    if (bad.isEmpty()) return false;
+    if (unlisted > 0)
+        bad << QStringLiteral("另有") + QString::number(unlisted) + QStringLiteral("个单元格有误");
+    report.error = QStringLiteral("表中的数字有误，没有导入任何一行：\n") + bad.join(u'\n');
+    return true;
 }
 
 // The sheet's columns titled `titles`, in that order; none, with a message naming every missing
@@ -135,9 +188,6 @@ std::vector<int> required_columns(const RecordSet& rows, const QStringList& titl
 }
 
 // ---- card numbers ------------------------------------------------------------------------
-
-// The row of the sheet a row of the scratch table came from (the header is the first).
-int sheet_row(const RecordSet& rows) { return rows.position + 2; }
 
 // The rows of a sheet whose card is refused that a message lists one by one.
 constexpr int kCardConflictsListed = 20;
@@ -259,9 +309,9 @@ bool open_scratch_table(platform::Connection& connection, RecordSet& rows, Impor
     return false;
 }
 
-// The import's rows go through the store's batch scope (whole rows or nothing of them, the
-// rows before a failing one kept, the run committed at its end); each row that went in counts
-// in the report with the household number it reports.
+// The import's rows go through the store's batch scope as one transaction: every row goes in,
+// or none does. Each row that went in counts in the report with the household number it
+// reports.
 class ImportBatch {
 public:
     ImportBatch(platform::Connection& connection, ImportReport& report)
@@ -279,18 +329,23 @@ public:
         return scope_.add(std::move(work), applied(number, std::move(also)));
     }
 
-    // Ends the run: closes the sheet's rows, applies what is pending and commits, even after a
-    // failing row. `log` writes the run's log row once every row that goes in is in, inside
-    // the run's transaction, so the rows and their log row are kept together or not at all;
-    // a run that applied no row is not logged. A failed commit leaves nothing applied. True
-    // when every row went in.
+    // Ends the run: closes the sheet's rows, applies what is pending and commits. A row that
+    // failed (or that its caller stopped on) undoes the whole run: a sheet is never left half
+    // in. `log` writes the run's log row once every row is in, inside the run's transaction,
+    // so the rows and their log row are kept together or not at all; a run that applied no row
+    // is not logged. True when every row went in.
     bool finish(RecordSet& rows, bool failed, const std::function<bool()>& log = {}) {
         platform::recordset_close(rows);
-        if (!scope_.apply_pending()) failed = true;
-        if (log && scope_.active() && report_.rows_applied > 0) report_.log_failed = !log();
-        const bool ok = scope_.finish(failed);
+        if (!failed && !scope_.apply_pending()) failed = true;
+        bool ok = false;
+        if (failed) {
+            scope_.abandon();
+        } else {
+            if (log && scope_.active() && report_.rows_applied > 0) report_.log_failed = !log();
+            ok = scope_.finish();
+        }
         if (!ok && report_.error.isEmpty()) report_.error = scope_.error();
-        if (scope_.rows_applied() == 0) {
+        if (!ok || scope_.rows_applied() == 0) {
             report_.numbers.clear();
             report_.rows_applied = 0;
             report_.log_failed = false;
@@ -386,6 +441,12 @@ ImportReport import_household_rows(platform::Connection& connection,
         if (name.isEmpty()) return std::nullopt;
         return SheetHousehold{QString(), name};
     };
+    const std::vector<NumberColumn> numbers_read = {
+        {c_persons, QStringLiteral("家庭人口"), platform::TypedKind::Count},
+        {c_area, QStringLiteral("物业面积"), platform::TypedKind::Number}};
+    if (bad_number_cells(rows, numbers_read, [&household_of] { return household_of().has_value(); },
+                         report))
+        return report;
     if (cards_refused(connection, rows, c_card, household_of, report)) return report;
 
     if (rows.row_count > 0 && wait.begin) wait.begin();
@@ -434,29 +495,15 @@ ImportReport import_household_rows(platform::Connection& connection,
         const QString name = platform::text_trim(cell_text(rows, c_name));
         if (name.isEmpty()) continue;
 
-        // A number column without a value writes 0; one that is no number stops the import.
+        // A number column without a value writes 0 (every cell was read before the first row).
         double numbers[2] = {0, 0};
-        const int number_columns[2] = {c_persons, c_area};
-        const QString number_titles[2] = {QStringLiteral("家庭人口"), QStringLiteral("物业面积")};
-        for (int i = 0; i < 2 && !failed; ++i) {
-            const QString text = cell_number_text(rows, number_columns[i]);
+        for (size_t i = 0; i < 2; ++i) {
             double value = 0;
-            switch (cell_number(text, &value)) {
-                case NumberCell::None:
-                    numbers[i] = 0;
-                    break;
-                case NumberCell::Value:
-                    // As a statement would write it: at most 13 significant digits.
-                    numbers[i] = platform::to_number(platform::sql_number(value));
-                    break;
-                case NumberCell::Bad:
-                    report.error = QStringLiteral("用户名“") + name + QStringLiteral("”的") +
-                                   number_titles[i] + QStringLiteral("不是数字：") + text;
-                    failed = true;
-                    break;
-            }
+            if (cell_number(cell_number_text(rows, numbers_read[i].column), numbers_read[i].kind,
+                            &value) == NumberCell::Value)
+                // As a statement would write it: at most 13 significant digits.
+                numbers[i] = platform::to_number(platform::sql_number(value));
         }
-        if (failed) break;
         QDate registered = cell_date(rows, c_registered);
         if (!registered.isValid()) registered = today;
         const QString category = cell_text(rows, c_category);
@@ -510,7 +557,6 @@ ImportReport import_household_rows(platform::Connection& connection,
             break;
         }
     }
-    // A bad value ends the import after the rows before it; those are logged either way.
     const auto log = [&connection, &context, &report] {
         const QString numbers =
             report.numbers.size() == 1
@@ -559,6 +605,16 @@ ImportReport modify_household_rows(platform::Connection& connection,
         if (cell_is_null(rows, c_number)) return std::nullopt;
         return SheetHousehold{cell_text(rows, c_number), QString()};
     };
+    std::vector<NumberColumn> numbers_read;
+    for (const Field& field : fields)
+        if (field.kind == Kind::Number)
+            numbers_read.push_back({field.column, QString::fromUtf16(field.title),
+                                    field.title == std::u16string_view(u"家庭人口")
+                                        ? platform::TypedKind::Count
+                                        : platform::TypedKind::Number});
+    if (bad_number_cells(rows, numbers_read, [&household_of] { return household_of().has_value(); },
+                         report))
+        return report;
     if (cards_refused(connection, rows, column_of(rows, QStringLiteral("磁卡号码")), household_of,
                       report))
         return report;
@@ -592,15 +648,10 @@ ImportReport modify_household_rows(platform::Connection& connection,
                     if (title == QStringLiteral("物业类别")) category = text;
                     break;
                 case Kind::Number: {
+                    // Every number cell was read before the first row: none is bad here.
                     double value = 0;
-                    const NumberCell kind = cell_number(text, &value);
-                    if (kind == NumberCell::Value)
+                    if (cell_number(text, platform::TypedKind::Number, &value) == NumberCell::Value)
                         assignments << title + u'=' + platform::sql_number(value);
-                    if (kind == NumberCell::Bad) {
-                        report.error = QStringLiteral("户号“") + number + QStringLiteral("”的") +
-                                       title + QStringLiteral("不是数字：") + text;
-                        failed = true;
-                    }
                     break;
                 }
                 case Kind::Date: {
@@ -632,8 +683,8 @@ ImportReport modify_household_rows(platform::Connection& connection,
             break;
         }
     }
-    // The rows applied stay also when a later row stopped the run; they are logged either way,
-    // counting the households there are (a row of a number no household has changes nothing).
+    // Logged with the rows, counting the households there are (a row of a number no household
+    // has changes nothing).
     const auto log = [&connection, &context, &report] {
         QStringList quoted;
         for (const QString& number : QSet<QString>(report.numbers.begin(), report.numbers.end()))
@@ -664,6 +715,11 @@ ImportReport sort_meter_rows(platform::Connection& connection, const shell::RunC
     if (required.empty()) return report;
     const int c_meter = required[0], c_reader = required[1], c_order = required[2];
 
+    // The order must be a whole number, and an empty cell is none.
+    if (bad_number_cells(rows, {{c_order, QStringLiteral("抄表序号"), platform::TypedKind::Count, true}},
+                         [&rows, c_meter] { return !cell_is_null(rows, c_meter); }, report))
+        return report;
+
     if (wait.begin) wait.begin();
 
     // One prepared statement for the run; the values are bound as sql_quote would write them.
@@ -679,23 +735,14 @@ ImportReport sort_meter_rows(platform::Connection& connection, const shell::RunC
         if (totals_row_passed(rows, wait, report)) continue;
         if (cell_is_null(rows, c_meter)) continue;
         const QString meter = cell_text(rows, c_meter);
-        const QString order_text = cell_number_text(rows, c_order);
-        // The reader is taken as it is; the order must be a whole number, and an empty cell is
-        // none.
-        const std::optional<double> order =
-            platform::text_trim(order_text).isEmpty()
-                ? std::nullopt
-                : platform::read_typed_number(order_text, platform::TypedKind::Number);
-        if (!order || *order != std::trunc(*order)) {
-            report.error = QStringLiteral("抄表户号“") + meter +
-                           QStringLiteral("”的抄表序号不是整数：") + order_text;
-            failed = true;
-            break;
-        }
+        // The reader is taken as it is; the order was read whole before the first row.
+        const double order = platform::read_typed_number(cell_number_text(rows, c_order),
+                                                         platform::TypedKind::Count)
+                                 .value_or(0);
         // What the row changed, set afresh each time its work runs (a failed batch is replayed)
         // and counted once it went in.
         auto changed = std::make_shared<qint64>(0);
-        auto work = [&update, changed, order = static_cast<qint64>(*order),
+        auto work = [&update, changed, order = static_cast<qint64>(order),
                      reader = platform::clean_text(cell_text(rows, c_reader)),
                      meter = platform::clean_text(meter)](platform::Connection&) {
             update.bind_integer(1, order);

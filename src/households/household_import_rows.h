@@ -9,12 +9,14 @@
 //
 // A sheet exported from one of the program's lists ends with the list's totals row; all three
 // pass over it and say so.
-// A row is applied whole or not at all: its statements run in a savepoint of their own. The
-// first row that cannot be applied (a bad value, a refused statement) ends the import with the
-// import's message; the rows before it stay. All rows run inside one transaction, committed at
-// the end, for speed. A sheet without the columns an import needs is refused before any row.
-// Values reach the statements through sql_quote and number conversion only; a number cell is
-// read as a typed box is (platform::read_typed_number).
+// A sheet goes in whole or not at all. Every number cell is read first, as a typed box is
+// (platform::read_typed_number; 家庭人口 and 抄表序号 whole numbers): a sheet with a cell that is
+// no number is refused before any row is written, each such cell named by its row and column.
+// A sheet without the columns an import needs, or with a card number another household holds,
+// is refused the same way. The rows of a sheet that passes run in one transaction: a row that
+// cannot be applied (a refused statement) ends the import with the import's message and nothing
+// of the sheet is kept. Values reach the statements through sql_quote and number conversion
+// only.
 #include <QString>
 #include <QStringList>
 #include <functional>

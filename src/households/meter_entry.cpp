@@ -41,7 +41,7 @@ MeterSaveOutcome save_meter_account(platform::Connection& connection, const Mete
     using platform::TypedKind;
     const platform::TypedBoxes typed = platform::read_typed_boxes(
         {{QStringLiteral("开始起数"), entry.start_reading, TypedKind::Number},
-         {QStringLiteral("倍率"), entry.multiplier, TypedKind::Number}});
+         {QStringLiteral("倍率"), entry.multiplier, TypedKind::Count}});
     if (!typed.ok())
         return refusal(typed.message,
                        typed.refused == 0 ? MeterField::StartReading : MeterField::Multiplier);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "households/meter_account.h"
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/money.h"
 #include "platform/query.h"
 
 namespace households {
@@ -149,7 +151,16 @@ ReadingOrderOutcome move_meter_one_place(platform::Connection& connection, qint6
 ReadingOrderOutcome move_meter_to_place(platform::Connection& connection, qint64 id,
                                         const QString& typed_place) {
     ReadingOrderOutcome outcome;
-    const double typed = std::trunc(platform::to_number(typed_place));
+    // "3号" or "1,2" is no place 3 or 1: the place is read whole, as every typed number is, and
+    // then taken to its whole part.
+    const std::optional<double> read =
+        platform::read_typed_number(typed_place, platform::TypedKind::Number);
+    if (!read) {
+        outcome.messages << platform::information(
+            platform::not_a_number_text(QStringLiteral("序号"), platform::TypedKind::Number));
+        return outcome;
+    }
+    const double typed = std::trunc(*read);
     if (typed < 1) {
         outcome.messages << platform::information(QStringLiteral("待设置的序号不能小于１。"));
         return outcome;

@@ -238,37 +238,67 @@ std::optional<double> plain_decimal(const QString& trimmed, const QRegularExpres
     return value;
 }
 
+// [0-9], not \d: the pattern sees only folded text, and no other script's digits are numbers
+// here.
 const QRegularExpression& amount_pattern() {
     static const QRegularExpression plain(
-        QStringLiteral("^[+-]?(\\d+(\\.\\d{0,2})?|\\.\\d{1,2})$"));
+        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]{0,2})?|\\.[0-9]{1,2})$"));
     return plain;
 }
 
 const QRegularExpression& reading_pattern() {
-    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    static const QRegularExpression plain(
+        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
     return plain;
 }
 
 }  // namespace
 
+QString fold_full_width_number(const QString& text) {
+    QString folded = text;
+    for (QChar& ch : folded) {
+        const char16_t u = ch.unicode();
+        if (u >= 0xFF10 && u <= 0xFF19)
+            ch = QChar(static_cast<char16_t>(u - 0xFF10 + '0'));
+        else if (u == 0xFF0E)
+            ch = QLatin1Char('.');
+        else if (u == 0xFF0B)
+            ch = QLatin1Char('+');
+        else if (u == 0xFF0D)
+            ch = QLatin1Char('-');
+    }
+    return folded;
+}
+
 std::optional<double> parse_typed_amount(const QString& text) {
-    return plain_decimal(text_trim(text), amount_pattern());
+    return plain_decimal(fold_full_width_number(text_trim(text)), amount_pattern());
 }
 
 std::optional<double> read_typed_number(const QString& text, TypedKind kind) {
-    const QString trimmed = text_trim(text);
+    const QString trimmed = fold_full_width_number(text_trim(text));
     if (trimmed.isEmpty()) return 0.0;
     const std::optional<double> value = plain_decimal(
         trimmed, kind == TypedKind::Amount ? amount_pattern() : reading_pattern());
+    if (!value) return value;
+    if (kind == TypedKind::Count && *value != std::trunc(*value)) return std::nullopt;
     // Never -0: "-0" is stored and shown as 0.
-    if (value && *value == 0.0) return 0.0;
+    if (*value == 0.0) return 0.0;
     return value;
 }
 
+QString not_a_number_words(TypedKind kind) {
+    switch (kind) {
+        case TypedKind::Amount: return QStringLiteral("不是有效的金额");
+        case TypedKind::Number: return QStringLiteral("不是有效的数字");
+        case TypedKind::Count: return QStringLiteral("不是有效的整数");
+    }
+    return {};
+}
+
 QString not_a_number_text(const QString& field, TypedKind kind) {
-    return field + (kind == TypedKind::Amount
-                        ? QStringLiteral("不是有效的金额（只能是数字，最多两位小数），请重新输入！")
-                        : QStringLiteral("不是有效的数字，请重新输入！"));
+    return field + not_a_number_words(kind) +
+           (kind == TypedKind::Amount ? QStringLiteral("（只能是数字，最多两位小数），请重新输入！")
+                                      : QStringLiteral("，请重新输入！"));
 }
 
 TypedBoxes read_typed_boxes(const std::vector<TypedBox>& boxes) {

@@ -38,24 +38,33 @@ double round_cents(double amount);
 inline constexpr double kLargestTypedAmount = 1e9;
 
 // An amount box's whole text as an amount: a plain decimal ("12", "-3.5", "0.05", ".5"), blanks
-// around it allowed, at most 2 decimals and below kLargestTypedAmount. Anything else (grouping
-// commas, exponents, trailing text, "nan", an empty box) is no amount.
+// around it allowed and full-width digits folded, at most 2 decimals and below
+// kLargestTypedAmount. Anything else (grouping commas, exponents, trailing text, "nan", an empty
+// box) is no amount.
 std::optional<double> parse_typed_amount(const QString& text);
 
-// What a typed box holds: an amount (at most two decimals) or another number, such as a
-// reading or a rate (any decimals).
-enum class TypedKind { Amount, Number };
+// What a typed box holds: an amount (at most two decimals), another number such as a reading,
+// a price or a rate (any decimals), or a count (a whole number: persons, times, a multiplier).
+enum class TypedKind { Amount, Number, Count };
 
-// Every form reads its amounts and readings through this, so "1,000", "70元" or "abc" is
-// refused as what it is rather than read as the number it starts with, or 0. The box's whole
-// text, blanks around it allowed, is a plain decimal below kLargestTypedAmount; an empty box is
-// 0, as the forms read it, so an empty box meets the form's own check of the value.
+// The text with full-width digits, point and signs (what an input method in full-width mode
+// types) turned into their plain forms; every other character is left as it is.
+QString fold_full_width_number(const QString& text);
+
+// Every form, workbook and device file reads its numbers through this, so "1,000", "70元" or
+// "abc" is refused as what it is rather than read as the number it starts with, or 0. The whole
+// text, blanks around it allowed and full-width digits, point and signs folded first, is a plain
+// decimal below kLargestTypedAmount; an empty box is 0, as the forms read it, so an empty box
+// meets the form's own check of the value.
 std::optional<double> read_typed_number(const QString& text, TypedKind kind);
 
 // The refusal of a box whose text is no number, naming its field:
 // "预存金额不是有效的金额（只能是数字，最多两位小数），请重新输入！",
-// "本月止数不是有效的数字，请重新输入！".
+// "本月止数不是有效的数字，请重新输入！", "家庭人口不是有效的整数，请重新输入！".
 QString not_a_number_text(const QString& field, TypedKind kind);
+// The same words for a cell of a file, which is named by its row and column instead:
+// "不是有效的金额", "不是有效的数字", "不是有效的整数".
+QString not_a_number_words(TypedKind kind);
 
 // One box of a form: its field's name as the refusal names it, its text and what it holds.
 struct TypedBox {

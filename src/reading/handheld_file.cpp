@@ -3,6 +3,7 @@
 #include <shapefil.h>
 
 #include <cmath>
+#include <optional>
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/money.h"
 #include "platform/query.h"
 #include "reading/reading_rules.h"
 #include "tariffs/bills.h"
@@ -270,15 +272,22 @@ private:
     QHash<QString, QString> numbers_;
 };
 
-// Whether a value goes whole into its numeric field; *number receives the value to write.
-enum class NumberFit { Fits, NotANumber, Decimals, Width };
-NumberFit numeric_fit(const SchemeField& f, const QString& value, double* number) {
+// Whether a value goes whole into its numeric field; *number receives the value to write,
+// *written its text in the file.
+enum class NumberFit { Fits, NotANumber, Changed, Decimals, Width };
+NumberFit numeric_fit(const SchemeField& f, const QString& value, double* number,
+                      QString* written_text) {
     const QString text = value.trimmed();
     bool ok = text.isEmpty();
     *number = ok ? 0 : text.toDouble(&ok);
     if (!ok || !std::isfinite(*number)) return NumberFit::NotANumber;
     // Written as shapelib writes it: fixed with the field's decimals.
     const QString written = QString::number(*number, 'f', dbf_decimals(f));
+    *written_text = written;
+    // An account or meter number is a name, not an amount: the device must get it as it
+    // stands (00012301 is not 12301), or its answer matches no account.
+    const qsizetype item = handheld_data_items().indexOf(f.item);
+    if ((item == 0 || item == 1) && !text.isEmpty() && written != text) return NumberFit::Changed;
     if (std::abs(written.toDouble() - *number) > 1e-7) return NumberFit::Decimals;
     if (written.size() > f.width) return NumberFit::Width;
     return NumberFit::Fits;
@@ -323,7 +332,8 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
             if (!category_number) category_number = &categories.of(row);
             const QString value = handheld_item_value(f.item, row, *category_number);
             double number = 0;
-            const NumberFit fit = numeric_fit(f, value, &number);
+            QString written;
+            const NumberFit fit = numeric_fit(f, value, &number, &written);
             numbers.push_back(number);
             if (fit == NumberFit::Fits) continue;
             QString text = QStringLiteral("生成抄表机数据库失败!没有生成文件。\r\n方案【") + scheme +
@@ -334,6 +344,11 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
             switch (fit) {
                 case NumberFit::NotANumber:
                     text += QStringLiteral("：它不是数值。\r\n请在方案中把该字段改为文本型后重新生成。");
+                    break;
+                case NumberFit::Changed:
+                    text += QStringLiteral("：数值型字段会把它写成“") + written +
+                            QStringLiteral("”，抄表机传回的数据将对不上。\r\n"
+                                           "请在方案中把该字段改为文本型后重新生成。");
                     break;
                 case NumberFit::Decimals:
                     text += QStringLiteral("的小数部分。\r\n请在方案中改用小数位数足够的字段类型后重新生成。");
@@ -461,11 +476,23 @@ DeviceFile read_handheld_file(platform::Connection& connection, const QString& s
         }
         DeviceRecord d;
         d.account = tariffs::half_width(platform::text_trim(from_gbk(account)));
-        const char* start = DBFReadStringAttribute(dbf, r, field[1]);
-        d.start = platform::to_number(start ? QString::fromLatin1(start) : QString());
-        const char* end = DBFReadStringAttribute(dbf, r, field[2]);
-        d.end = platform::to_number(end ? QString::fromLatin1(end) : QString());
-        out.records.push_back(d);
+        // A reading the device left blank, or wrote as no plain number, is no reading of 0 or
+        // of the number it starts with: the record is left out and named.
+        bool read = true;
+        for (int k = 1; k <= 2 && read; ++k) {
+            const char* bytes = DBFReadStringAttribute(dbf, r, field[k]);
+            const QString text = platform::text_trim(bytes ? from_gbk(bytes) : QString());
+            const std::optional<double> value =
+                text.isEmpty() ? std::nullopt
+                               : platform::read_typed_number(text, platform::TypedKind::Number);
+            if (!value) {
+                out.unread.push_back({d.account, wanted[k], text});
+                read = false;
+            } else {
+                (k == 1 ? d.start : d.end) = *value;
+            }
+        }
+        if (read) out.records.push_back(d);
     }
     DBFClose(dbf);
     out.ok = true;
@@ -594,7 +621,8 @@ ImportOutcome import_handheld_records(platform::Connection& connection,
     return out;
 }
 
-QString handheld_import_summary(const ImportOutcome& outcome, int deleted_records) {
+QString handheld_import_summary(const ImportOutcome& outcome, int deleted_records,
+                                const std::vector<UnreadRecord>& unread) {
     QStringList why;
     const auto listed = [](const QStringList& accounts) {
         constexpr int kShown = 20;
@@ -602,6 +630,15 @@ QString handheld_import_summary(const ImportOutcome& outcome, int deleted_record
         if (accounts.size() > kShown) text += QStringLiteral("等");
         return text;
     };
+    if (!unread.empty()) {
+        QStringList records;
+        for (const UnreadRecord& u : unread)
+            records << u.account + QStringLiteral("（") + u.item +
+                           (u.text.isEmpty() ? QStringLiteral("为空")
+                                             : QStringLiteral("“") + u.text + QStringLiteral("”")) +
+                           QStringLiteral("）");
+        why << QStringLiteral("读数为空或不是数字的记录%1条：").arg(unread.size()) + listed(records);
+    }
     if (!outcome.unknown_accounts.isEmpty())
         why << QStringLiteral("没有对应的抄表户号%1条：").arg(outcome.unknown_accounts.size()) +
                    listed(outcome.unknown_accounts);
@@ -623,19 +660,19 @@ QString handheld_import_summary(const ImportOutcome& outcome, int deleted_record
     if (deleted_records > 0)
         why << QStringLiteral("文件中标记为删除的记录%1条，不作为抄表数据导入。").arg(deleted_records);
 
+    const int in_file = outcome.records + deleted_records + static_cast<int>(unread.size());
     QString text;
     if (outcome.inserted > 0) {
         text = QStringLiteral("数据导入成功，已加入到手动抄表临时库。");
         if (outcome.inserted == outcome.records && why.isEmpty()) return text;
-        text += QStringLiteral("\r\n文件中共%1条记录，导入%2条，未导入%3条。")
-                    .arg(outcome.records + deleted_records)
+        text += QStringLiteral("\r\n文件中共%1条记录，本次导入%2条，跳过%3条。")
+                    .arg(in_file)
                     .arg(outcome.inserted)
-                    .arg(outcome.records + deleted_records - outcome.inserted);
+                    .arg(in_file - outcome.inserted);
     } else {
-        text = outcome.records + deleted_records == 0
-                   ? QStringLiteral("抄表机文件中没有记录，没有导入任何抄表数据！")
-                   : QStringLiteral("没有导入任何抄表数据！文件中共%1条记录，未导入%1条。")
-                         .arg(outcome.records + deleted_records);
+        text = in_file == 0 ? QStringLiteral("抄表机文件中没有记录，没有导入任何抄表数据！")
+                            : QStringLiteral("没有导入任何抄表数据！文件中共%1条记录，本次导入0条，跳过%1条。")
+                                  .arg(in_file);
     }
     for (const QString& line : why) text += QStringLiteral("\r\n") + line;
     return text;

@@ -73,7 +73,8 @@ struct ExportOutcome {
     int replaced_accounts = 0;  // rows whose texts went in with "?" for characters GBK lacks
 };
 // Writes the file at `path` (an existing one replaced), dated `today` in its header. A number
-// is never cut: a value its numeric field cannot hold whole stops the export before the file
+// is never cut, and an account or meter number never changes: a value its numeric field cannot
+// hold whole, or would write otherwise (00012301 as 12301), stops the export before the file
 // is created. A failure leaves no file behind.
 ExportOutcome export_handheld_file(platform::Connection& connection, const QString& scheme,
                                    const QString& path, const std::vector<HandheldRow>& rows,
@@ -86,15 +87,24 @@ struct DeviceRecord {
     double start = 0;
     double end = 0;
 };
+// A record left out because a reading of it is blank or no number.
+struct UnreadRecord {
+    QString account;
+    QString item;  // 上月度数 or 本月度数
+    QString text;  // as the file has it, trimmed
+};
 struct DeviceFile {
     bool ok = false;
     QString error;  // why the file was refused
     std::vector<DeviceRecord> records;
     int deleted_records = 0;  // marked deleted in the file: not readings, left out
+    std::vector<UnreadRecord> unread;
 };
 // Reads a device file laid out by the scheme. A file that is not a sound DBF table, or lacks
 // the scheme's fields for 抄表户号, 上月度数 or 本月度数, is refused whole. Records the file
-// marks deleted are left out and counted.
+// marks deleted are left out and counted. Text is GBK, as the export writes it; each reading is
+// read whole, as a typed reading is (a numeric 0 is a reading of 0), and a record whose reading
+// is blank or no number ("abc", "1,000", "70元") is left out and listed in `unread`.
 DeviceFile read_handheld_file(platform::Connection& connection, const QString& scheme,
                               const QString& path);
 
@@ -118,8 +128,10 @@ ImportOutcome import_handheld_records(platform::Connection& connection,
                                       bool clear_pending, const QDate& today,
                                       const std::function<void(int)>& progress = {});
 
-// The one box that ends an import: how many records went in, how many did not and why.
-// "数据导入成功，已加入到手动抄表临时库。" only when at least one record went in.
-QString handheld_import_summary(const ImportOutcome& outcome, int deleted_records);
+// The one box that ends an import: how many records went in, how many did not and why, with
+// the accounts ("本次导入N条，跳过M条。"). "数据导入成功，已加入到手动抄表临时库。" only when at
+// least one record went in.
+QString handheld_import_summary(const ImportOutcome& outcome, int deleted_records,
+                                const std::vector<UnreadRecord>& unread = {});
 
 }  // namespace reading

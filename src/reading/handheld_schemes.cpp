@@ -1,7 +1,10 @@
 #include "reading/handheld_schemes.h"
 
+#include <optional>
+
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/money.h"
 #include "platform/query.h"
 
 namespace reading {
@@ -151,7 +154,14 @@ SchemeOutcome save_handheld_field(platform::Connection& connection, const FieldF
         return {false, QStringLiteral("请选择方案名称!"), SchemeOutcome::Focus::SchemeCombo};
     if (form.name.isEmpty())
         return {false, QStringLiteral("请输入字段名"), SchemeOutcome::Focus::FieldName};
-    const double width = platform::to_number(form.width_text);
+    // A width is a whole count of bytes: "10字节" or "12.5" is no width of 10 or 12.
+    const std::optional<double> typed_width =
+        platform::read_typed_number(form.width_text, platform::TypedKind::Count);
+    if (!typed_width)
+        return {false,
+                platform::not_a_number_text(QStringLiteral("字段长度"), platform::TypedKind::Count),
+                SchemeOutcome::Focus::Width};
+    const double width = *typed_width;
     if (!(width > 1e-7)) return {false, QStringLiteral("请输入字段长度"), SchemeOutcome::Focus::Width};
     const QString n = platform::to_text(width);
     const FieldTypeFlags flags = field_type_flags(form.type_position, n);

@@ -372,7 +372,7 @@ void HandheldImportWindow::on_handheld_import_file_click() {
     }
     if (outcome.cleared) inform(QStringLiteral("删除临时抄表记录成功!"));
     // One box for the whole file, however many records were refused.
-    inform(handheld_import_summary(outcome, file.deleted_records));
+    inform(handheld_import_summary(outcome, file.deleted_records, file.unread));
     if (outcome.inserted == 0) return;
     accept();
     shell::MainWindow* main = shell::main_window();

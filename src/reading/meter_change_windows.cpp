@@ -162,6 +162,10 @@ void MeterChangeEntryWindow::on_meter_change_save_click() {
                 case MeterChangeOutcome::Focus::Month:
                     ui->组合框_月->setFocus();
                     break;
+                case MeterChangeOutcome::Focus::Start:
+                    ui->编辑框_换表起方->setFocus();
+                    ui->编辑框_换表起方->selectAll();
+                    break;
                 case MeterChangeOutcome::Focus::None:
                     break;
             }

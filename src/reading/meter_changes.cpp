@@ -1,9 +1,11 @@
 #include "reading/meter_changes.h"
 
 #include <cmath>
+#include <optional>
 
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/money.h"
 #include "platform/query.h"
 #include "shell/operation_log.h"
 
@@ -102,13 +104,27 @@ MeterChangeOutcome save_meter_change(platform::Connection& connection, const Met
     QString account = platform::text_trim(form.account);
     if (account.isEmpty()) return refuse(u"用户户号不能不空！", Focus::Account);
     if (form.operator_name.isEmpty()) return refuse(u"操作人员不能不空！", Focus::Operator);
-    const double year = platform::to_number(form.year_text);
+    using platform::TypedKind;
+    const std::optional<double> typed_year = platform::read_typed_number(form.year_text, TypedKind::Count);
+    if (!typed_year) {
+        out.message = platform::not_a_number_text(QStringLiteral("执行年"), TypedKind::Count);
+        out.focus = Focus::Year;
+        return out;
+    }
+    const double year = *typed_year;
     if (std::fabs(year) <= 1e-7) return refuse(u"执行年不能不空！", Focus::Year);
     if (form.month_text.isEmpty()) return refuse(u"执行月不能不空！", Focus::Month);
+    // The new meter's first reading: every later usage starts from it.
+    const std::optional<double> typed_start = platform::read_typed_number(form.start_text, TypedKind::Number);
+    if (!typed_start) {
+        out.message = platform::not_a_number_text(QStringLiteral("换表起方"), TypedKind::Number);
+        out.focus = Focus::Start;
+        return out;
+    }
 
     const QString new_number = platform::text_trim(form.new_number);
     const QString old_number = platform::text_trim(form.old_number);
-    const QString start = platform::sql_number(platform::to_number(form.start_text));
+    const QString start = platform::sql_number(*typed_start);
     const QString date = platform::date_to_sql_literal(form.change_date);
     const QString execution = platform::to_text(year) + u'-' + form.month_text;
 

@@ -70,11 +70,12 @@ struct MeterChangeForm {
 struct MeterChangeOutcome {
     enum class Result { Refused, Failed, Done } result = Result::Refused;
     QString message;
-    enum class Focus { None, Account, Operator, Year, Month } focus = Focus::None;
+    enum class Focus { None, Account, Operator, Year, Month, Start } focus = Focus::None;
     bool log_failed = false;
 };
 
-// The save: refusals for an empty number, operator, year (|year| <= 1e-7) or month; then the
+// The save: refusals for an empty number, operator, year (|year| <= 1e-7) or month, and for a
+// year or 换表起方 that is no number (read whole, as every typed number is); then the
 // change row (insert, or update that keeps 户号 and 旧表编号), the account's 计量编号 and the log
 // row. A failing statement ends it with the connection's error text (the change statement's
 // error followed by the statement).

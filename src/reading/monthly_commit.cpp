@@ -41,20 +41,39 @@ bool move_batch_to_history(platform::Connection& connection, qint64* rows, QStri
 }
 
 QStringList households_to_bill(platform::Connection& connection, const QString& fee_item,
-                               const QString& zero_usage, const QString& billing_mode, bool* ok) {
+                               const QString& zero_usage, const QString& billing_mode, bool* ok,
+                               const QString& household) {
     const bool bills_zero_usage =
         zero_usage == QStringLiteral("开启") && billing_mode == QStringLiteral("基本用量模式");
     return platform::query_column(
         connection,
         QStringLiteral("select distinct 抄表总表.父号 from 抄表总表 where 是否收费=0 ") +
             (bills_zero_usage ? QString() : QStringLiteral("and 用量>0 ")) +
-            QStringLiteral("and 父号<>'0' and 收费项目=") + platform::sql_quote(fee_item),
+            QStringLiteral("and 父号<>'0' and 收费项目=") + platform::sql_quote(fee_item) +
+            (household.isNull() ? QString()
+                                : QStringLiteral(" and 父号=") + platform::sql_quote(household)),
         platform::OnFailure::Quiet, ok);
+}
+
+QString unpriced_readings_text(const QList<std::pair<QString, QString>>& households_and_items) {
+    if (households_and_items.isEmpty()) return QString();
+    // A long list is cut short: the clerk needs the price to set, not every household.
+    constexpr qsizetype kNamed = 20;
+    QString text = QStringLiteral("以下用户的抄表计费金额为零，未生成收费记录，请检查价格设置：");
+    for (qsizetype i = 0; i < households_and_items.size() && i < kNamed; ++i)
+        text += QStringLiteral("\r\n户号【") + households_and_items[i].first +
+                QStringLiteral("】收费项目【") + households_and_items[i].second +
+                QStringLiteral("】");
+    if (households_and_items.size() > kNamed)
+        text += QStringLiteral("\r\n……共") + QString::number(households_and_items.size()) +
+                QStringLiteral("项");
+    return text;
 }
 
 BillingOutcome bill_unbilled_readings(platform::Connection& connection,
                                       const shell::RunContext& run, const CommitHooks& hooks,
-                                      const std::vector<BilledAgain>& billed_again) {
+                                      const std::vector<BilledAgain>& billed_again,
+                                      const QString& household) {
     BillingOutcome out;
     const auto show = [&](const tariffs::Messages& messages) {
         if (!hooks.show) return;
@@ -82,7 +101,7 @@ BillingOutcome bill_unbilled_readings(platform::Connection& connection,
         item.zero_usage = row.value(2);
         item.tiered = row.value(3);
         const QStringList households = households_to_bill(
-            connection, item.fee_item, item.zero_usage, item.billing_mode, &read);
+            connection, item.fee_item, item.zero_usage, item.billing_mode, &read, household);
         if (!read) {
             unread();
             out.failed_items << item.fee_item;
@@ -94,6 +113,9 @@ BillingOutcome bill_unbilled_readings(platform::Connection& connection,
             [&](const tariffs::ChargeOutcome& charge) {
                 show(charge.messages);
                 if (charge.bill_written) ++out.bills_written;
+                if (charge.covered_by_reduction) ++out.reductions_applied;
+                if (charge.priced_at_nothing)
+                    out.priced_at_nothing.push_back({charge.household, item.fee_item});
                 if (!charge.ok()) note(charge.error);
             },
             run);
@@ -152,7 +174,9 @@ CommitOutcome commit_month(platform::Connection& connection, const shell::RunCon
     call(hooks.progress_open);
     const BillingOutcome billing = bill_unbilled_readings(connection, run_context, hooks);
     out.bills_written = billing.bills_written;
+    out.reductions_applied += billing.reductions_applied;
     out.failed_items = billing.failed_items;
+    out.priced_at_nothing = billing.priced_at_nothing;
     call(hooks.progress_close);
     // The log row goes in with what it counts, or not at all; a commit that found its work
     // done leaves none.
@@ -169,12 +193,16 @@ CommitOutcome commit_month(platform::Connection& connection, const shell::RunCon
         out.billing_error = platform::db_last_error(connection);
         out.bills_written = 0;
         out.reductions_applied = 0;
+        out.priced_at_nothing.clear();
         out.moved = false;
         out.rows_moved = 0;
         out.log_failed = false;
         if (hooks.show) hooks.show(out.billing_error, false);
         return out;
     }
+    // Told once they are kept: the readings the next commit will bill once they have a price.
+    if (hooks.show && !out.priced_at_nothing.isEmpty())
+        hooks.show(unpriced_readings_text(out.priced_at_nothing), true);
     if (out.moved && hooks.after_move) hooks.after_move(true, QString());
     return out;
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "shell/run_context.h"
@@ -46,6 +47,9 @@ struct CommitOutcome {
     int bills_written = 0;
     int reductions_applied = 0;
     QStringList failed_items;  // fee items whose pass stopped on an engine failure
+    // Households and fee items whose readings are priced at nothing, left unbilled; the
+    // message naming them (unpriced_readings_text) is shown once the commit is kept.
+    QList<std::pair<QString, QString>> priced_at_nothing;
     // The log row ("抄表管理", "抄表入库", the rows moved, bills written and reductions
     // applied), written in the commit's transaction, could not be written.
     bool log_failed = false;
@@ -67,9 +71,10 @@ bool move_batch_to_history(platform::Connection& connection, qint64* rows, QStri
 // The households a fee item's pass bills: distinct 父号 of unbilled history rows of the item
 // (of positive usage unless the item bills zero usage under 基本用量模式). `ok` is false when
 // the query failed.
+// With `household` given, that household alone when it has such readings.
 QStringList households_to_bill(platform::Connection& connection, const QString& fee_item,
                                const QString& zero_usage, const QString& billing_mode,
-                               bool* ok = nullptr);
+                               bool* ok = nullptr, const QString& household = QString());
 
 // The billing of the month's commit: for every fee item in 收费项目.编号 order, the households
 // owning its unbilled readings, each billed by the engine's bill run as
@@ -90,12 +95,25 @@ struct BilledAgain {
 };
 struct BillingOutcome {
     int bills_written = 0;
+    // Households whose readings of a fee item a reduction covered in full: a reduction record
+    // each, no bill.
+    int reductions_applied = 0;
+    // Households and fee items whose readings are priced at nothing: left unbilled
+    // (unpriced_readings_text names them).
+    QList<std::pair<QString, QString>> priced_at_nothing;
     QStringList failed_items;  // fee items whose pass stopped on an engine failure
     QString error;             // the database's text of the first failure
     bool ok() const { return failed_items.isEmpty() && error.isEmpty(); }
 };
+// With `household` given, only that household's readings are billed (a correction bills its
+// own household's work, never another's readings that some run left).
 BillingOutcome bill_unbilled_readings(platform::Connection& connection,
                                       const shell::RunContext& run, const CommitHooks& hooks = {},
-                                      const std::vector<BilledAgain>& billed_again = {});
+                                      const std::vector<BilledAgain>& billed_again = {},
+                                      const QString& household = QString());
+
+// The message naming readings left unbilled because they are priced at nothing; empty when
+// there are none.
+QString unpriced_readings_text(const QList<std::pair<QString, QString>>& households_and_items);
 
 }  // namespace reading

@@ -440,12 +440,6 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
                                QStringLiteral(" where 编号=") + QString::number(reading.id),
                            1))
         return failed(platform::db_last_error(connection));
-    out.log_failed = !shell::write_operation_log(
-        connection, run, QStringLiteral("抄表管理"), QStringLiteral("抄表修改"),
-        QStringLiteral("修改抄表库户号：") + reading.meter + QStringLiteral("的抄表内容； 起数：") +
-            platform::to_text(start) + QStringLiteral(" 止数：") + platform::to_text(end) +
-            QStringLiteral(" 以前起数：") + platform::to_text(reading.start) +
-            QStringLiteral("止数：") + platform::to_text(reading.end));
     // The bills taken back: the corrected reading's own (none when it is unbilled; its 收据号
     // may be 0, or that of a bill removed before), then, with carry-over on, the household's
     // later unpaid bills. Each is billed again at its place in the household's chain.
@@ -496,6 +490,7 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
     bar.progress_maximum = progress.progress_maximum;
     bar.progress_step = progress.progress_step;
     std::size_t next = 0;
+    QList<std::pair<QString, QString>> priced_at_nothing;
     do {
         const std::size_t begin = next;
         while (next < taken.size() &&
@@ -504,19 +499,36 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
                 return failed(platform::db_last_error(connection));
             ++next;
         }
+        // The household's own work only: readings of other households that some run left
+        // unbilled are not billed or reduced here, under this day's carry-over and reductions,
+        // but by the commit that takes them.
         const tariffs::ReductionRunOutcome reductions =
-            tariffs::apply_all_reductions(connection, run.today());
+            tariffs::apply_all_reductions(connection, run.today(), now.household);
         if (!reductions.messages.empty()) return failed(reductions.messages.front().text);
         // The corrected bill is in the first pass; a later pass bills bills of later commits.
         const BillingOutcome billing = bill_unbilled_readings(
             connection, run, bar,
             std::vector<BilledAgain>(again.begin() + static_cast<std::ptrdiff_t>(begin),
-                                     again.begin() + static_cast<std::ptrdiff_t>(next)));
+                                     again.begin() + static_cast<std::ptrdiff_t>(next)),
+            now.household);
         if (!billing.ok()) return failed(billing.error);
+        priced_at_nothing += billing.priced_at_nothing;
     } while (next < taken.size());
+    // The log row is the correction's last write, just before the commit. A failing log row may
+    // end the transaction with it: the commit then fails and nothing of the correction stays,
+    // where writes after it would have gone on outside any transaction.
+    const bool logged = shell::write_operation_log(
+        connection, run, QStringLiteral("抄表管理"), QStringLiteral("抄表修改"),
+        QStringLiteral("修改抄表库户号：") + reading.meter + QStringLiteral("的抄表内容； 起数：") +
+            platform::to_text(start) + QStringLiteral(" 止数：") + platform::to_text(end) +
+            QStringLiteral(" 以前起数：") + platform::to_text(reading.start) +
+            QStringLiteral("止数：") + platform::to_text(reading.end));
     if (!transaction.commit()) return failed(platform::db_last_error(connection));
     out.ok = true;
+    out.log_failed = !logged;
     out.message = QStringLiteral("修改成功！");
+    if (!priced_at_nothing.isEmpty())
+        out.message += QStringLiteral("\r\n") + unpriced_readings_text(priced_at_nothing);
     return out;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // Correction and deletion of a committed reading that is not paid. A correction changes start,
 // end, loss and date, drops the reading's unpaid bill with its surcharge and reduction rows,
-// applies the reductions again and bills the unbilled readings again through the engine's bill
-// run, as the month's commit does; a deletion removes the reading and its unpaid bill, whose
-// other readings return to unbilled. Each runs in one transaction, and tests there that the bill
-// is still unpaid: a failure or a refusal anywhere leaves the reading and its bill as they were.
+// applies the household's reductions again and bills its unbilled readings again through the
+// engine's bill run, as the month's commit does; a deletion removes the reading and its unpaid
+// bill, whose other readings return to unbilled. Each runs in one transaction, and tests there that
+// the bill is still unpaid: a failure or a refusal anywhere leaves the reading and its bill as they
+// were.
 #include <QDate>
 #include <QString>
 
@@ -66,12 +67,13 @@ struct EditOutcome {
 inline const QString kReadingChanged = QStringLiteral("该条抄表记录已被修改,请重新查询！");
 
 // Saves the correction of `reading` (as it was loaded) to the new start, end, loss and date,
-// removes the bill that covered it, applies the reductions and bills every household's unbilled
-// readings as the month's commit bills them, all in one transaction. With carry-over on, the
-// household's later bills, when none of them is paid, are removed too and billed again after
-// it in their order, so each carries over from the one before as when first billed; the
-// corrected bill itself carries in what the bill it replaces carried in, so a later bill paid
-// meanwhile, which stays as it is, never lends it its carry-over. Refused, with nothing
+// removes the bill that covered it, applies the household's reductions and bills its unbilled
+// readings as the month's commit bills them, all in one transaction; other households' readings
+// are left to their commit. Readings priced at nothing are named after "修改成功！". With
+// carry-over on, the household's later bills, when none of them is paid, are removed too and
+// billed again after it in their order, so each carries over from the one before as when first
+// billed; the corrected bill itself carries in what the bill it replaces carried in, so a later
+// bill paid meanwhile, which stays as it is, never lends it its carry-over. Refused, with nothing
 // changed, when the bill is paid by then ("该条抄表记录已经收费不能修改！"), the reading no
 // longer carries the loaded bill number (kReadingChanged) or its meter account is gone
 // (meter_account_gone). The billing moves the progress bar through `progress` (its

@@ -6,6 +6,7 @@
 #include "lists/progress_window.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/money.h"
 #include "reading/reading_edit.h"
 #include "store/main_database.h"
 #include "ui_reading_edit_window.h"
@@ -50,9 +51,13 @@ void ReadingEditWindow::on_edit_reading_end_changed() {
 // The usage the save writes, from the boxes as they stand; empty when the meter account is gone
 // (the save then refuses).
 UsageAndLoss ReadingEditWindow::show_usage() {
-    const UsageAndLoss computed = edit_usage_and_loss(
-        store::main_connection(), reading_, platform::to_number(ui->编辑框_起->text()),
-        platform::to_number(ui->编辑框_止->text()), platform::to_number(ui->编辑框_水损->text()));
+    // While typing, a box that is no number (yet) counts as empty; the save names it.
+    const auto typed = [](const QLineEdit* box) {
+        return platform::read_typed_number(box->text(), platform::TypedKind::Number).value_or(0);
+    };
+    const UsageAndLoss computed =
+        edit_usage_and_loss(store::main_connection(), reading_, typed(ui->编辑框_起),
+                            typed(ui->编辑框_止), typed(ui->编辑框_水损));
     ui->编辑框_用量->setText(computed.account_found ? platform::to_text(computed.usage)
                                                     : QString());
     return computed;

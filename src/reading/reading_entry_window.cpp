@@ -11,6 +11,7 @@
 
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/money.h"
 #include "platform/listview.h"
 #include "reading/confirmation_sound.h"
 #include "reading/monthly_reading_page.h"
@@ -176,8 +177,10 @@ void ReadingEntryWindow::load_previous_reading() {
 void ReadingEntryWindow::on_add_reading_end_changed() {
     const std::optional<double> loss = loss_while_typing(
         store::main_connection(), ui->户号->text(), reading_entry_fee_item,
-        reading_entry_price_category, platform::to_number(ui->起方输入框->text()),
-        platform::to_number(ui->止方输入框->text()),
+        reading_entry_price_category,
+        // While typing, a box that is no number (yet) counts as empty; the save names it.
+        platform::read_typed_number(ui->起方输入框->text(), platform::TypedKind::Number).value_or(0),
+        platform::read_typed_number(ui->止方输入框->text(), platform::TypedKind::Number).value_or(0),
         meter_state_from_text(ui->组合框_水表状态->currentText()), &reading_entry_multiplier);
     if (loss) ui->编辑框_水损->setText(platform::to_text(*loss));
 }

@@ -1,6 +1,7 @@
 #include "reports/print_parameters.h"
 
 #include <array>
+#include <optional>
 
 #include "platform/convert.h"
 #include "platform/files.h"
@@ -40,7 +41,15 @@ PrintParameters load_print_parameters() {
 SaveOutcome save_print_parameters(platform::Connection& connection, int preview_index,
                                   const QString& copies_text, const shell::RunContext& context) {
     SaveOutcome out;
-    const double copies = platform::to_number(copies_text);
+    // "2张" is refused as what it is, not stored as the 2 it starts with.
+    const std::optional<double> typed =
+        platform::read_typed_number(copies_text, platform::TypedKind::Number);
+    if (!typed) {
+        out.message = platform::not_a_number_text(QStringLiteral("打印张数"), platform::TypedKind::Number);
+        out.focus_copies = true;
+        return out;
+    }
+    const double copies = *typed;
     if (!platform::money_positive(copies)) {
         out.message = QStringLiteral("打印张数不能小于0!");
         out.focus_copies = true;

@@ -43,17 +43,25 @@ Qt::Alignment qt_align(ItemAlign a) {
     return Qt::AlignLeft;
 }
 
-QFont print_font(const TemplateFont& f) {
+// The font of a template item; `stretch` narrows its characters (percent of their width).
+QFont print_font(const TemplateFont& f, int stretch = 100) {
     platform::GridFont g;
     g.Name = f.name;
     g.Size = f.size;
     g.Bold = f.bold;
-    return platform::resolve_print_font(g);
+    QFont font = platform::resolve_print_font(g);
+    if (stretch != 100) font.setStretch(stretch);
+    return font;
 }
 
 // The smallest size a text item is set at to make it fit its box, and the step down to it.
 constexpr double kSmallestPrintPoints = 6.0;
 constexpr double kPrintPointStep = 0.25;
+// Below that size a text is set narrower instead, its height kept: a company's name or an
+// address as long as the register holds then still prints whole on two lines of a box one line
+// high, where smaller type would no longer be read easily.
+constexpr int kNarrowestStretch = 75;
+constexpr int kStretchStep = 5;
 
 // Millimetres to device pixels.
 struct Scale {
@@ -136,8 +144,9 @@ private:
     }
 
     // A text too long for its box is set smaller, step by step down to a size still easily
-    // read on paper, so that a long address prints whole; what even that size cannot hold ends
-    // in "…". The painter is left with the font chosen; the text to draw is returned.
+    // read on paper, then narrower at that size, so that a long name or address prints whole;
+    // what even the narrowest type cannot hold ends in "…". The painter is left with the font
+    // chosen; the text to draw is returned.
     QString fit_text(const QRectF& box, int flags, const QString& text, const TemplateFont& font) {
         TemplateFont f = font;
         p_.setFont(print_font(f));
@@ -146,6 +155,11 @@ private:
         while (f.size > floor) {
             f.size = std::max(floor, f.size - kPrintPointStep);
             p_.setFont(print_font(f));
+            if (fits(box, flags, text)) return text;
+        }
+        for (int stretch = 100 - kStretchStep; stretch >= kNarrowestStretch;
+             stretch -= kStretchStep) {
+            p_.setFont(print_font(f, stretch));
             if (fits(box, flags, text)) return text;
         }
         // The longest beginning that fits with the ellipsis, found by halving.

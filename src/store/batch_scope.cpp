@@ -89,4 +89,12 @@ bool BatchScope::finish(bool failed) {
     return !failed;
 }
 
+void BatchScope::abandon() {
+    if (finished_) return;
+    finished_ = true;
+    rows_.clear();
+    if (active()) run_->rollback();
+    rows_applied_ = 0;
+}
+
 }  // namespace store

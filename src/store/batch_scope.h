@@ -48,6 +48,10 @@ public:
     // own (a bad value): what went in is kept, and finish returns false.
     bool finish(bool failed = false);
 
+    // Ends the run keeping nothing of it, for a run whose rows stand or fall together (an
+    // import that must not leave half a sheet in). rows_applied() is then 0.
+    void abandon();
+
     // The database's text for the failing row or commit.
     const QString& error() const { return error_; }
     qint64 rows_applied() const { return rows_applied_; }

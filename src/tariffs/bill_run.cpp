@@ -39,6 +39,7 @@ bool BillRun::add(const QString& household) {
         if (!batch_->active()) {
             // Nothing can be guarded: this household fails with the database's text, unbilled.
             ChargeOutcome out;
+            out.household = household;
             out.result = 0;
             out.error = platform::db_last_error(connection_);
             out.messages.push_back(plain_message(out.error));

@@ -61,6 +61,12 @@ QString BillWrites::text_of(Shape shape) {
                 "update 抄表总表 set 是否收费=1,收据号=?,价格=?,实收量=? where 编号=?");
         case kReductionByAmountShape: return reduction_insert(true, false);
         case kReductionByQuantityShape: return reduction_insert(false, true);
+        case kCoveredReading:
+            return QStringLiteral("update 抄表总表 set 是否收费=1,收据号=? where 编号=?");
+        case kCoverRecord:
+            return QStringLiteral(
+                "insert into 减免明细 (户号,减免金额,抄表ID,减免日期,减免用量,减免类型,收据号) "
+                "values (?,?,?,?,?,?,?)");
         case kReductionOfBoth:
         case kShapes: break;
     }
@@ -151,6 +157,25 @@ bool BillWrites::reduction(const ReductionRecord& r) {
     insert.bind_date(at++, r.date);
     insert.bind_integer(at++, r.bill_number);
     insert.bind_text(at, r.type);
+    return insert.execute();
+}
+
+bool BillWrites::covered_reading(qint64 id, qint64 number) {
+    platform::PreparedStatement& mark = statement(kCoveredReading);
+    mark.bind_integer(1, number);
+    mark.bind_integer(2, id);
+    return mark.execute();
+}
+
+bool BillWrites::cover_record(const ReductionRecord& r, double quantity) {
+    platform::PreparedStatement& insert = statement(kCoverRecord);
+    insert.bind_text(1, r.number);
+    insert.bind_number(2, r.amount);
+    insert.bind_text(3, r.reading_ids);
+    insert.bind_date(4, r.date);
+    insert.bind_number(5, quantity);
+    insert.bind_text(6, r.type);
+    insert.bind_integer(7, r.bill_number);
     return insert.execute();
 }
 
@@ -255,6 +280,33 @@ double household_balance(platform::Connection& connection, const QString& househ
     return finite(grouped_balance_of(connection, household));
 }
 
+// Readings a reduction took whole (by amount, or by quantity leaving no quantity): billed under
+// number `N` with the reduction record of what it took, no bill, as the reduction pass covers
+// readings. A failed write leaves `out` failed with the database's text.
+void cover_with_reduction(platform::Connection& connection, const QString& household,
+                          const HouseholdCharges& c, bool by_amount, const QDate& today, qint64 N,
+                          BillWrites& writes, ChargeOutcome& out) {
+    const auto failed = [&] {
+        write_failed(connection, out);
+        out.messages.push_back(plain_message(out.error));
+    };
+    if (!record_bill_number(connection, N, &out.error)) {
+        out.result = 0;
+        out.messages.push_back(plain_message(out.error));
+        return;
+    }
+    ReductionRecord record{household, by_amount ? round_cents(c.billed) : 0.0, 0, QString(),
+                           today, N, c.reduction_type};
+    for (const PricedReading& r : c.readings) {
+        record.reading_ids += QString::number(r.id) + u'|';
+        if (!writes.covered_reading(r.id, N)) return failed();
+    }
+    if (!writes.cover_record(record, by_amount ? 0.0 : finite(c.unreduced_quantity)))
+        return failed();
+    out.covered_by_reduction = true;
+    out.bill_number = N;
+}
+
 }  // namespace
 
 // One household's bill. With `own_savepoint` its writes are all or nothing by themselves;
@@ -266,6 +318,7 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
                                std::optional<double> carry_in_given, qint64 place) {
     const shell::SystemParameters& parameters = run.parameters;
     ChargeOutcome out;
+    out.household = household;
     // The writes of this bill: all of them or none; a bill that cannot have them guarded is
     // not written at all.
     std::optional<platform::Transaction> bill_run;
@@ -298,7 +351,29 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
     if (c.reduction_type == kReductionByAmount)
         reduction = finite(get_partial_reduction(connection, household, 1, kReductionByAmount));
     total = round_to(total - reduction, 2);
-    if (!money_positive(total)) return out;  // fully reduced: nothing is written
+    if (!money_positive(total)) {
+        // Nothing is left to ask. Left unbilled, the readings would be taken up by whichever
+        // run came next, under that run's carry-over and reductions, so a reduction that takes
+        // the whole bill covers them as the reduction pass covers readings: a record of what it
+        // took, the readings billed under its number, no bill. Readings priced at nothing
+        // without a reduction are a price to set: they stay unbilled, and the caller names them.
+        const bool by_amount = c.reduction_type == kReductionByAmount &&
+                               money_positive(reduction) && money_positive(billed);
+        const bool by_quantity = c.reduction_type == kReductionByQuantity &&
+                                 c.quantity_reduction > 0 && !money_positive(c.quantity) &&
+                                 money_positive(c.unreduced_quantity);
+        if (!by_amount && !by_quantity) {
+            out.priced_at_nothing = true;
+            return out;
+        }
+        cover_with_reduction(connection, household, c, by_amount, today,
+                             context.largest_bill_number + 1, writes, out);
+        if (out.covered_by_reduction && bill_run && !bill_run->commit()) {
+            commit_failed(connection, out);
+            out.covered_by_reduction = false;
+        }
+        return out;
+    }
 
     const bool personal = parameters.personal_account == kOn;
     double carry_in = 0;
@@ -368,9 +443,12 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
         out.bill_case = 'c';
         bill.carry_out = round_cents(billed - from_balance - carry_in - reduction);
         bill.prepaid_deduction = from_balance;
-    } else if (has_balance && platform::money_is_zero(asked)) {
-        // The rest rounded to nothing: what is left unasked is still owed, so it is carried as
-        // a debt (the rounding difference), under the same sign rule as every carry-over.
+    } else if (platform::money_is_zero(asked)) {
+        // The rest rounded to nothing, after the balance or without one: there is nothing to
+        // collect, so the bill is settled at birth, and what is left unasked is still owed: it
+        // is carried as a debt (the rounding difference), under the same sign rule as every
+        // carry-over. Without a bill the readings would wait for whichever run came next and be
+        // billed there under its carry-over.
         out.bill_case = 'd';
         bill.carry_out = round_cents(asked - total);
         bill.prepaid_deduction = balance;

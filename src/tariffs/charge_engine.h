@@ -38,6 +38,7 @@ struct FeeItemSwitches {
 FeeItemSwitches fee_item_switches(platform::Connection& connection, const QString& fee_item);
 
 struct ChargeOutcome {
+    QString household;  // 父号 billed
     // 1 when the run ended normally, with or without a bill; 0 when a write failed (then
     // nothing of the bill was kept). The monthly commit stops billing the fee item on 0.
     int result = 1;
@@ -47,6 +48,12 @@ struct ChargeOutcome {
     char bill_case = 0;
     qint64 bill_number = 0;     // 收据号 of the bill written
     qint64 payment_serial = 0;  // 流水号 when it was born paid
+    // No bill: a reduction of the household takes the whole of it, so its readings are covered
+    // by the reduction record, under number `bill_number`, as the reduction pass covers them.
+    bool covered_by_reduction = false;
+    // No bill and no reduction: the readings are priced at nothing (a price of 0, tiers or
+    // mixed-use shares missing). They stay unbilled, and the caller names them.
+    bool priced_at_nothing = false;
     QString error;              // the database's text of a failed write
     Messages messages;          // what to show, in order
     bool ok() const { return result == 1; }

@@ -54,6 +54,10 @@ public:
     bool priced_reading(qint64 id, qint64 bill_number, std::optional<qint64> serial,
                         double unit_price, double quantity);
     bool reduction(const ReductionRecord& record);
+    // Readings a reduction covers in full: billed under the reduction record's number, no bill,
+    // and the record with both its amount and its quantity, as the reduction pass writes them.
+    bool covered_reading(qint64 id, qint64 number);
+    bool cover_record(const ReductionRecord& record, double quantity);
 
 private:
     enum Shape {
@@ -65,6 +69,8 @@ private:
         kReductionByAmountShape,
         kReductionByQuantityShape,
         kReductionOfBoth,
+        kCoveredReading,
+        kCoverRecord,
         kShapes
     };
     static QString text_of(Shape shape);
@@ -116,6 +122,7 @@ struct HouseholdCharges {
     std::vector<PricedReading> readings;  // in 编号 order
     double readings_charge = 0;           // T from the readings alone
     double quantity = 0;                  // Q
+    double unreduced_quantity = 0;        // Q before the quantity reduction
     double surcharges = 0;                // S
     double parking = 0;
     double billed = 0;                    // 应收

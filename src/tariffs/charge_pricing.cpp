@@ -146,6 +146,7 @@ HouseholdCharges price_household(platform::Connection& connection, const QString
                 c.quantity_reduction = reduction_left;
             }
         }
+        if (money_positive(q)) c.unreduced_quantity += q;
         if (reduction_left > 0) {
             const double reduction = static_cast<double>(reduction_left);
             if (platform::money_less(reduction, q)) {

@@ -53,7 +53,10 @@ void MonthlyBaseAdjustWindow::add() {
     switch (outcome.focus) {
         case Field::Category: ui->组合框_价格类别->setFocus(); break;
         case Field::FeeItem: ui->组合框_收费项目->setFocus(); break;
-        case Field::Quantity: ui->编辑框_方数->setFocus(); break;
+        case Field::Quantity:
+            ui->编辑框_方数->setFocus();
+            if (outcome.select_text) ui->编辑框_方数->selectAll();
+            break;
         default: break;
     }
 }

@@ -1,6 +1,7 @@
 #include "tariffs/parameter_save.h"
 
 #include <cmath>
+#include <optional>
 
 #include "platform/convert.h"
 #include "platform/db.h"
@@ -67,7 +68,14 @@ ParameterForm read_parameter_form(platform::Connection& connection, ParameterFor
 Outcome save_system_parameters(platform::Connection& connection, const ParameterForm& form,
                                const shell::RunContext& context,
                                shell::SystemParameters& in_force) {
-    const double digits = platform::to_number(form.household_digits);
+    // "1,0" or "4位" is refused as what it is, not saved as the digits it starts with.
+    const std::optional<double> typed_digits =
+        platform::read_typed_number(form.household_digits, platform::TypedKind::Count);
+    if (!typed_digits)
+        return Outcome::refused(
+            platform::not_a_number_text(QStringLiteral("用户编码位数"), platform::TypedKind::Count),
+            Field::Digits, true);
+    const double digits = *typed_digits;
     if (std::fabs(digits) <= platform::kMoneyTolerance)
         return Outcome::refused(QStringLiteral("编码位数不能为0！"), Field::Digits, true);
     const QString day = whole_number_text(form.settlement_day);

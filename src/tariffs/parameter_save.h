@@ -32,7 +32,7 @@ struct ParameterForm {
 // "11". Keys without a row keep the form's values.
 ParameterForm read_parameter_form(platform::Connection& connection, ParameterForm form = {});
 
-// Checks the digits ("编码位数不能为0！" for empty, 0 or not a number), writes every key,
+// Checks the digits (a whole number, "编码位数不能为0！" for empty or 0), writes every key,
 // reads the parameters back into `in_force` (the context's with pz read again, for the caller
 // to put in force) and writes the log row. On success the outcome ends with "修改成功！";
 // in_force.organisation_name then holds the saved name.

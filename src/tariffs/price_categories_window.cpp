@@ -78,6 +78,8 @@ QWidget* PriceCategoryInfoWindow::field_box(Field field) {
         case Field::FeeItem: return ui->组合框_收费项目;
         case Field::Name: return ui->编辑框_名称;
         case Field::Price: return ui->编辑框_价格;
+        case Field::Base: return ui->编辑框_基本方;
+        case Field::Rate: return ui->编辑框_比例;
         default: return nullptr;
     }
 }

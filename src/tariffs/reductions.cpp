@@ -131,7 +131,8 @@ QString build_reduction_input_record(platform::Connection& connection, const QSt
     return fields.join(u'|');
 }
 
-ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const QDate& today) {
+ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const QDate& today,
+                                         const QString& household) {
     ReductionRunOutcome out;
     struct Setting {
         QString household;
@@ -149,6 +150,7 @@ ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const
         for (int i = 0; i < count; ++i, platform::recordset_move_next(rows)) {
             Setting s;
             s.household = half_width(platform::recordset_field_text(rows, QStringLiteral("户号")));
+            if (!household.isNull() && s.household != household) continue;
             s.type = platform::recordset_field_text(rows, QStringLiteral("减免类型"));
             s.amount = platform::recordset_field_number(rows, QStringLiteral("减免金额"));
             s.quantity = static_cast<qint64>(

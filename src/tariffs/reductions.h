@@ -21,8 +21,10 @@ struct ReductionRunOutcome {
 
 // Full permanent, partial permanent, full count-limited, partial count-limited, in this order.
 // The in-use count of a "次数" setting is taken when its pass reads the settings, so one run
-// adds at most one record per such setting. Records are dated `today`.
-ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const QDate& today);
+// adds at most one record per such setting. Records are dated `today`. With `household`
+// given, only that household's settings are applied.
+ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const QDate& today,
+                                         const QString& household = QString());
 
 // 执行减免: every setting applied, dated the context's day, in one transaction with its log row
 // ("减免管理", "执行减免", how many reduction records were written) when it wrote any. What

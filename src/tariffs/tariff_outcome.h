@@ -19,6 +19,8 @@ enum class Field {
     Category,   // the price-category drop-down
     Name,       // the name box
     Price,      // the price box
+    Base,       // the category's base-quantity box
+    Rate,       // the category's loss-rate box
     Start,      // the tier's start box
     Stop,       // the tier's stop box
     Quantity,   // the base-quantity box

@@ -1,6 +1,7 @@
 #include "tariffs/tariff_tables.h"
 
 #include <cmath>
+#include <optional>
 
 #include "platform/convert.h"
 #include "platform/db.h"
@@ -31,6 +32,23 @@ const QString kBanksLog = QStringLiteral("开户银行设置");
 
 // A number counts as not above zero within the money tolerance.
 bool not_positive(double value) { return value <= platform::kMoneyTolerance; }
+
+// The boxes of a form, read whole by the one reader of typed numbers: "2,50" is no price of 2.
+// On a refusal the outcome names the box and sends the cursor back to it.
+struct Box {
+    QString field;  // as the refusal names it
+    QString text;
+    Field focus;
+    platform::TypedKind kind = platform::TypedKind::Number;
+};
+std::optional<std::vector<double>> read_boxes(const std::vector<Box>& boxes, Outcome* refusal) {
+    std::vector<platform::TypedBox> typed;
+    for (const Box& box : boxes) typed.push_back({box.field, box.text, box.kind});
+    platform::TypedBoxes read = platform::read_typed_boxes(typed);
+    if (read.ok()) return std::move(read.values);
+    *refusal = Outcome::refused(read.message, boxes[static_cast<size_t>(read.refused)].focus, true);
+    return std::nullopt;
+}
 
 void log_change(platform::Connection& connection, const shell::RunContext& context,
                 Outcome& outcome, const QString& item, const QString& remark) {
@@ -229,11 +247,18 @@ Outcome save_price_category(platform::Connection& connection, const QString& mod
     if (platform::text_trim(fee_item).isEmpty())
         return Outcome::refused(QStringLiteral("收费项目不能为空,请选择收费项目或在收费项目设置中添加!"), Field::FeeItem);
     if (platform::text_trim(name).isEmpty()) return Outcome::refused(QStringLiteral("类别名称不能为空!"), Field::Name);
-    const double price_value = to_number(category.price);
-    if (not_positive(price_value)) return Outcome::refused(QStringLiteral("类别价格不能小于等于0!"), Field::Price);
-    const QString price = to_text(price_value);
-    const QString base = to_text(to_number(category.base));
-    const QString rate = to_text(to_number(category.rate));
+    Outcome refusal;
+    const auto typed_price = read_boxes({{QStringLiteral("类别价格"), category.price, Field::Price}}, &refusal);
+    if (!typed_price) return refusal;
+    if (not_positive(typed_price->front()))
+        return Outcome::refused(QStringLiteral("类别价格不能小于等于0!"), Field::Price);
+    const auto values = read_boxes({{QStringLiteral("基本用量"), category.base, Field::Base},
+                                    {QStringLiteral("损耗比例"), category.rate, Field::Rate}},
+                                   &refusal);
+    if (!values) return refusal;
+    const QString price = to_text(typed_price->front());
+    const QString base = to_text((*values)[0]);
+    const QString rate = to_text((*values)[1]);
 
     Outcome outcome;
     if (mode == kModeAdd) {
@@ -366,10 +391,18 @@ Outcome save_tier(platform::Connection& connection, const QString& mode, const T
                   const QString& number_text, const shell::RunContext& context) {
     if (tier.fee_item.isEmpty()) return Outcome::refused(QStringLiteral("收费项目不能为空!"), Field::FeeItem);
     if (tier.category.isEmpty()) return Outcome::refused(QStringLiteral("类别名称不能为空!"), Field::Category);
-    const double price = to_number(tier.price);
+    Outcome refusal;
+    const auto typed_price = read_boxes({{QStringLiteral("类别价格"), tier.price, Field::Price}}, &refusal);
+    if (!typed_price) return refusal;
+    const double price = typed_price->front();
     if (not_positive(price)) return Outcome::refused(QStringLiteral("类别价格不能小于等于0!"), Field::Price);
-    const double start = to_number(tier.start);
-    const double stop = to_number(tier.stop);
+    const auto bounds = read_boxes({{QStringLiteral("阶梯止数"), tier.stop, Field::Stop},
+                                    // Shown by the form itself, never typed: read all the same.
+                                    {QStringLiteral("阶梯起数"), tier.start, Field::Stop}},
+                                   &refusal);
+    if (!bounds) return refusal;
+    const double stop = (*bounds)[0];
+    const double start = (*bounds)[1];
     if (stop - start < -platform::kMoneyTolerance)
         return Outcome::refused(QStringLiteral("止量不能小于起量!"), Field::Stop, true);
 
@@ -399,7 +432,12 @@ Outcome save_tier(platform::Connection& connection, const QString& mode, const T
         return outcome;
     }
 
-    const qint64 number = static_cast<qint64>(std::llround(to_number(number_text)));
+    // The tier's number from the list: a whole number, or no tier to change.
+    const std::optional<double> typed_number =
+        platform::read_typed_number(number_text, platform::TypedKind::Count);
+    if (!typed_number)
+        return Outcome::refused(platform::not_a_number_text(QStringLiteral("阶梯序号"), platform::TypedKind::Count));
+    const qint64 number = static_cast<qint64>(*typed_number);
     const double previous_bound = platform::query_number(
         connection, QStringLiteral("select 阶梯止量,阶梯序号 from 阶梯信息 where 类别名称=") + sql_quote(tier.category) +
                         QStringLiteral(" and 收费项目=") + sql_quote(tier.fee_item) + QStringLiteral(" and 阶梯序号<") +
@@ -462,7 +500,10 @@ Outcome save_surcharge(platform::Connection& connection, const QString& mode,
         return Outcome::refused(QStringLiteral("价格类别不能为空!"), Field::Category);
     const QString name = platform::text_trim(surcharge.name);
     if (name.isEmpty()) return Outcome::refused(QStringLiteral("附加费名称不能为空!"), Field::Name);
-    const double price_value = to_number(surcharge.price);
+    Outcome refusal;
+    const auto values = read_boxes({{QStringLiteral("附加费价格"), surcharge.price, Field::Price}}, &refusal);
+    if (!values) return refusal;
+    const double price_value = values->front();
     if (not_positive(price_value)) return Outcome::refused(QStringLiteral("附加费价格不能小于等于0!"), Field::Price);
     const QString price = to_text(price_value);
     const QString where_category = QStringLiteral(" and 水价类别=") + sql_quote(surcharge.category) +
@@ -530,7 +571,10 @@ Outcome add_base_adjustment(platform::Connection& connection, const BaseAdjustme
                             const shell::RunContext& context) {
     if (window.category.isEmpty()) return Outcome::refused(QStringLiteral("请选择价格类别！"), Field::Category);
     if (window.fee_item.isEmpty()) return Outcome::refused(QStringLiteral("请选择收费项目！"), Field::FeeItem);
-    const double quantity = to_number(window.quantity);
+    Outcome refusal;
+    const auto values = read_boxes({{QStringLiteral("基本度数"), window.quantity, Field::Quantity}}, &refusal);
+    if (!values) return refusal;
+    const double quantity = values->front();
     if (not_positive(quantity)) return Outcome::refused(QStringLiteral("方数不能小于等于0！"), Field::Quantity);
     Outcome outcome;
     if (!platform::db_execute(connection,

@@ -2,7 +2,9 @@
 // the cashier's arithmetic and the household search.
 #include "charging/charging_bill.h"
 #include "charging/payments.h"
+#include "charging/prepayments.h"
 #include "charging_fixture.h"
+#include "tariffs/bills.h"
 
 namespace charging_test {
 namespace {
@@ -64,6 +66,81 @@ TEST_F(ChargingBillTest, ListsAndFiguresOfTwoBills) {
     EXPECT_EQ(b.prepaid_text(), s("2.01"));
 }
 
+// A deposit that paid 115.60 of bills is voided; next month the household owes 90.60. The
+// bills' figures ask for the 90.60 alone, as before; beside them stands the debt to the prepaid
+// balance, for the cashier to ask for.
+TEST_F(ChargingBillTest, ADebtToThePrepaidBalanceStandsBesideTheBillsFigures) {
+    bill("0001", 101, 115.60, 115.60);
+    const charging::PrepaymentOutcome deposit = charging::take_prepayment(
+        db(), {s("0001"), s("李四"), s("115.60"), QDate(2024, 3, 18), s("王五")}, QString(),
+        context());
+    ASSERT_EQ(deposit.settlement.settled.size(), 1u);
+    ASSERT_TRUE(charging::void_prepayment(db(), deposit.receipt,
+                                          tariffs::serial_display_text(deposit.receipt), context())
+                    .done);
+    bill("0001", 102, 90.60, 90.60);
+
+    const charging::ChargingBill b = charging::load_charging_bill(db(), s("0001"));
+    EXPECT_EQ(b.bill_numbers, (std::vector<qint64>{102}));
+    EXPECT_EQ(b.prepaid_debt_text(), s("预存结余 -115.60"));
+    EXPECT_EQ(b.due_text(), s("90.60"));
+    EXPECT_EQ(b.to_collect_text(), s("90.60"));
+    EXPECT_EQ(b.prepaid_text(), s("0.00"));
+    EXPECT_EQ(charging::load_charging_bill(db(), s("0003")).prepaid_debt_text(), s(""));
+}
+
+// The balance as the balance page works it out: valid deposits less what every valid bill of the
+// household (its meter accounts' included) took from deposits. No deposit at all, no balance.
+TEST_F(ChargingBillTest, PrepaidBalanceOfAHousehold) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, int>> deposits;       // 预存金额, 标志
+        std::vector<std::pair<const char*, double>> taken;  // a valid bill's 户号 and 预存扣款
+        bool kept;
+        double balance;
+        const char* debt;
+    };
+    const Case cases[] = {
+        {"no deposit", {}, {{"0001", 20}}, false, 0, ""},
+        {"deposit left", {{100, 1}}, {{"0001", 30}}, true, 70, ""},
+        {"voided deposit",
+         {{100, 2}},
+         {{"0001", 30}, {"000101", 12.5}},
+         true,
+         -42.5,
+         "预存结余 -42.50"},
+        {"valid and voided", {{20, 1}, {100, 2}}, {{"0001", 30}}, true, -10, "预存结余 -10.00"},
+        {"under a cent", {{30, 2}, {29.996, 1}}, {{"0001", 30}}, true, -0.004, ""},
+        {"another household's", {}, {{"0003", 30}}, false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(s("delete from 预存明细"));
+        exec(s("delete from 总收费"));
+        qint64 number = 1000000001;
+        for (const auto& [amount, flag] : c.deposits)
+            exec(s("insert into 预存明细 (收据号,户号,预存金额,预存日期,收费人员,标志) values (") +
+                 QString::number(number++) + s(",'0001',") + n(amount) + s(",'2024-3-1','李四',") +
+                 QString::number(flag) + u')');
+        exec(
+            s("insert into 预存明细 (收据号,户号,预存金额,预存日期,收费人员,标志) values "
+              "(1000000099,'0003',500,'2024-3-1','李四',1)"));
+        qint64 receipt = 100;
+        for (const auto& [account, taken] : c.taken) {
+            bill(account, receipt, taken, 0);
+            exec(s("update 总收费 set 收费标志=0,预存扣款=") + n(taken) + s(" where 收据号=") +
+                 QString::number(receipt++));
+        }
+        bill("0001", 200, 10, 10);
+        const charging::HouseholdPrepaidBalance balance =
+            charging::household_prepaid_balance(db(), s("0001"));
+        EXPECT_TRUE(balance.read);
+        EXPECT_EQ(balance.kept, c.kept);
+        EXPECT_NEAR(balance.balance, c.balance, 1e-9);
+        EXPECT_EQ(charging::load_charging_bill(db(), s("0001")).prepaid_debt_text(), s(c.debt));
+    }
+}
+
 struct ArithmeticCase {
     const char* received;
     const char* due;
@@ -77,8 +154,11 @@ TEST(CashierArithmetic, CarryOverChangeAndCopies) {
         {"95.50", "95.80", "0.00", "0.00", "-0.30"},
         {"100.00", "95.80", "0.00", "0.00", "4.20"},
         {"", "10", "1", "2", "-7.00"},
+        // 实收 read as the payment reads it: what it refuses counts as nothing received yet.
         {"abc", "0", "0", "0", "0.00"},
-        {"10.005", "0", "0", "0", "10.01"},
+        {"10.005", "0", "0", "0", "0.00"},
+        {"1,000", "0", "0", "0", "0.00"},
+        {"９５.５", "95.80", "0.00", "0.00", "-0.30"},
     };
     for (const ArithmeticCase& c : cases)
         EXPECT_EQ(charging::carry_over_after_received(s(c.received), s(c.due), s(c.reduction),

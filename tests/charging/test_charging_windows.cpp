@@ -450,6 +450,30 @@ TEST_F(ChargingWindows, ChangeFollowsTheAmountAsItIsTyped) {
     }
 }
 
+// A household that owes its prepaid balance (a voided deposit had paid 115.60 of an earlier bill):
+// both windows show the debt beside the figures, which still ask for the bills alone; a look-up
+// that shows no bill shows no debt either.
+TEST_F(ChargingWindows, ADebtToThePrepaidBalanceIsShownBesideTheFigures) {
+    bill("0001", 90, 115.60, 0);
+    exec(s("update 总收费 set 收费标志=0,预存扣款=115.6,收费人员='预存扣款' where 收据号=90"));
+    exec(s("insert into 预存明细 (收据号,户号,预存金额,预存日期,收费人员,标志) values "
+           "(1000000001,'0001',115.6,'2024-2-1','李四',2)"));
+    for (const bool card : {false, true}) {
+        SCOPED_TRACE(card ? "card" : "counter");
+        const std::unique_ptr<charging::ChargingWindow> w = open_with_bills_shown(card);
+        Ui::ChargingWindowForm* f = w->form();
+        EXPECT_EQ(f->预存结余提示->text(), s("预存结余 -115.60"));
+        EXPECT_EQ(f->应收->text(), s("95.80"));
+        EXPECT_EQ(f->实收->text(), s("95.50"));
+        EXPECT_EQ(f->本月结余->text(), s("-0.30"));
+        harness::screenshot(w.get(), card ? s("磁卡收费_预存欠款") : s("窗口收费_预存欠款"));
+        ui.expect_box(s("无此用户!"));
+        f->编辑框_户号->setText(s("9999"));
+        QTest::keyClick(f->编辑框_户号, Qt::Key_Return);
+        EXPECT_EQ(f->预存结余提示->text(), s(""));
+    }
+}
+
 // The log row names the household that was charged, not what the 户号 box holds when 收费 is
 // pressed: 0002 shown, 0001 typed into the box without Enter, then Tab to 收费 and Enter.
 TEST_F(ChargingWindows, LogNamesTheHouseholdCharged) {

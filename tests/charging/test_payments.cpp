@@ -266,7 +266,8 @@ TEST_F(TakePayment, CashIsReadAsMoneyAndComparedInFen) {
         {"70元", false, "", "-"},
         {"1e2", false, "", "-"},
         {"95.505", false, "", "-"},
-        {"９５.５", false, "", "-"},  // full-width digits
+        {"９５.５", true, "0.00", ""},  // full-width digits, as an input method types them
+        {"９５,５", false, "", "-"},
         {"", true, "", ""},           // the exact sum handed over
         {"95.50", true, "0.00", ""},
         {" 95.5 ", true, "0.00", ""},
@@ -318,7 +319,8 @@ TEST_F(TakePayment, AReceivedAmountThatIsNoAmountRefusesThePayment) {
     } cases[] =
         {
             {"95,50", "", false},  {"95.5元", "", false},   {"abc", "", false},
-            {"95.505", "", false}, {"９５.５", "", false},  {"1e2", "", false},
+            {"95.505", "", false}, {"９５，５", "", false}, {"1e2", "", false},
+            {"９５.５", "", true},
             {"abc", "1", false},  // both wrong: 实收 is told
             {"95.50", "", true},   {" 95.5 ", "100", true}, {nullptr, "", true},
         };

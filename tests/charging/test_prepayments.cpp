@@ -2,10 +2,12 @@
 // receipt numbers that never come back, the settlement that follows a new prepayment, changes,
 // the owner rule, voids, and the statements and rows of the 预存明细 list.
 #include <algorithm>
+#include <functional>
 
 #include "charging/prepayment_queries.h"
 #include "charging/prepayments.h"
 #include "charging_fixture.h"
+#include "harness/refused_transactions.h"
 #include "tariffs/bills.h"
 
 namespace charging_test {
@@ -202,6 +204,57 @@ TEST_F(Prepayments, AVoidKeepsTheRowAndTheBillsItPaid) {
         charging::void_prepayment(db(), 5, s("5"), context());
     EXPECT_FALSE(none.done);
     EXPECT_EQ(none.messages[0].caption, s("作废失败"));
+}
+
+// A change or a void of a prepayment and its log row go in as one commit: a failing one leaves
+// neither, a succeeding one exactly one log row, and no moment ever holds one without the other.
+TEST_F(Prepayments, AChangeOrAVoidGoesInWithItsLogRowAsOneCommit) {
+    struct Action {
+        const char* item;
+        std::function<bool()> run;
+    };
+    const Action actions[] = {
+        {"预存修改",
+         [&] {
+             return charging::modify_prepayment(db(), 1000000001, 10, form("0001", "20"), context())
+                 .done;
+         }},
+        {"预存作废",
+         [&] {
+             return charging::void_prepayment(db(), 1000000001, s("№000000001"), context()).done;
+         }},
+    };
+    const QString rows_of = s("select 预存金额,标志 from 预存明细");
+    for (const Action& action : actions) {
+        SCOPED_TRACE(action.item);
+        exec(s("delete from 预存明细"));
+        exec(s("delete from 日志管理"));
+        ASSERT_TRUE(charging::take_prepayment(db(), form("0001", "10"), QString(), context()).done);
+        const QString logged =
+            s("select count(*) from 日志管理 where 当前项目='") + s(action.item) + u'\'';
+        const QList<QStringList> before = rows(rows_of);
+        {
+            const harness::RefusedTransactions refused(db(), "COMMIT");
+            EXPECT_FALSE(action.run());
+        }
+        EXPECT_EQ(rows(rows_of), before);
+        EXPECT_EQ(count(logged), 0);
+
+        int commits = 0;
+        sqlite3_commit_hook(
+            platform::db_handle(db()),
+            [](void* counter) {
+                ++*static_cast<int*>(counter);
+                return 0;
+            },
+            &commits);
+        const bool done = action.run();
+        sqlite3_commit_hook(platform::db_handle(db()), nullptr, nullptr);
+        EXPECT_TRUE(done);
+        EXPECT_NE(rows(rows_of), before);
+        EXPECT_EQ(count(logged), 1);
+        EXPECT_EQ(commits, 1);
+    }
 }
 
 TEST_F(Prepayments, ReceiptDisplayForm) {

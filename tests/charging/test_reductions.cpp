@@ -175,7 +175,15 @@ TEST_F(Reductions, SaveRefusalsWriteNothing) {
              f.amount_period = s("次数");
              f.amount_times = s("三");
          },
-         "减免次数不是有效的数字，请重新输入！", ReductionField::AmountTimes},
+         "减免次数不是有效的整数，请重新输入！", ReductionField::AmountTimes},
+        // A count of bills is whole: 1.5 times is no setting.
+        {"counted with a fraction of a bill",
+         [](ReductionSettingForm& f) {
+             f.by_quantity = true;
+             f.quantity_period = s("次数");
+             f.quantity_times = s("1.5");
+         },
+         "减免次数不是有效的整数，请重新输入！", ReductionField::QuantityTimes},
         {"partial quantity, empty",
          [](ReductionSettingForm& f) {
              f.by_quantity = true;

@@ -2,8 +2,9 @@
 // .fods files in import_fixtures/): 批量添加 with numbers that are passed over when in use, a
 // skipped row, an empty date becoming today and a quote in a cell; 批量修改 changing only the
 // cells that hold a value and skipping the totals row; 批量排序; and the refusals: no right, no
-// file, no sheet name, a file that is no workbook, a sheet without the needed titles, a row
-// with a bad value (the rows before it stay, each whole).
+// file, no sheet name, a file that is no workbook, a sheet without the needed titles, a sheet
+// with a bad value (refused whole, each bad cell named) and a row the database refuses (the
+// sheet undone whole).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -139,38 +140,35 @@ TEST_P(Import, TheWaitWindowIsDrawnWhileTheWorkbookIsReadAndWhileTheRowsGoIn) {
         EXPECT_FALSE(w->inherits("households::WaitWindow") && w->isVisible());
 }
 
-TEST_P(Import, AddRefusesMissingTitlesAndStopsAtABadValueKeepingWholeRows) {
+TEST_P(Import, AddRefusesMissingTitlesAndASheetWithABadValueWhole) {
     const qint64 households_before = count(s("select count(*) from 用户信息表"));
     ui.expect_box(s("批量添加出错,请检查模版!"));
     run_add(workbook("households_add"), s("缺列"));
     EXPECT_EQ(count(s("select count(*) from 用户信息表")), households_before);
     EXPECT_TRUE(shown.isEmpty());
 
-    // 赵六 goes in with its account; 钱七's persons "3人" stops the import; 孙八 never comes.
-    ui.expect_box(s("批量添加出错,请检查模版!"));
+    // 钱七's persons "3人" refuses the sheet before 赵六, the row before it, goes in.
+    ui.expect_box(s("批量添加出错,请检查模版!\r\n表中的数字有误，没有导入任何一行：\n"
+                    "第3行家庭人口“3人”不是有效的整数"));
     run_add(workbook("households_add"), s("坏值"));
-    EXPECT_EQ(rows(s("select 户号,用户名,家庭人口 from 用户信息表")),
-              (QList<QStringList>{{s("0001"), s("赵六"), s("2")}}));
-    EXPECT_EQ(rows(s("select 户号,父号 from 用户表管理")),
-              (QList<QStringList>{{s("000101"), s("0001")}}));
+    EXPECT_EQ(count(s("select count(*) from 用户信息表")), households_before);
+    EXPECT_EQ(count(s("select count(*) from 用户表管理")), 0);
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);
     EXPECT_TRUE(scratch_table_exists());
 }
 
-TEST_P(Import, ARowTheDatabaseRefusesLeavesNothingHalfAndTheRowsBeforeItStay) {
-    // The property-fee account of the third household is refused: its household must not stay
-    // without it.
+TEST_P(Import, ARowTheDatabaseRefusesUndoesTheWholeSheet) {
+    // The property-fee account of the third household is refused: neither its household nor
+    // the rows before it stay, so the corrected sheet can be imported again as it is.
     exec(
         s("CREATE TRIGGER 拒绝 BEFORE INSERT ON 用户表管理 WHEN new.户号='000401' "
           "BEGIN SELECT RAISE(ABORT,'refused'); END"));
     ui.expect_box(s("批量添加出错,请检查模版!"));
     run_add(workbook("households_add"), s("Sheet1"));
-    EXPECT_EQ(rows(s("select 户号,用户名 from 用户信息表 order by 编号")),
-              (QList<QStringList>{{s("0001"), s("王小明")}, {s("0002"), s("李四")}}));
-    EXPECT_EQ(rows(s("select 户号 from 用户表管理 order by 编号")),
-              (QList<QStringList>{{s("000101")}, {s("000201")}}));
-    // The batch that failed was undone and replayed: the counts hold the two accounts only.
+    EXPECT_EQ(count(s("select count(*) from 用户信息表")), 0);
+    EXPECT_EQ(count(s("select count(*) from 用户表管理")), 0);
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);
     expect_reader_counts_fresh();
-    EXPECT_EQ(value(s("select 户数 from 抄表员户数 where 抄表人员='系统'")), s("2"));
     EXPECT_TRUE(shown.isEmpty());
 }
 
@@ -213,19 +211,20 @@ TEST_P(Import, ModifyChangesOnlyFilledCellsAndSkipsTheTotalsRow) {
     EXPECT_EQ(household("0002"), second);
 }
 
-TEST_P(Import, ModifyStopsAtARowWithNothingToChange) {
+TEST_P(Import, ModifyOfASheetWithARowWithNothingToChangeChangesNothing) {
     insert_household(s("0001"), s("王小明"));
     insert_household(s("0002"), s("李四"));
     insert_household(s("0003"), s("张三"));
-    ui.expect_box(s("批量修改出错,请检模版!"));
+    ui.expect_box(s("批量修改出错,请检模版!\r\n户号“0003”没有要修改的内容"));
     run_modify(workbook("households_modify"), s("仅户号"));
     EXPECT_EQ(rows(s("select 用户名 from 用户信息表 order by 户号")),
-              (QList<QStringList>{{s("新名字")}, {s("李四")}, {s("张三")}}));
+              (QList<QStringList>{{s("王小明")}, {s("李四")}, {s("张三")}}));
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);
     EXPECT_TRUE(shown.isEmpty());
 
     ui.expect_box(s("批量修改出错,请检模版!"));
     run_modify(workbook("households_modify"), s("缺列"));
-    EXPECT_EQ(value(s("select 用户名 from 用户信息表 where 户号='0001'")), s("新名字"));
+    EXPECT_EQ(value(s("select 用户名 from 用户信息表 where 户号='0001'")), s("王小明"));
 }
 
 TEST_P(Import, SortSetsReaderAndOrderOfTheNamedAccounts) {
@@ -248,11 +247,11 @@ TEST_P(Import, SortSetsReaderAndOrderOfTheNamedAccounts) {
                                               {s("000302"), QString(), s("4")}}));
     expect_reader_counts_fresh();
 
-    // An empty order stops at its row, with the reason after the message.
-    ui.expect_box(s("批量修改出错,请检模版!抄表户号“000102”"));
+    // An empty order refuses the sheet whole, with the reason after the message.
+    ui.expect_box(s("批量修改出错,请检模版!表中的数字有误，没有导入任何一行：\n第3行抄表序号为空"));
     run_sort(workbook("meter_order"), s("空序号"));
     EXPECT_EQ(accounts(), (QList<QStringList>{{s("000102"), s("张师傅"), s("2")},
-                                              {s("000202"), s("王师傅"), s("7")},
+                                              {s("000202"), s("张师傅"), s("1")},
                                               {s("000302"), QString(), s("4")}}));
 
     ui.expect_box(s("批量修改出错,请检模版!工作表缺少列：抄表人员"));
@@ -260,8 +259,8 @@ TEST_P(Import, SortSetsReaderAndOrderOfTheNamedAccounts) {
 }
 
 // The row writes without a window or a workbook: a scratch table in, the meter accounts
-// changed, the wait told when rows begin and after each row, and the sheet's reason on a bad
-// row with the rows before it kept.
+// changed, the wait told when rows begin and after each row, and the sheet refused whole, with
+// its reason, on a bad cell.
 class ImportRows : public HouseholdTest {};
 
 TEST_F(ImportRows, SortWritesTheRowsOfTheScratchTable) {
@@ -291,14 +290,15 @@ TEST_F(ImportRows, SortWritesTheRowsOfTheScratchTable) {
     const households::ImportReport stopped =
         households::sort_meter_rows(store::main_connection(), shell::program_context());
     EXPECT_FALSE(stopped.ok);
-    EXPECT_EQ(stopped.error, s("抄表户号“000202”的抄表序号不是整数："));
-    EXPECT_EQ(accounts(), (QList<QStringList>{{s("000102"), s("赵师傅"), s("3")},
+    EXPECT_EQ(stopped.error, s("表中的数字有误，没有导入任何一行：\n第3行抄表序号为空"));
+    EXPECT_EQ(accounts(), (QList<QStringList>{{s("000102"), s("王师傅"), s("2")},
                                               {s("000202"), s("张'师傅"), s("1")}}));
 }
 
-// A sheet's number is read as a typed box reads one: a plain decimal. A cell that holds no
-// number at all counts as none (0), one that only looks like a number (full-width digits, an
-// exponent, a unit, grouping) stops the import at its row; a number cell is its value.
+// A sheet's number is read as a typed box reads one: a plain decimal, full-width digits as the
+// digits they show, a count whole. An empty cell counts as none (0); anything else that is no
+// number (a word, an exponent, a unit, grouping, a fraction of a person) refuses the sheet,
+// naming the cell; a number cell is its value.
 TEST_F(ImportRows, NumbersAreReadAsATypedBoxReadsThem) {
     const struct {
         const char* persons;  // 家庭人口, a text cell
@@ -309,11 +309,12 @@ TEST_F(ImportRows, NumbersAreReadAsATypedBoxReadsThem) {
         {" 3 ", 80.5, "3", "80500000"},
         {"+4", 0.00005, "4", "50"},  // a tiny number cell is still a number
         {"", 0, "0", "0"},
-        {"无", 0, "0", "0"},
-        {"３", 1, nullptr, nullptr},
+        {"３", 1, "3", "1000000"},
+        {"无", 0, nullptr, nullptr},
         {"1e1", 1, nullptr, nullptr},
         {"3人", 1, nullptr, nullptr},
         {"1,000", 1, nullptr, nullptr},
+        {"12.345", 1, nullptr, nullptr},
     };
     for (const auto& c : add_cases) {
         SCOPED_TRACE(c.persons);
@@ -326,7 +327,8 @@ TEST_F(ImportRows, NumbersAreReadAsATypedBoxReadsThem) {
             households::import_household_rows(store::main_connection(), shell::program_context());
         if (!c.stored) {
             EXPECT_FALSE(report.ok);
-            EXPECT_EQ(report.error, s("用户名“甲”的家庭人口不是数字：") + s(c.persons));
+            EXPECT_EQ(report.error, s("表中的数字有误，没有导入任何一行：\n第2行家庭人口“") +
+                                        s(c.persons) + s("”不是有效的整数"));
             EXPECT_EQ(count(s("select count(*) from 用户信息表")), before);
             continue;
         }
@@ -341,7 +343,7 @@ TEST_F(ImportRows, NumbersAreReadAsATypedBoxReadsThem) {
         const char* order;   // 抄表序号
         const char* stored;  // nullptr: the import stops
     } sort_cases[] = {
-        {"3", "3"}, {" 4 ", "4"}, {"５", nullptr}, {"1e1", nullptr}, {"2.5", nullptr},
+        {"3", "3"}, {" 4 ", "4"}, {"５", "5"}, {"1e1", nullptr}, {"2.5", nullptr},
     };
     for (const auto& c : sort_cases) {
         SCOPED_TRACE(c.order);
@@ -354,11 +356,55 @@ TEST_F(ImportRows, NumbersAreReadAsATypedBoxReadsThem) {
             households::sort_meter_rows(store::main_connection(), shell::program_context());
         EXPECT_EQ(report.ok, c.stored != nullptr) << report.error.toStdString();
         if (!c.stored) {
-            EXPECT_EQ(report.error, s("抄表户号“000102”的抄表序号不是整数：") + s(c.order));
+            EXPECT_EQ(report.error, s("表中的数字有误，没有导入任何一行：\n第2行抄表序号“") +
+                                        s(c.order) + s("”不是有效的整数"));
         }
         EXPECT_EQ(value(s("select 抄表序号 from 用户表管理 where 户号='000102'")),
                   c.stored ? s(c.stored) : before);
     }
+}
+
+// A sheet with bad cells further down is refused before its first row is written, every bad
+// cell named by its row and column: nothing is added or logged, so the corrected sheet goes in
+// as it is, whole, with one log row. 批量修改 alike.
+TEST_F(ImportRows, ASheetWithBadCellsIsRefusedWholeBeforeAnyRowIsWritten) {
+    const auto add = [this](const QString& values) {
+        exec(s("drop table if exists 导入暂存表"));
+        exec(s("create table 导入暂存表 (用户名 text, 家庭人口 text, 物业面积 text)"));
+        exec(s("insert into 导入暂存表 values ") + values);
+        return households::import_household_rows(store::main_connection(),
+                                                 shell::program_context());
+    };
+    households::ImportReport report =
+        add(s("('吴一','2','80'),('周五','3','90'),('吴六','1','1,000'),('郑七','12.345','60')"));
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.error, s("表中的数字有误，没有导入任何一行：\n"
+                              "第4行物业面积“1,000”不是有效的数字\n"
+                              "第5行家庭人口“12.345”不是有效的整数"));
+    EXPECT_EQ(report.rows_applied, 0);
+    EXPECT_EQ(count(s("select count(*) from 用户信息表")), 0);
+    EXPECT_EQ(count(s("select count(*) from 用户表管理")), 0);
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);
+
+    report = add(s("('吴一','2','80'),('周五','3','90'),('吴六','1','1000'),('郑七','4','60')"));
+    EXPECT_TRUE(report.ok) << report.error.toStdString();
+    EXPECT_EQ(rows(s("select 户号,用户名,家庭人口,物业面积 from 用户信息表 order by 编号")),
+              (QList<QStringList>{{s("0001"), s("吴一"), s("2"), s("80")},
+                                  {s("0002"), s("周五"), s("3"), s("90")},
+                                  {s("0003"), s("吴六"), s("1"), s("1000")},
+                                  {s("0004"), s("郑七"), s("4"), s("60")}}));
+    EXPECT_EQ(value(s("select 备注 from 日志管理")), s("批量添加用户：添加用户4户，户号0001至0004。"));
+
+    exec(s("drop table if exists 导入暂存表"));  // a sheet that went in whole is dropped
+    exec(s("create table 导入暂存表 (户号 text, 用户名 text, 物业面积 text)"));
+    exec(s("insert into 导入暂存表 values ('0001','吴大','85'),('0002','周大','70元')"));
+    report = households::modify_household_rows(store::main_connection(), shell::program_context());
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.error,
+              s("表中的数字有误，没有导入任何一行：\n第3行物业面积“70元”不是有效的数字"));
+    EXPECT_EQ(rows(s("select 用户名,物业面积 from 用户信息表 where 户号 in ('0001','0002') order by 户号")),
+              (QList<QStringList>{{s("吴一"), s("80")}, {s("周五"), s("90")}}));
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 1);
 }
 
 // 批量添加 and 批量排序 leave one log row each, in the run's transaction: none for a run that

@@ -188,15 +188,16 @@ TEST_F(MeterTest, RefusalsKeepTheFormOpenAndWriteNothing) {
         choose(combo(w, "组合框_收费项目"), s("电费"));
         choose(combo(w, "组合框_价格类别"), s("民用电"));
         choose(combo(w, "组合框_抄表人员"), s("李师傅"));
-        for (const char* multiplier : {"0", "-1", "", "0.0000001"}) {
+        for (const char* multiplier : {"0", "-1", ""}) {
             ui.expect_box(s("倍率不能小于等于0！"));
             edit(w, "编辑框_倍率")->setText(s(multiplier));
             w->on_meter_form_save_click();
         }
         // A box that holds no number is named, the cursor back in it; nothing of it reaches a
         // statement.
-        for (const char* multiplier : {"abc", "2,状态='拆表'"}) {
-            ui.expect_box(s("倍率不是有效的数字，请重新输入！"));
+        // A multiplier is whole: 1.5 or 0.0000001 is none.
+        for (const char* multiplier : {"abc", "2,状态='拆表'", "1.5", "0.0000001"}) {
+            ui.expect_box(s("倍率不是有效的整数，请重新输入！"));
             edit(w, "编辑框_倍率")->setText(s(multiplier));
             w->on_meter_form_save_click();
             EXPECT_EQ(w->focusWidget(), edit(w, "编辑框_倍率"));
@@ -212,7 +213,7 @@ TEST_F(MeterTest, RefusalsKeepTheFormOpenAndWriteNothing) {
         ui.expect_box(s("该用户的收费项目已经添加!"));
         choose(combo(w, "组合框_收费项目"), s("水费"));
         choose(combo(w, "组合框_价格类别"), s("民用水"));
-        edit(w, "编辑框_倍率")->setText(s("0.0000002"));
+        edit(w, "编辑框_倍率")->setText(s("２"));  // typed in full-width mode
         w->on_meter_form_save_click();
         EXPECT_EQ(w->result(), 0);
         EXPECT_EQ(count(s("select count(*) from 用户表管理")), 1);
@@ -224,7 +225,7 @@ TEST_F(MeterTest, RefusalsKeepTheFormOpenAndWriteNothing) {
         return;
     });
     EXPECT_EQ(count(s("select count(*) from 用户表管理 where 父号='0001' and 收费项目='水费'")), 2);
-    EXPECT_EQ(value(s("select 倍率 from 用户表管理 where 户号='000102'")), s("2e-07"));
+    EXPECT_EQ(value(s("select 倍率 from 用户表管理 where 户号='000102'")), s("2"));
 }
 
 TEST_F(MeterTest, PropertyFeeAccountsAreReadBySystemAndMirrorTheCategory) {

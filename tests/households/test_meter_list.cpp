@@ -194,8 +194,12 @@ TEST_F(MeterPage, MovingToAPositionRenumbersTheFollowers) {
     // A new account of the reader goes behind the last place, not onto it.
     EXPECT_EQ(households::next_reading_order(store::main_connection(), s("张师傅")), 13);
 
-    for (const char* refused : {"0", "-2", "abc", "0.5"}) {
+    for (const char* refused : {"0", "-2", "0.5"}) {
         ui.expect_input(s(refused)).expect_box(s("待设置的序号不能小于１。"));
+        page->on_main_meter_move_to_click();
+    }
+    for (const char* refused : {"abc", "3号"}) {
+        ui.expect_input(s(refused)).expect_box(s("序号不是有效的数字，请重新输入！"));
         page->on_main_meter_move_to_click();
     }
     ui.expect_input(QString());

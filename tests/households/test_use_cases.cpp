@@ -234,8 +234,10 @@ TEST_F(MeterUseCaseTest, RefusalsWriteNothing) {
     } cases[] = {
         {"unknown household", unknown, s("没此用户，请在用户管理中添加用户信息!"), MeterField::Household},
         {"no reader", no_reader, s("收费项目、价格类别、抄表人员不能为空！"), MeterField::None},
-        {"multiplier at the tolerance", meter("电费", "民用电", "0.0000001"), s("倍率不能小于等于0！"),
+        {"multiplier of 0", meter("电费", "民用电", "0"), s("倍率不能小于等于0！"),
          MeterField::Multiplier},
+        {"multiplier that is a fraction", meter("电费", "民用电", "0.0000001"),
+         s("倍率不是有效的整数，请重新输入！"), MeterField::Multiplier},
         {"second account of one item", meter("水费", "民用水"), s("该用户的收费项目已经添加!"),
          MeterField::None},
     };
@@ -249,7 +251,7 @@ TEST_F(MeterUseCaseTest, RefusalsWriteNothing) {
     const auto refused = households::save_meter_account(db(), meter("电费", "民用电", "2,状态='拆表'"), shell::program_context());
     EXPECT_FALSE(refused.saved);
     EXPECT_EQ(refused.focus, MeterField::Multiplier);
-    EXPECT_EQ(texts(refused.messages), QStringList{s("倍率不是有效的数字，请重新输入！")});
+    EXPECT_EQ(texts(refused.messages), QStringList{s("倍率不是有效的整数，请重新输入！")});
     EXPECT_EQ(count(s("select count(*) from 用户表管理")), 1);
 }
 
@@ -412,10 +414,18 @@ TEST_F(ReadingOrderTest, MovingToAPlaceRenumbersTheRestConsecutivelyInTheirOrder
 
 TEST_F(ReadingOrderTest, BadPlacesAndFailuresMoveNothing) {
     walk({1, 2, 3});
-    for (const char* typed : {"0", "-2", "abc", "0.5"}) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"0", "待设置的序号不能小于１。"},
+        {"-2", "待设置的序号不能小于１。"},
+        {"0.5", "待设置的序号不能小于１。"},
+        {"abc", "序号不是有效的数字，请重新输入！"},
+        {"2号", "序号不是有效的数字，请重新输入！"},
+        {"1,2", "序号不是有效的数字，请重新输入！"},
+    };
+    for (const auto& [typed, message] : refused) {
         const auto outcome = households::move_meter_to_place(db(), id_of(s("000103")), s(typed));
         EXPECT_FALSE(outcome.moved) << typed;
-        EXPECT_EQ(texts(outcome.messages), QStringList{s("待设置的序号不能小于１。")}) << typed;
+        EXPECT_EQ(texts(outcome.messages), QStringList{s(message)}) << typed;
     }
     // A refused renumbering leaves every place as it was, the moved account's included.
     refuse("UPDATE", "用户表管理", "new.户号='000102'");

@@ -309,14 +309,32 @@ TEST(TypedNumber, AmountsAndReadingsAreReadWhole) {
         {" 12.5 ", 12.5, 12.5}, {"-0", 0, 0},        {"0.29", 0.29, 0.29},
         {"10.125", {}, 10.125}, {"1,000", {}, {}},   {"70元", {}, {}},
         {"abc", {}, {}},      {"1e3", {}, {}},      {"12 3", {}, {}},
-        {"nan", {}, {}},      {"1000000000", {}, {}}, {"１２", {}, {}},
+        {"nan", {}, {}},      {"1000000000", {}, {}},
+        // An input method in full-width mode: digits, point and signs are read as typed.
+        {"１２", 12, 12},     {"９５．５", 95.5, 95.5}, {"９５.５", 95.5, 95.5},
+        {"－３", -3, -3},     {"＋0.5", 0.5, 0.5},   {"　１２　", 12, 12},
+        {"１，０００", {}, {}}, {"７０元", {}, {}},   {"１ｅ３", {}, {}},
+        {"1。5", {}, {}},     {"١٢", {}, {}},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(read_typed_number(text, TypedKind::Amount), c.amount) << c.text;
         EXPECT_EQ(read_typed_number(text, TypedKind::Number), c.reading) << c.text;
     }
+    EXPECT_EQ(parse_typed_amount(QString::fromUtf8("９５.５")), 95.5);
     EXPECT_FALSE(std::signbit(*read_typed_number(QStringLiteral("-0.00"), TypedKind::Amount)));
+}
+
+// A count (persons, times, a multiplier) is a whole number: a fraction is refused, not cut.
+TEST(TypedNumber, ACountIsWhole) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"3", 3},        {" 12 ", 12}, {"３", 3},     {"4.0", 4},    {"", 0},
+        {"12.345", {}},  {"1.5", {}},  {"0.5", {}},   {"1,2", {}},   {"2人", {}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(read_typed_number(QString::fromUtf8(text), TypedKind::Count), expected) << text;
+    EXPECT_EQ(not_a_number_text(QStringLiteral("家庭人口"), TypedKind::Count),
+              QStringLiteral("家庭人口不是有效的整数，请重新输入！"));
 }
 
 TEST(TypedNumber, TheFirstBoxThatIsNoNumberIsNamed) {

@@ -75,13 +75,21 @@ QString from_gbk(const QByteArray& bytes) { return QStringDecoder("GB18030").dec
 
 // Writes a DBF table of character fields: what a device hands back. Records whose position
 // is in `deleted` carry the deletion mark.
-void write_dbf(const QString& path, const std::vector<std::pair<QByteArray, int>>& fields,
+// A field to write: character ('C', left-aligned GBK text) or numeric ('N', right-aligned, as
+// other programs write numbers).
+struct FieldToWrite {
+    QByteArray name;
+    int width = 0;
+    char type = 'C';
+    int decimals = 0;
+};
+void write_dbf(const QString& path, const std::vector<FieldToWrite>& fields,
                const std::vector<std::vector<QString>>& records,
                const std::vector<size_t>& deleted = {}) {
     QByteArray b(32, '\0');
     b[0] = 0x03;
     int record = 1;
-    for (const auto& f : fields) record += f.second;
+    for (const auto& f : fields) record += f.width;
     const int header = 32 + 32 * static_cast<int>(fields.size()) + 1;
     const int count = static_cast<int>(records.size());
     b[4] = char(count & 0xFF);
@@ -92,9 +100,10 @@ void write_dbf(const QString& path, const std::vector<std::pair<QByteArray, int>
     b[11] = char(record >> 8);
     for (const auto& f : fields) {
         QByteArray d(32, '\0');
-        d.replace(0, f.first.size(), f.first);
-        d[11] = 'C';
-        d[16] = char(f.second);
+        d.replace(0, f.name.size(), f.name);
+        d[11] = f.type;
+        d[16] = char(f.width);
+        d[17] = char(f.decimals);
         b += d;
     }
     b += char(0x0D);
@@ -102,9 +111,9 @@ void write_dbf(const QString& path, const std::vector<std::pair<QByteArray, int>
         const auto& r = records[n];
         b += std::find(deleted.begin(), deleted.end(), n) != deleted.end() ? '*' : ' ';
         for (size_t k = 0; k < fields.size(); ++k) {
-            QByteArray v = gbk(r[k]).left(fields[k].second);
-            v += QByteArray(fields[k].second - v.size(), ' ');
-            b += v;
+            QByteArray v = gbk(r[k]).left(fields[k].width);
+            const QByteArray pad(fields[k].width - v.size(), ' ');
+            b += fields[k].type == 'N' ? pad + v : v + pad;
         }
     }
     b += char(0x1A);
@@ -179,7 +188,9 @@ TEST_F(HandheldTest, FieldEditorRefusesDuplicatesAndMissingValues) {
          {Case{{s(""), s("A"), 0, s("1"), s("倍率")}, "请选择方案名称!"},
           Case{{s("甲"), s(""), 0, s("1"), s("倍率")}, "请输入字段名"},
           Case{{s("甲"), s("A"), 0, s("0"), s("倍率")}, "请输入字段长度"},
-          Case{{s("甲"), s("A"), 0, s("x"), s("倍率")}, "请输入字段长度"},
+          Case{{s("甲"), s("A"), 0, s("x"), s("倍率")}, "字段长度不是有效的整数，请重新输入！"},
+          Case{{s("甲"), s("A"), 0, s("10字节"), s("倍率")}, "字段长度不是有效的整数，请重新输入！"},
+          Case{{s("甲"), s("A"), 0, s("12.5"), s("倍率")}, "字段长度不是有效的整数，请重新输入！"},
           Case{{s("甲"), s("HH"), 0, s("5"), s("倍率")}, "该方案名称下已有相同的字段名称不能重复添加。"},
           Case{{s("甲"), s("B"), 0, s("5"), s("抄表户号")}, "该方案名称下已有相同的对应字段不能重复添加。"}})
         EXPECT_EQ(reading::save_handheld_field(db(), c.form, false).message, s(c.message));
@@ -322,7 +333,7 @@ TEST_F(HandheldTest, RouteFileRoundTripsThroughTheDevice) {
     EXPECT_EQ(imported.inserted, 2);
     EXPECT_EQ(imported.unknown_accounts, QStringList{s("9999")});
     EXPECT_EQ(reading::handheld_import_summary(imported, file.deleted_records),
-              s("数据导入成功，已加入到手动抄表临时库。\r\n文件中共4条记录，导入2条，未导入2条。\r\n"
+              s("数据导入成功，已加入到手动抄表临时库。\r\n文件中共4条记录，本次导入2条，跳过2条。\r\n"
                 "没有对应的抄表户号1条：9999\r\n文件中标记为删除的记录1条，不作为抄表数据导入。"));
     EXPECT_EQ(rows(s("select 户号,起方,止方,用量,水损,抄表日期,收费项目,价格类别,抄表人员,父号,价格 "
                      "from 抄表管理 order by 编号")),
@@ -444,6 +455,61 @@ TEST_F(HandheldTest, ANumberThatDoesNotFitItsFieldStopsTheExportBeforeAnyFileIsW
     QFile::remove(path);
 }
 
+// An account or meter number goes to the device as it stands: where a numeric field would write
+// it otherwise (leading zeros dropped, decimals added) the export stops before any file exists,
+// naming the field; the device's answer would match no account.
+TEST_F(HandheldTest, ANumericFieldThatWouldChangeAnAccountNumberStopsTheExport) {
+    add_scheme(s("数值户号"));
+    add_field(s("数值户号"), s("HH"), 3, s("8"), s("抄表户号"));
+    add_field(s("数值户号"), s("JL"), 3, s("8"), s("计量编号"));
+    add_field(s("数值户号"), s("SYDS"), 1, s("10"), s("上月度数"));
+    add_scheme(s("小数户号"));
+    add_field(s("小数户号"), s("HH"), 1, s("10"), s("抄表户号"));
+    const QString path = dir() + s("/chaobiao.dbf");
+    const QString text_type = s("，抄表机传回的数据将对不上。\r\n请在方案中把该字段改为文本型后重新生成。");
+    const struct {
+        const char* scheme;
+        std::vector<reading::HandheldRow> route;
+        QString message;
+    } cases[] = {
+        {"数值户号",
+         {meter("12301", "5", "1", "0", "7"), meter("00012301", "5", "1", "0", "7")},
+         s("生成抄表机数据库失败!没有生成文件。\r\n方案【数值户号】的字段【HH】（整数型，长度8）"
+           "放不下户号【00012301】的抄表户号“00012301”：数值型字段会把它写成“12301”") +
+             text_type},
+        {"数值户号",
+         {meter("12301", "5", "1", "0", "000123")},
+         s("生成抄表机数据库失败!没有生成文件。\r\n方案【数值户号】的字段【JL】（整数型，长度8）"
+           "放不下户号【12301】的计量编号“000123”：数值型字段会把它写成“123”") +
+             text_type},
+        {"小数户号",
+         {meter("12301", "5", "1", "0")},
+         s("生成抄表机数据库失败!没有生成文件。\r\n方案【小数户号】的字段【HH】（单精确度型，长度10）"
+           "放不下户号【12301】的抄表户号“12301”：数值型字段会把它写成“12301.0”") +
+             text_type},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = reading::export_handheld_file(db(), s(c.scheme), path, c.route, kDay);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_TRUE(outcome.information_icon);
+        EXPECT_FALSE(QFile::exists(path)) << c.message.toStdString();
+    }
+
+    // Numbers a numeric field writes as they stand still go out.
+    const auto outcome = reading::export_handheld_file(
+        db(), s("数值户号"), path, {meter("12301", "5", "1", "0", "123456"), meter("45", "6", "1", "0")},
+        kDay);
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    const DbfTable t = read_dbf(path);
+    ASSERT_EQ(t.records.size(), 2u);
+    EXPECT_EQ(t.records[0][0].trimmed(), "12301");
+    EXPECT_EQ(t.records[0][1].trimmed(), "123456");
+    EXPECT_EQ(t.records[1][0].trimmed(), "45");
+    EXPECT_EQ(t.records[1][1].trimmed(), "111111");
+    QFile::remove(path);
+}
+
 // Characters the device's GBK has no code for reach it as "?"; the export finishes and says how
 // many accounts' texts went in so, naming the first. A character cut off is not written.
 TEST_F(HandheldTest, CharactersOutsideGbkAreWrittenAsQuestionMarksAndCounted) {
@@ -561,7 +627,7 @@ TEST(HandheldSummary, CountsAndReasonsInOneText) {
         none.failures.push_back({QString::number(100000 + k), s("disk is full")});
     const QString text = reading::handheld_import_summary(none, 0);
     EXPECT_FALSE(text.contains(s("成功"))) << text.toStdString();
-    EXPECT_TRUE(text.startsWith(s("没有导入任何抄表数据！文件中共18000条记录，未导入18000条。")))
+    EXPECT_TRUE(text.startsWith(s("没有导入任何抄表数据！文件中共18000条记录，本次导入0条，跳过18000条。")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(s("加入抄表数据失败18000条（disk is full）：100000、100001")))
         << text.toStdString();
@@ -570,8 +636,62 @@ TEST(HandheldSummary, CountsAndReasonsInOneText) {
     ImportOutcome empty;
     empty.ok = true;
     EXPECT_EQ(reading::handheld_import_summary(empty, 2),
-              s("没有导入任何抄表数据！文件中共2条记录，未导入2条。\r\n"
+              s("没有导入任何抄表数据！文件中共2条记录，本次导入0条，跳过2条。\r\n"
                 "文件中标记为删除的记录2条，不作为抄表数据导入。"));
+}
+
+// A device file written by another program: a reading is read whole from the GBK text of its
+// field, numeric or character. A blank reading or one that is no number leaves its record out,
+// named in the summary, where it was read as 0 or as the number it starts with and imported as
+// a success. A numeric 0, as in a file exported and read back unchanged, is a reading of 0.
+TEST_F(HandheldTest, EachReadingOfADeviceFileIsReadWholeOrItsRecordIsNamed) {
+    route_scheme();
+    reading::current_handheld_scheme = s("路线");
+    struct Case {
+        const char* start;  // 上月度数, a numeric field
+        const char* end;    // 本月度数, a character field
+        const char* stored;  // 起方|止方 of the pending row; nullptr: left out
+        const char* named = "";  // how the summary names a record left out
+    };
+    const Case cases[] = {
+        {"1400.00", "1500", "1400|1500"},
+        {"1400.00", "0", "1400|0"},  // exported and read back unchanged
+        {"20.50", "１５００．５", "20.5|1500.5"},  // a full-width device
+        {"1400.00", " 1500 ", "1400|1500"},
+        {"1400.00", "", nullptr, "（本月度数为空）"},
+        {"1400.00", "abc", nullptr, "（本月度数“abc”）"},
+        {"1400.00", "1,000", nullptr, "（本月度数“1,000”）"},
+        {"1400.00", "70元", nullptr, "（本月度数“70元”）"},
+        {"1400.00", "1e3", nullptr, "（本月度数“1e3”）"},
+        {"", "1500", nullptr, "（上月度数为空）"},
+    };
+    std::vector<std::vector<QString>> records;
+    QList<QStringList> stored;
+    QStringList named;
+    int k = 0;
+    for (const Case& c : cases) {
+        const QString household = QStringLiteral("%1").arg(++k, 4, 10, QLatin1Char('0'));
+        add_water_household(household, s("用户"), k);
+        records.push_back({household + s("01"), s(c.start), s(c.end)});
+        if (c.stored)
+            stored << (QStringList{household + s("01")} + s(c.stored).split(u'|'));
+        else
+            named << household + s("01") + s(c.named);
+    }
+    const QString path = dir() + s("/chaobiao.dbf");
+    write_dbf(path, {{"HH", 10}, {"SYDS", 10, 'N', 2}, {"BYDS", 12}}, records);
+
+    reading::HandheldImportWindow window;
+    const QString summary =
+        s("数据导入成功，已加入到手动抄表临时库。\r\n文件中共10条记录，本次导入4条，跳过6条。\r\n"
+          "读数为空或不是数字的记录6条：") +
+        named.join(s("、"));
+    ui.expect_file(path).expect_box(summary);
+    button(&window, "按钮_抄表机文件")->click();
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].text, summary);
+    EXPECT_EQ(rows(s("select 户号,起方,止方 from 抄表管理 order by 编号")), stored);
+    QFile::remove(path);
 }
 
 // Every record refused: one box with the count and the database's text, no success, and the
@@ -586,7 +706,7 @@ TEST_F(HandheldTest, ImportWhereEveryRecordFailsSaysSoInOneBox) {
     write_dbf(path, {{"HH", 10}, {"SYDS", 10}, {"BYDS", 10}},
               {{s("000101"), s("1"), s("2")}, {s("000201"), s("1"), s("2")}, {s("000301"), s("1"), s("2")}});
     reading::HandheldImportWindow window;
-    ui.expect_file(path).expect_box(s("没有导入任何抄表数据！文件中共3条记录，未导入3条。\r\n"
+    ui.expect_file(path).expect_box(s("没有导入任何抄表数据！文件中共3条记录，本次导入0条，跳过3条。\r\n"
                                       "加入抄表数据失败3条（"));
     button(&window, "按钮_抄表机文件")->click();
     ASSERT_EQ(ui.boxes().size(), 1u);

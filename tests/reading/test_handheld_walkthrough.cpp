@@ -132,10 +132,12 @@ TEST_F(HandheldWalkthrough, ExportImportAndCorrect) {
     query.on_main_reading_edit_click();
     EXPECT_EQ(rows(s("select 止方,用量,是否收费 from 抄表总表 where 户号='000101'")),
               (QList<QStringList>{{s("44"), s("44"), s("1")}}));
+    // The correction bills its own household: 0002's reading waits for the next commit.
     EXPECT_EQ(rows(s("select 户号,应收金额 from 总收费 order by 户号")),
-              (QList<QStringList>{{s("0001"), s("110")}, {s("0002"), s("62.5")}}));
+              (QList<QStringList>{{s("0001"), s("110")}}));
+    EXPECT_EQ(value(s("select 是否收费 from 抄表总表 where 户号='000201'")), s("0"));
 
-    // Deleting the other reading takes its bill.
+    // Deleting the other reading leaves the corrected household's bill.
     platform::listview_select_row(list, 1);
     ui.expect_box(s("确定要删除抄表编号【"), platform::MsgResult::Yes).expect_box(s("删除成功！"));
     query.on_main_reading_delete_click();

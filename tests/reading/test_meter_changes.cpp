@@ -55,14 +55,19 @@ TEST_F(MeterChanges, SaveRefusesMissingValues) {
         const char* year;
         const char* month;
         const char* message;
+        const char* start = "5";  // 换表起方
     };
     const Case cases[] = {
         {"  ", "张三", "2024", "3", "用户户号不能不空！"},
         {"000101", "", "2024", "3", "操作人员不能不空！"},
         {"000101", "张三", "", "3", "执行年不能不空！"},
         {"000101", "张三", "0", "3", "执行年不能不空！"},
-        {"000101", "张三", "abc", "3", "执行年不能不空！"},
+        {"000101", "张三", "abc", "3", "执行年不是有效的整数，请重新输入！"},
+        {"000101", "张三", "2024年", "3", "执行年不是有效的整数，请重新输入！"},
         {"000101", "张三", "2024", "", "执行月不能不空！"},
+        // The new meter's first reading is read whole: "1,000" is no reading of 1.
+        {"000101", "张三", "2024", "3", "换表起方不是有效的数字，请重新输入！", "1,000"},
+        {"000101", "张三", "2024", "3", "换表起方不是有效的数字，请重新输入！", "70吨"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -70,6 +75,7 @@ TEST_F(MeterChanges, SaveRefusesMissingValues) {
         f.operator_name = s(c.op);
         f.year_text = s(c.year);
         f.month_text = s(c.month);
+        f.start_text = s(c.start);
         const MeterChangeOutcome out = save(f);
         EXPECT_EQ(out.result, MeterChangeOutcome::Result::Refused);
         EXPECT_EQ(out.message, s(c.message));
@@ -81,7 +87,7 @@ TEST_F(MeterChanges, AddWritesTheChangeTheNumberAndTheLog) {
     MeterChangeForm f = form(s(" 000101 "), s("1001"), s("1002"));
     f.month_text = s("9");
     f.year_text = s("2012");
-    f.start_text = s("12.50");
+    f.start_text = s("１２.50");  // typed in full-width mode
     const MeterChangeOutcome out = save(f);
     EXPECT_EQ(out.result, MeterChangeOutcome::Result::Done);
     EXPECT_EQ(out.message, s("执行成功,请刷新显示！"));

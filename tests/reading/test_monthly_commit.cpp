@@ -227,6 +227,21 @@ TEST_F(MonthlyCommit, ReductionsRunBeforeTheEngineAndZeroUsageFollowsTheFeeItem)
               QStringList{s("0001")});
 }
 
+// A reading priced at nothing (its category's price was 0 when it was read, and it has no
+// surcharge) has nothing to bill and no reduction that took it: it stays unbilled, and the
+// commit names it.
+TEST_F(MonthlyCommit, AReadingPricedAtNothingIsNamed) {
+    add_category(s("水费"), s("免费"), 0, 0);
+    add_pending(s("000101"), s("0001"), 100, 120);
+    add_pending(s("000201"), s("0002"), 200, 208, s("水费"), s("免费"), s("2024-3-5"), 0);
+    commit({s("以下用户的抄表计费金额为零，未生成收费记录，请检查价格设置：\r\n户号【0002】收费项目【"
+              "水费】"),
+            s("操作成功！")});
+    EXPECT_EQ(rows(s("select 户号 from 总收费")), (QList<QStringList>{{s("0001")}}));
+    EXPECT_EQ(rows(s("select 户号,是否收费 from 抄表总表 order by 编号")),
+              (QList<QStringList>{{s("000101"), s("1")}, {s("000201"), s("0")}}));
+}
+
 TEST_F(MonthlyCommit, TheBarMovesByHouseholdAndASecondClickDoesNotCommitAgain) {
     month_of_three();
     page->show();

@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 #include <ostream>
 
 #include "reading/monthly_commit.h"
@@ -82,6 +83,26 @@ TEST_F(ReadingEditTest, CorrectionBillsTheHouseholdAsTheCommitDoes) {
               s("修改抄表库户号：000101的抄表内容； 起数：0 止数：20 以前起数：0止数：10"));
 }
 
+// A correction bills its own household's work only: readings another household has left
+// unbilled (a reading deleted from its bill, a failed commit) are not reduced or billed on the
+// correction's day, under its carry-over, but by the commit that takes them.
+TEST_F(ReadingEditTest, CorrectionLeavesOtherHouseholdsReadingsToTheirCommit) {
+    add_water_household(s("0002"), s("乙"), 2);
+    add_water_household(s("0003"), s("丙"), 3);
+    add_history(s("000201"), s("0002"), 0, 6, s("2024-3-1"), s("水费"), s("居民"), 0);
+    add_history(s("000301"), s("0003"), 0, 8, s("2024-3-1"), s("水费"), s("居民"), 0);
+    exec(s("insert into 减免设置 (户号,减免方式,减免期限,减免类型,减免金额,减免用量,减免次数) "
+           "values ('0002','全部减免','次数','按金额',0,0,1)"));
+    const QList<QStringList> others = rows(s("select * from 抄表总表 where 父号<>'0001'"));
+    const auto r = reading::load_edited_reading(db(), id_of(s("000101")));
+    const auto outcome = reading::correct_reading(db(), r, 0, 20, 0, QDate(2024, 3, 3), context());
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_EQ(rows(s("select 户号,应收金额 from 总收费")),
+              (QList<QStringList>{{s("0001"), s("60")}}));
+    EXPECT_EQ(rows(s("select * from 抄表总表 where 父号<>'0001'")), others);
+    EXPECT_EQ(value(s("select count(*) from 减免明细")), s("0"));
+}
+
 TEST_F(ReadingEditTest, CorrectionComputesTheLossOfTheExactUsage) {
     set_loss(s("水费"), s("开启"), s("百分位"));
     exec(s("update 水价类别 set 电损率=10 where 水价类别='居民'"));
@@ -151,6 +172,44 @@ TEST_F(ReadingEditTest, AFailedRebillLeavesTheReadingAndItsBillAsTheyWere) {
     EXPECT_EQ(value(s("select 止方 from 抄表总表 where 户号='000101'")), s("10"));
     EXPECT_EQ(rows(s("select 收据号,应收金额 from 总收费")),
               (QList<QStringList>{{QString::number(bill), s("35")}}));
+}
+
+// The log row is each action's last write in its transaction. A log row whose failure takes the
+// transaction with it (as a full disk may) leaves no write of the action behind and no log row;
+// without it the action writes exactly one.
+TEST_F(ReadingEditTest, TheLogRowGoesInWithTheLastWrite) {
+    struct Action {
+        const char* item;
+        std::function<reading::EditOutcome()> run;
+    };
+    const qint64 id = id_of(s("000101"));
+    const Action actions[] = {
+        {"抄表修改",
+         [&] {
+             return reading::correct_reading(db(), reading::load_edited_reading(db(), id), 0, 20, 0,
+                                             QDate(2024, 3, 3), context());
+         }},
+        {"抄表删除",
+         [&] {
+             return reading::delete_reading(
+                 db(), id, reading::reading_delete_target(db(), id).bill_number, context());
+         }},
+    };
+    for (const Action& action : actions) {
+        SCOPED_TRACE(action.item);
+        const QString logged =
+            s("select count(*) from 日志管理 where 当前项目='") + s(action.item) + u'\'';
+        const QList<QStringList> before = touched_rows();
+        raw_exec(
+            "create trigger 无日志 before insert on 日志管理 begin "
+            "select raise(rollback,'disk full'); end");
+        EXPECT_FALSE(action.run().ok);
+        raw_exec("drop trigger 无日志");
+        EXPECT_EQ(touched_rows(), before);
+
+        EXPECT_TRUE(action.run().ok);
+        EXPECT_EQ(value(logged), s("1"));
+    }
 }
 
 TEST_F(ReadingEditTest, PaidAndPropertyReadingsAreRefused) {

@@ -249,6 +249,24 @@ TEST_F(ReadingEntry, RefusalsInTheirOrderWriteNothing) {
     EXPECT_TRUE(ui.sounds().isEmpty());
 }
 
+// An input method in full-width mode types "１５０．５": the digits it shows are the reading,
+// as they were before the boxes were read whole; a full-width comma is still no number.
+TEST_F(ReadingEntry, FullWidthDigitsAreTheReadingTheyShow) {
+    ReadingEntryWindow w(page->monthly_list());
+    unit<QCheckBox>(&w, "到下一户")->setChecked(false);
+    type_account(w, s("000101"));
+    edit(&w, "起方输入框")->setText(s("１００"));
+    edit(&w, "止方输入框")->setText(s("１，５００"));
+    ui.expect_box(s("本月止数不是有效的数字，请重新输入！"));
+    button(&w, "抄表确定")->click();
+    EXPECT_EQ(count(s("select count(*) from 抄表管理")), 0);
+
+    edit(&w, "止方输入框")->setText(s("１５０．５"));
+    button(&w, "抄表确定")->click();
+    EXPECT_EQ(rows(s("select 起方,止方,用量 from 抄表管理 where 户号='000101'")),
+              (QList<QStringList>{{s("100"), s("150.5"), s("50.5")}}));
+}
+
 TEST_F(ReadingEntry, RolloverIsAcceptedBelowTheStartAndTinyNegativesPass) {
     ReadingEntryWindow w(page->monthly_list());
     unit<QCheckBox>(&w, "到下一户")->setChecked(false);

@@ -2,6 +2,9 @@
 // column, for payments put straight into the tables.
 #include <gtest/gtest.h>
 
+#include "charging/batch_charging.h"
+#include "charging/payment_changes.h"
+#include "charging/prepay_settlement.h"
 #include "receipt_fixture.h"
 #include "reports/print_database.h"
 #include "tariffs/bills.h"
@@ -120,10 +123,12 @@ TEST_F(ReceiptTest, BaseQuantityTopsUpAShortUsage) {
 TEST_F(ReceiptTest, BaseQuantityIsTheBillsFeeItems) {
     exec(s("update 收费项目 set 计费模式='基本用量模式' where 项目名称 in ('水费','电费')"));
     exec(s("update 收费项目 set 阶梯收费='关闭' where 项目名称='电费'"));
-    exec(s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
-           "(4,'居民','电费',0.5,120,0)"));
-    exec(s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
-           "(5,'居民','水费',2,8,0)"));
+    exec(
+        s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
+          "(4,'居民','电费',0.5,120,0)"));
+    exec(
+        s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
+          "(5,'居民','水费',2,8,0)"));
     add_reading(
         {"000101", "0001", 100, 103, 3, 0, "2024-02-20", s("水费"), s("居民"), 801, 1000000004});
     add_bill({"0001", 801, 1000000004, s("水费"), s("居民"), 16, 0, 0, 0, 0, 0, 16, 0, 0});
@@ -134,11 +139,13 @@ TEST_F(ReceiptTest, BaseQuantityIsTheBillsFeeItems) {
     };
     // 基本度数, 实收, 价格, 金额: the water base of 8 at 2.00.
     EXPECT_EQ(printed(), (QStringList{"5", "8", "2", "16"}));
-    exec(s("insert into 基本方调整 (抄表日起,抄表日止,用水类型,基本方,收费项目) values "
-           "('2024-02-01','2024-02-29','居民',200,'电费')"));
+    exec(
+        s("insert into 基本方调整 (抄表日起,抄表日止,用水类型,基本方,收费项目) values "
+          "('2024-02-01','2024-02-29','居民',200,'电费')"));
     EXPECT_EQ(printed(), (QStringList{"5", "8", "2", "16"}));
-    exec(s("insert into 基本方调整 (抄表日起,抄表日止,用水类型,基本方,收费项目) values "
-           "('2024-02-01','2024-02-29','居民',10,'水费')"));
+    exec(
+        s("insert into 基本方调整 (抄表日起,抄表日止,用水类型,基本方,收费项目) values "
+          "('2024-02-01','2024-02-29','居民',10,'水费')"));
     EXPECT_EQ(printed(), (QStringList{"7", "10", "2", "20"}));
 }
 
@@ -175,6 +182,43 @@ TEST_F(ReceiptTest, MissingShippedPrintDatabaseIsToldAndNothingIsWritten) {
     EXPECT_TRUE(build.messages.front().text.contains("print.bak"));
     EXPECT_EQ(build.messages.front().icon, platform::MsgIcon::None);
     EXPECT_FALSE(platform::file_exists(path(platform::kPrintDatabaseFile)));
+}
+
+// A voided payment's invoice number stays with its void row: the bills it set back to unpaid,
+// paid again in a batch or from a balance (neither writes an invoice number), carry none, and
+// neither does the receipt of that later payment.
+TEST_F(ReceiptTest, AVoidedInvoiceNumberStaysWithTheVoid) {
+    enum class Path { Batch, Balance };
+    for (const Path path : {Path::Batch, Path::Balance}) {
+        SCOPED_TRACE(path == Path::Batch ? "batch" : "balance");
+        exec(s("delete from 总收费"));
+        exec(s("delete from 抄表总表"));
+        exec(s("delete from 预存明细"));
+        add_two_bill_payment();
+        platform::Connection& db = store::main_connection();
+        ASSERT_TRUE(charging::void_payment(db, kSerial, context()).done);
+
+        qint64 later = 0;
+        if (path == Path::Batch) {
+            const charging::BatchOutcome batch =
+                charging::batch_charge_unpaid_bills(db, {s("0001")}, s("王会计"), context());
+            ASSERT_EQ(batch.bills_paid, 2);
+            later = batch.first_serial;
+        } else {
+            add_prepayment(1000000009, s("0001"), 1000, s("2024-03-05"), 1);
+            const charging::SettlementOutcome settled =
+                charging::pay_household_charges_from_prepayment(db, s("0001"), context());
+            ASSERT_EQ(settled.settled.size(), 2u);
+            later = settled.settled.back().serial;
+        }
+        EXPECT_EQ(rows(s("select 收据号,收费标志,ifnull(发票号,'无') from 总收费 where 标志=1 "
+                         "order by 收据号")),
+                  (QList<QStringList>{{"501", "0", s("无")}, {"502", "0", s("无")}}));
+        EXPECT_EQ(value(s("select 发票号 from 总收费 where 标志=2")), s("FP001"));
+        build_charge_receipt(db, later);
+        EXPECT_EQ(print_rows(s("select 系统流水,发票号 from 用户信息")),
+                  (QList<QStringList>{{tariffs::serial_display_text(later), ""}}));
+    }
 }
 
 // ---- prepayment receipts ----

@@ -29,22 +29,26 @@ TEST_F(PrintParameters, CopiesAreStoredInShortestFormOrRefused) {
         const char* typed;
         bool saved;
         const char* stored;
+        const char* refusal = "打印张数不能小于0!";
     };
+    const char* const no_number = "打印张数不是有效的数字，请重新输入！";
     for (const Case& c :
-         {Case{"0", false, ""}, Case{"-1", false, ""}, Case{"", false, ""}, Case{"abc", false, ""},
-          Case{"2.5", true, "2.5"}, Case{"3", true, "3"}, Case{"02.50", true, "2.5"}}) {
+         {Case{"0", false, ""}, Case{"-1", false, ""}, Case{"", false, ""},
+          Case{"abc", false, "", no_number}, Case{"2张", false, "", no_number},
+          Case{"2.5", true, "2.5"}, Case{"3", true, "3"}, Case{"02.50", true, "2.5"},
+          Case{"３", true, "3"}}) {
         platform::file_delete(path("pz.ini"));
         const reports::SaveOutcome out =
             reports::save_print_parameters(store::main_connection(), 1, s(c.typed), context());
         EXPECT_EQ(out.saved, c.saved) << c.typed;
-        EXPECT_EQ(out.message, c.saved ? s("保存成功!") : s("打印张数不能小于0!")) << c.typed;
+        EXPECT_EQ(out.message, c.saved ? s("保存成功!") : s(c.refusal)) << c.typed;
         EXPECT_EQ(out.focus_copies, !c.saved) << c.typed;
         EXPECT_EQ(kCopiesKey.read(), s(c.stored)) << c.typed;
         EXPECT_EQ(kPrintPreviewKey.read(), c.saved ? s("假") : QString()) << c.typed;
     }
     EXPECT_EQ(count(s("select count(*) from 日志管理 where 上级项目='基本设置' and "
                       "当前项目='打印参数设置' and 备注='修改打印参数设置'")),
-              3);
+              4);
 }
 
 TEST_F(PrintParameters, AFailedLogRowIsToldAndTheSettingsStayStored) {

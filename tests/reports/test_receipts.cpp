@@ -138,54 +138,83 @@ TEST_F(PrintedReceipt, LongDetailRunsOntoFurtherPagesWithItsColumnTitles) {
     EXPECT_TRUE(out.pages.last().contains(s("壹佰元整")));
 }
 
-// The address box of the charge receipt is one line high. A longer address is set smaller,
-// wrapping inside the box, so that it prints whole and within its box; what even the smallest
-// size cannot hold ends in "…". Read back as the words pdftotext finds in the box's place.
-TEST_F(PrintedReceipt, ALongAddressIsSetSmallerAndPrintsWholeInsideItsBox) {
-    const QString long_address =
+// The name and address boxes of both receipts are one line high. A longer text is set smaller,
+// then narrower, wrapping inside its box, so that a name of 40 characters and an address of 80
+// (as long as the register holds) print whole and within their boxes; what even the narrowest
+// type cannot hold ends in "…". Read back as the words pdftotext finds in the box's place.
+TEST_F(PrintedReceipt, LongNamesAndAddressesPrintWholeInsideTheirBoxes) {
+    const QString long_text =
         s("和平区幸福大街128号阳光花园小区东门进入左转第7号楼2单元301室，靠近社区服务中心与"
           "菜市场之间的小路尽头，物业登记的地址用于核对收据上的文字是否完整无缺，超出部分是否按"
           "规则缩小字号或以省略号结尾，而不会与相邻的栏目重叠或者被裁掉一半的笔画以致无法辨认，"
           "这一段文字特意写得很长，好让最小的字号也放不下它，只能在框的末尾以省略号结束，而前面的"
           "每一个字仍然照原样印出来，一个也不少，一个也不错，一个也不乱");
-    ASSERT_GE(long_address.size(), 200);
+    const QString long_name =
+        s("幸福里东湖花园第三物业管理服务有限责任公司第二收费管理处暨社区便民服务中心联合办公室"
+          "（临时租用东区一号楼底商作为营业场所，负责本小区全部住户的水电燃气物业费用的收取）");
+    ASSERT_GE(long_text.size(), 200);
+    ASSERT_GE(long_name.size(), 80);
+    const QString name_then_more = long_name + long_text;
     add_two_bill_payment();
+    add_prepayment(1000000005, "0002", 100, "2024-03-05", 1);
     reports::set_direct_print_file_for_tests(pdf_);
     ASSERT_TRUE(reports::kPrintPreviewKey.write(s("假")));
-    // The 详细地址 box of sf.grf in points from the page's top left: x 94 to 202 mm, y 34 to
-    // 40 mm; the row above ends at 33 mm, the detail table starts at 48 mm.
+    // Each box in millimetres from the page's top left (the template's place plus the 8 mm
+    // margins); the rows above and below lie a millimetre or more away.
+    const struct {
+        bool charge;  // sf.grf, else yc.grf
+        const char* column;
+        QString text;
+        double left, top, right, bottom;
+        std::vector<int> whole;  // lengths that print whole
+    } boxes[] = {
+        {true, "详细地址", long_text, 94, 34, 202, 40, {10, 40, 80}},
+        {true, "用户名", name_then_more, 94, 27, 136, 33, {4, 40}},
+        {false, "用户名", name_then_more, 130, 30, 202, 36, {80}},
+        {false, "详细地址", long_text, 130, 38, 202, 44, {80}},
+    };
     constexpr double mm = 72 / 25.4;
     constexpr double tolerance = 0.3 * mm;
-    for (const int length : {10, 40, 80, 200}) {
-        const QString address = long_address.left(length);
-        exec(s("update 用户信息表 set 详细地址=") + platform::sql_quote(address) +
-             s(" where 户号='0001'"));
-        ASSERT_TRUE(reports::print_charge_receipt(kSerial));
-        const harness::PdfText out = harness::read_pdf(pdf_);
-        ASSERT_EQ(out.page_count, 1);
-        std::vector<harness::PdfWord> words;
-        for (const harness::PdfWord& w : out.words[0]) {
-            const double middle = (w.y_min + w.y_max) / 2;
-            if (w.x_min >= 93 * mm && middle > 33 * mm && middle < 48 * mm) words.push_back(w);
-        }
-        std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
-            return std::abs(a.y_min - b.y_min) > 1 ? a.y_min < b.y_min : a.x_min < b.x_min;
-        });
-        QString printed;
-        for (const harness::PdfWord& w : words) {
-            printed += w.text;
-            EXPECT_GE(w.y_min, 34 * mm - tolerance) << length;
-            EXPECT_LE(w.y_max, 40 * mm + tolerance) << length;
-            EXPECT_LE(w.x_max, 202 * mm + tolerance) << length;
-            // Not below the smallest size the engine sets a text at.
-            EXPECT_GE(w.y_max - w.y_min, 6.0) << length;
-        }
-        if (length <= 80) {
-            EXPECT_EQ(printed, address) << length;
-        } else {
-            EXPECT_TRUE(printed.endsWith(s("…"))) << printed.toStdString();
-            EXPECT_GT(printed.size(), 80);
-            EXPECT_TRUE(address.startsWith(printed.chopped(1))) << printed.toStdString();
+    for (const auto& box : boxes) {
+        std::vector<int> lengths = box.whole;
+        lengths.push_back(200);
+        for (const int length : lengths) {
+            const QString value = box.text.left(length);
+            const std::string where = std::string(box.charge ? "sf " : "yc ") + box.column + " " +
+                                      std::to_string(length);
+            exec(s("update 用户信息表 set ") + s(box.column) + "=" + platform::sql_quote(value) +
+                 s(" where 户号=") + (box.charge ? s("'0001'") : s("'0002'")));
+            ASSERT_TRUE(box.charge ? reports::print_charge_receipt(kSerial)
+                                   : reports::print_prepay_receipt(1000000005));
+            const harness::PdfText out = harness::read_pdf(pdf_);
+            ASSERT_EQ(out.page_count, 1);
+            std::vector<harness::PdfWord> words;
+            for (const harness::PdfWord& w : out.words[0]) {
+                const double middle = (w.y_min + w.y_max) / 2;
+                if (w.x_min >= (box.left - 1) * mm && w.x_min < box.right * mm &&
+                    middle > (box.top - 1) * mm && middle < (box.bottom + 1) * mm)
+                    words.push_back(w);
+            }
+            std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
+                return std::abs(a.y_min - b.y_min) > 1 ? a.y_min < b.y_min : a.x_min < b.x_min;
+            });
+            QString printed;
+            for (const harness::PdfWord& w : words) {
+                printed += w.text;
+                EXPECT_GE(w.x_min, box.left * mm - tolerance) << where;
+                EXPECT_GE(w.y_min, box.top * mm - tolerance) << where;
+                EXPECT_LE(w.y_max, box.bottom * mm + tolerance) << where;
+                EXPECT_LE(w.x_max, box.right * mm + tolerance) << where;
+                // Not below the smallest size the engine sets a text at.
+                EXPECT_GE(w.y_max - w.y_min, 6.0) << where;
+            }
+            if (length < 200) {
+                EXPECT_EQ(printed, value) << where;
+            } else {
+                EXPECT_TRUE(printed.endsWith(s("…"))) << where << " " << printed.toStdString();
+                EXPECT_GT(printed.size(), box.whole.back()) << where;
+                EXPECT_TRUE(value.startsWith(printed.chopped(1))) << where;
+            }
         }
     }
 }

@@ -24,6 +24,7 @@ struct EngineCase {
     const char* mode = "实际用量模式";
     const char* item = "水费";
     const char* tiered = "关闭";
+    bool priced_at_nothing = false;  // no bill, no reduction: the caller names the readings
 };
 
 // Household H1, meter account H101, category 居民 of 水费 at 2.35: readings of 12 and 8 give 47,
@@ -98,15 +99,20 @@ const EngineCase kCases[] = {
      {{"实收金额", "0"}, {"预存扣款", "62.7"}, {"本月接转", "-0.3"}, {"收费标志", "0"},
       {"收费人员", "预存扣款"}, {"流水号", "1000000001"}},
      {{"流水号", "1000000001"}}, {}, 1, {}, {}},
-    {"units_rounding_leaves_nothing_no_bill_and_no_lines",
+    // 0.30 asks nothing in whole yuan: the bill is settled at birth and the 0.30 is owed on.
+    {"units_rounding_to_nothing_settles_the_bill_and_carries_the_debt",
      [](EngineTest& t) {
+         t.params.personal_account = s("开启");
          t.params.rounding_enabled = s("真");
          t.params.rounding_position = s("个位");
          t.category("居民", "水费", 0.1);
          t.reading("H1", "H101", 2, "水费", "居民", 0.1);
          t.surcharge("污水费", 0.05, "按用量", "居民", "水费");
      },
-     0, {}, {{"是否收费", "0"}, {"收据号", ""}}, {}, 0, {}, {}},
+     'd',
+     {{"应收金额", "0.3"}, {"实收金额", "0"}, {"预存扣款", "0"}, {"上月接转", "0"},
+      {"本月接转", "-0.3"}, {"收费标志", "0"}, {"收费人员", "预存扣款"}, {"流水号", "1000000001"}},
+     {{"是否收费", "1"}, {"收据号", "1000000001"}, {"流水号", "1000000001"}}, {}, 1, {}, {}},
     {"units_rounding_with_carry_over_keeps_the_difference",
      [](EngineTest& t) {
          t.params.personal_account = s("开启");
@@ -220,12 +226,29 @@ const EngineCase kCases[] = {
          t.reduction_record("H1", 7);
      },
      'b', {{"减免金额", "0"}, {"实收金额", "63"}}, {}, {}, 1, {}, {}},
-    {"fully_reduced_writes_nothing",
+    // 100 off 63: the reduction covers the readings, as the reduction pass covers them: its
+    // record of the 63 taken, the readings billed under its number, no bill and no line.
+    {"fully_reduced_readings_are_covered_by_the_reduction",
      [](EngineTest& t) {
          sixty_three(t);
          t.reduction_setting("H1", "部分减免", "永久", "按金额", 100, 0);
      },
-     0, {}, {{"是否收费", "0"}}, {{"是否收费", "0"}}, 0, {}, {}},
+     0, {},
+     {{"是否收费", "1"}, {"收据号", "1000000001"}, {"流水号", ""}, {"价格", "2.35"}},
+     {{"是否收费", "1"}, {"收据号", "1000000001"}}, 0, {},
+     {{"户号", "H1"}, {"减免金额", "63"}, {"减免用量", "0"}, {"抄表ID", "1|2|"},
+      {"减免日期", "2024-03-20"}, {"收据号", "1000000001"}, {"减免类型", "按金额"}}},
+    // 5 units off readings of 3 units: covered the same way, the record holding the 3 units.
+    {"quantity_reduction_covering_the_readings",
+     [](EngineTest& t) {
+         t.category("居民", "水费", 2);
+         t.reading("H1", "H101", 3, "水费", "居民", 2, "2024-3-1");
+         t.surcharge("垃圾费", 3, "固定", "居民", "水费");
+         t.reduction_setting("H1", "部分减免", "永久", "按用量", 0, 5);
+     },
+     0, {}, {{"是否收费", "1"}, {"收据号", "1000000001"}}, {}, 0, {},
+     {{"户号", "H1"}, {"减免金额", "0"}, {"减免用量", "3"}, {"抄表ID", "1|"},
+      {"收据号", "1000000001"}, {"减免类型", "按用量"}}},
     {"tiers_restart_per_reading",
      [](EngineTest& t) {
          t.category("阶梯", "水费", 9);
@@ -244,7 +267,7 @@ const EngineCase kCases[] = {
          t.category("阶梯", "水费", 9);
          t.reading("H1", "H101", 15, "水费", "阶梯", 9);
      },
-     0, {}, {{"是否收费", "0"}}, {}, 0, {}, {}, "关闭", "实际用量模式", "水费", "开启"},
+     0, {}, {{"是否收费", "0"}}, {}, 0, {}, {}, "关闭", "实际用量模式", "水费", "开启", true},
     {"mixed_use_split_by_share",
      [](EngineTest& t) {
          t.category("甲类", "水费", 2);
@@ -270,6 +293,8 @@ TEST_P(EngineCases, WritesTheBillItsLinesReadingsAndReduction) {
     EXPECT_EQ(out.result, 1);
     EXPECT_EQ(out.bill_case, c.bill_case);
     EXPECT_EQ(out.bill_written, c.bill_case != 0);
+    EXPECT_EQ(out.covered_by_reduction, c.bill_case == 0 && !c.reduction.empty());
+    EXPECT_EQ(out.priced_at_nothing, c.priced_at_nothing);
     const QString bill = s("select * from 总收费 where 户号='H1' and 收据号>=1000000000");
     if (c.bill_case == 0)
         EXPECT_EQ(count(s("select count(*) from 总收费 where 收据号>=1000000000")), 0);

@@ -1,4 +1,4 @@
-// The engine writes a reduction record only with its bill, and writes nothing when the
+// The engine writes a reduction record only with what it took, and writes nothing when the
 // transaction that guards a bill cannot begin (another program holds the file, or the file
 // cannot be written): the database's text is the outcome, never a bill outside a transaction.
 #include "engine_fixture.h"
@@ -53,33 +53,57 @@ TEST_F(EngineDurability, ABillWhoseTransactionCannotBeginIsNotWritten) {
     expect_nothing_written();
 }
 
-// A run that writes no bill (the amount rounds to nothing, or a reduction covers it) grants no
-// reduction: no record under a bill number the next bill will take, and a count-limited
-// reduction keeps its count for the bill that is written later.
-TEST_F(EngineDurability, AReductionIsRecordedOnlyWithItsBill) {
+// A reduction is recorded with what it took, under a number of its own that no later bill
+// takes: with the bill when one is left to write (even one that rounds to nothing), in place of
+// it when it took the whole bill. Readings priced at nothing take no reduction: a count-limited
+// one keeps its count.
+TEST_F(EngineDurability, AReductionIsRecordedWithWhatItTook) {
     params.rounding_enabled = s("真");
     params.rounding_position = s("个位");
     // H1: 10 units less 9 granted once leave 1 unit at 0.4, which rounds to nothing.
     category("优惠", "水费", 0.4);
     reading("H1", "H101", 10, "水费", "优惠", 0.4);
     reduction_setting("H1", "部分减免", "次数", "按用量", 0, 9, 1);
-    reading("H2", "H201", 10, "水费", "居民", 2);
-    ChargeOutcome h1 = tariffs::generate_household_charges(db(), s("H1"), item, context());
-    EXPECT_TRUE(h1.ok());
-    EXPECT_FALSE(h1.bill_written);
-    EXPECT_EQ(count(s("select count(*) from 减免明细")), 0);
-    const ChargeOutcome h2 = tariffs::generate_household_charges(db(), s("H2"), item, context());
-    EXPECT_EQ(h2.bill_number, 1000000001);
-    EXPECT_EQ(count(s("select count(*) from 减免明细")), 0);
+    // H2: 1 unit at 2 and 0.50 of 污水费 less 5 granted once: the reduction takes the 2.50.
+    reading("H2", "H201", 1, "水费", "居民", 2);
+    reduction_setting("H2", "部分减免", "次数", "按金额", 5, 0, 1);
+    // H3: priced at nothing.
+    category("免费", "水费", 0);
+    reading("H3", "H301", 10, "水费", "免费", 0);
+    reduction_setting("H3", "部分减免", "次数", "按金额", 5, 0, 1);
+    reading("H4", "H401", 10, "水费", "居民", 2);
 
-    // Next month H1 reads 20 more: the reduction is still there for the bill of 21 units.
+    const ChargeOutcome h1 = tariffs::generate_household_charges(db(), s("H1"), item, context());
+    EXPECT_EQ(h1.bill_case, 'd');
+    const ChargeOutcome h2 = tariffs::generate_household_charges(db(), s("H2"), item, context());
+    EXPECT_TRUE(h2.covered_by_reduction);
+    const ChargeOutcome h3 = tariffs::generate_household_charges(db(), s("H3"), item, context());
+    EXPECT_TRUE(h3.ok());
+    EXPECT_TRUE(h3.priced_at_nothing);
+    EXPECT_FALSE(h3.bill_written || h3.covered_by_reduction);
+    const ChargeOutcome h4 = tariffs::generate_household_charges(db(), s("H4"), item, context());
+    EXPECT_EQ(rows(s("select 户号,收据号,实收金额,收费标志,减免用量 from 总收费 order by 收据号")),
+                   (QList<QStringList>{{s("H1"), s("1000000001"), s("0"), s("0"), s("9")},
+                                       {s("H4"), s("1000000003"), s("25"), s("1"), s("0")}}));
+    EXPECT_EQ(rows(s("select 户号,收据号,减免金额,减免用量 from 减免明细 order by 收据号")),
+              (QList<QStringList>{{s("H1"), s("1000000001"), s(""), s("9")},
+                                  {s("H2"), s("1000000002"), s("2.5"), s("0")}}));
+    EXPECT_EQ(rows(s("select 户号,是否收费,收据号 from 抄表总表 order by 编号")),
+              (QList<QStringList>{{s("H101"), s("1"), s("1000000001")},
+                                  {s("H201"), s("1"), s("1000000002")},
+                                  {s("H301"), s("0"), s("")},
+                                  {s("H401"), s("1"), s("1000000003")}}));
+
+    // Next month H1 reads 20 more: its reduction is used up.
     reading("H1", "H101", 20, "水费", "优惠", 0.4, "2024-3-15");
-    h1 = tariffs::generate_household_charges(db(), s("H1"), item, context());
-    ASSERT_TRUE(h1.bill_written);
-    EXPECT_EQ(value(s("select 减免用量 from 总收费 where 户号='H1'")), s("9"));
-    EXPECT_EQ(value(s("select 实收金额 from 总收费 where 户号='H1'")), s("8"));
-    EXPECT_EQ(rows(s("select 户号,收据号,减免用量 from 减免明细")),
-              (QList<QStringList>{{s("H1"), QString::number(h1.bill_number), s("9")}}));
+    const ChargeOutcome next = tariffs::generate_household_charges(db(), s("H1"), item, context());
+    ASSERT_TRUE(next.bill_written);
+    EXPECT_EQ(value(s("select 减免用量 from 总收费 where 收据号=") +
+                    QString::number(next.bill_number)),
+              s("0"));
+    EXPECT_EQ(value(s("select 实收金额 from 总收费 where 收据号=") +
+                    QString::number(next.bill_number)),
+              s("8"));
 }
 
 }  // namespace

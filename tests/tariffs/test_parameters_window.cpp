@@ -97,10 +97,19 @@ TEST_F(ParametersWindow, SavesEveryKeyAndReloads) {
 TEST_F(ParametersWindow, RefusesDigitsThatAreNoNumber) {
     tariffs::SystemParametersWindow w;
     edit(&w, "编_单位名称")->setText(s("新名称"));
-    for (const char* digits : {"0", "", "abc"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "编码位数不能为0！"},
+        {"", "编码位数不能为0！"},
+        {"abc", "用户编码位数不是有效的整数，请重新输入！"},
+        {"4位", "用户编码位数不是有效的整数，请重新输入！"},
+        {"1,0", "用户编码位数不是有效的整数，请重新输入！"},
+        {"4.5", "用户编码位数不是有效的整数，请重新输入！"},
+    };
+    for (const auto& [digits, refusal] : cases) {
         edit(&w, "编辑框_用户位数")->setText(s(digits));
-        ui.expect_box(s("编码位数不能为0！"));
+        ui.expect_box(s(refusal));
         button(&w, "按钮1")->click();
+        EXPECT_EQ(w.focusWidget(), edit(&w, "编辑框_用户位数")) << digits;
     }
     EXPECT_EQ(value(s("select 文本 from pz where 项目名称='单位信息'")), s("物业服务中心"));
     EXPECT_EQ(count(s("select count(*) from 日志管理")), 0);

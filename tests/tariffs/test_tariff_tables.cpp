@@ -11,12 +11,14 @@
 #include <QHeaderView>
 #include <memory>
 
+#include "harness/screenshots.h"
 #include "shell/skin.h"
 #include "tariff_window_fixture.h"
 #include "tariffs/direct_entry_windows.h"
 #include "tariffs/fee_items_window.h"
 #include "tariffs/price_categories_window.h"
 #include "tariffs/surcharges_window.h"
+#include "tariffs/tariff_tables.h"
 #include "tariffs/tiered_prices_window.h"
 
 using namespace tariffs_test;
@@ -339,7 +341,7 @@ TEST_F(TariffTest, SurchargesAddRefuseDuplicatesAndDeleteWithinTheirFeeItem) {
     ui.expect_box(s("附加费名称不能为空!"));
     add(s("水费"), s(" "), s("1"), s("按用量"));
     ui.expect_box(s("附加费价格不能小于等于0!"));
-    add(s("水费"), s("污水处理费"), s("abc"), s("按用量"));
+    add(s("水费"), s("污水处理费"), s("0"), s("按用量"));
     ui.expect_box(s("添加成功！")).expect_box(s("添加成功！"));
     add(s("水费"), s("污水处理费"), s("0.8"), s("按用量"));
     add(s("电费"), s("污水处理费"), s("5"), s("固定金额"));
@@ -480,6 +482,118 @@ namespace tariffs_test {
 namespace {
 
 // No list of the price book cuts a column's title, in the skin the program starts with.
+// ---- numbers typed into the price book ----
+
+// Every number box of the price book is read whole: a text that is no plain number is refused,
+// naming the box, and nothing is stored, where it was read as the number it starts with ("2,50"
+// as 2, "5%" as 5) and billed from. Full-width digits are the digits they show; a price keeps
+// all its decimals.
+TEST_F(TariffTest, EveryNumberBoxOfThePriceBookIsReadWhole) {
+    using tariffs::Field;
+    const QString add = tariffs::kModeAdd;
+    const shell::RunContext context = shell::program_context();
+    const auto db = []() -> platform::Connection& { return store::main_connection(); };
+    struct Box {
+        const char* field;  // as the refusal names it
+        Field focus;
+        // Saves the text typed into the box, on a row of its own (k tells the rows apart), and
+        // reads back what was stored.
+        std::function<tariffs::Outcome(const QString&, int)> save;
+        std::function<QString(int)> stored;
+    };
+    const auto name = [](const char* stem, int k) { return s(stem) + QString::number(k); };
+    const Box boxes[] = {
+        {"类别价格", Field::Price,
+         [&](const QString& text, int k) {
+             return tariffs::save_price_category(db(), add, {s("水费"), name("价", k), text, s("0"), s("0")}, {},
+                                                 context);
+         },
+         [&](int k) { return value(s("select 价格 from 水价类别 where 水价类别='") + name("价", k) + u'\''); }},
+        {"基本用量", Field::Base,
+         [&](const QString& text, int k) {
+             return tariffs::save_price_category(db(), add, {s("水费"), name("基", k), s("2"), text, s("0")}, {},
+                                                 context);
+         },
+         [&](int k) { return value(s("select 基本方 from 水价类别 where 水价类别='") + name("基", k) + u'\''); }},
+        {"损耗比例", Field::Rate,
+         [&](const QString& text, int k) {
+             return tariffs::save_price_category(db(), add, {s("水费"), name("损", k), s("2"), s("0"), text}, {},
+                                                 context);
+         },
+         [&](int k) { return value(s("select 电损率 from 水价类别 where 水价类别='") + name("损", k) + u'\''); }},
+        {"类别价格", Field::Price,
+         [&](const QString& text, int k) {
+             return tariffs::save_tier(db(), add, {s("水费"), name("阶价", k), text, s("0"), s("100")}, {}, context);
+         },
+         [&](int k) { return value(s("select 类别价格 from 阶梯信息 where 类别名称='") + name("阶价", k) + u'\''); }},
+        {"阶梯止数", Field::Stop,
+         [&](const QString& text, int k) {
+             return tariffs::save_tier(db(), add, {s("水费"), name("阶止", k), s("2"), s("0"), text}, {}, context);
+         },
+         [&](int k) { return value(s("select 阶梯止量 from 阶梯信息 where 类别名称='") + name("阶止", k) + u'\''); }},
+        {"附加费价格", Field::Price,
+         [&](const QString& text, int k) {
+             return tariffs::save_surcharge(db(), add, {s("水费"), s("居民"), name("附", k), text}, {}, context);
+         },
+         [&](int k) { return value(s("select 价格 from 附加费 where 附加费名称='") + name("附", k) + u'\''); }},
+        {"基本度数", Field::Quantity,
+         [&](const QString& text, int k) {
+             return tariffs::add_base_adjustment(
+                 db(), {QDate(2024, 3, 1), QDate(2024, 3, 31), s("水费"), name("调", k), text}, context);
+         },
+         [&](int k) { return value(s("select 基本方 from 基本方调整 where 用水类型='") + name("调", k) + u'\''); }},
+    };
+    struct Case {
+        const char* text;
+        const char* stored;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"2.5", "2.5"},    {" 3 ", "3"},      {"2.3456", "2.3456"}, {"２．５", "2.5"},  {"１２", "12"},
+        {"2,50", nullptr}, {"1,000", nullptr}, {"5%", nullptr},     {"70元", nullptr}, {"1e3", nullptr},
+        {"abc", nullptr},  {"2.5.1", nullptr}, {"１，０００", nullptr},
+    };
+    int k = 0;
+    for (const Box& box : boxes) {
+        for (const Case& c : cases) {
+            ++k;
+            SCOPED_TRACE(std::string(box.field) + " " + c.text);
+            const tariffs::Outcome outcome = box.save(s(c.text), k);
+            ASSERT_FALSE(outcome.messages.empty());
+            if (c.stored) {
+                EXPECT_TRUE(outcome.done) << outcome.messages.front().text.toStdString();
+                EXPECT_EQ(box.stored(k), s(c.stored));
+            } else {
+                EXPECT_FALSE(outcome.done);
+                EXPECT_EQ(outcome.messages.front().text, s(box.field) + s("不是有效的数字，请重新输入！"));
+                EXPECT_EQ(outcome.focus, box.focus);
+                EXPECT_TRUE(outcome.select_text);
+                EXPECT_EQ(box.stored(k), QString());
+            }
+        }
+    }
+    // Only the saves that went in were logged.
+    EXPECT_EQ(count(s("select count(*) from 日志管理")), 7 * 5);
+}
+
+// The window shows the refusal and puts the cursor back in the box, its text selected.
+TEST_F(PriceCategories, ABoxThatIsNoNumberGetsTheCursorBack) {
+    tariffs::PriceCategoriesWindow w;
+    ui.on_modal(s("tariffs::PriceCategoryInfoWindow"), [](QDialog* d) {
+        choose(combo(d, "组合框_收费项目"), s("水费"));
+        edit(d, "编辑框_名称")->setText(s("居民"));
+        edit(d, "编辑框_价格")->setText(s("2.5"));
+        edit(d, "编辑框_基本方")->setText(s("1,000"));
+        button(d, "按钮_确定")->click();
+        EXPECT_EQ(d->focusWidget(), edit(d, "编辑框_基本方"));
+        EXPECT_EQ(edit(d, "编辑框_基本方")->selectedText(), s("1,000"));
+        harness::screenshot(d, s("price_category_base_refused"));
+        return d->result();
+    });
+    ui.expect_box(s("基本用量不是有效的数字，请重新输入！"));
+    button(&w, "按钮1")->click();
+    EXPECT_EQ(count(s("select count(*) from 水价类别 where 水价类别='居民'")), 0);
+}
+
 TEST_F(TariffTest, ListHeadersAreWhole) {
     shell::skin_attach(harness::shipped_program_folder() + s("/Skin/默认.she"));
     std::vector<std::unique_ptr<QDialog>> windows;
