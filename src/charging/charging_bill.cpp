@@ -8,6 +8,7 @@
 #include "platform/money.h"
 #include "platform/query.h"
 #include "tariffs/bills.h"
+#include "tariffs/carry_chain.h"
 #include "tariffs/household_bills.h"
 
 #define SQLITE_HAS_CODEC 1

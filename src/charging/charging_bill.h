@@ -39,7 +39,7 @@ HouseholdFound find_household(platform::Connection& connection, LookupBy by, con
 qint64 count_unpaid_bills(platform::Connection& connection, const QString& household);
 
 struct ChargingBill {
-    std::vector<qint64> bill_numbers;  // ascending 收据号
+    std::vector<qint64> bill_numbers;  // in the order of the carry-over chain
     QList<QStringList> readings;  // 项目 起数 止数 用量 价格 金额 抄表日期, then 合计
     QList<QStringList> surcharges;  // 项目 名称 用量 价格 金额, then 合计
     double amount_billed = 0;       // sum 应收金额
@@ -47,8 +47,8 @@ struct ChargingBill {
     double late_fee = 0;            // sum 滞纳金
     double reduction = 0;           // sum 减免金额
     double prepaid = 0;             // sum 预存扣款
-    double carry_in = 0;            // 上月接转 of the first bill
-    double carry_out = 0;           // 本月接转 of the last bill
+    double carry_in = 0;            // 上月接转 of the first bill of the chain
+    double carry_out = 0;           // 本月接转 of the last bill of the chain
     // The household's 预存结余 when it is below zero: what it owes for bills a voided deposit
     // paid. Shown beside the figures for the cashier to ask for; it changes no figure of the
     // bills. 0 otherwise.
@@ -66,7 +66,8 @@ struct ChargingBill {
 };
 
 // The household's unpaid valid bills (its own number's and its meter accounts'), as the windows
-// list them, in 收据号 order, with the household's prepaid debt.
+// list them, in the order of the carry-over chain (tariffs/carry_chain.h), with the
+// household's prepaid debt.
 ChargingBill load_charging_bill(platform::Connection& connection, const QString& household);
 
 // 本期结余 after the cashier changed 实收: 实收 − 应收 + 减免金额 + 预存扣款 (texts read as

@@ -81,29 +81,23 @@ LateFeeSaveOutcome save_late_fee_settings(platform::Connection& connection, cons
         set_text(QStringLiteral("滞纳金结算日期"), form.start_day),
     };
     LateFeeSaveOutcome outcome;
-    {
-        // The four rows form one rule: a half-saved rule would charge by a mix of old and new.
-        platform::Transaction transaction(connection);
-        if (!transaction.active()) {
-            outcome.messages << platform::database_error(platform::db_last_error(connection));
-            return outcome;
-        }
-        for (const QString& sql : statements) {
-            if (!platform::db_execute(connection, sql)) {
-                outcome.messages << platform::database_error(platform::db_last_error(connection));
-                return outcome;
-            }
-        }
-        if (!transaction.commit()) {
-            outcome.messages << platform::database_error(platform::db_last_error(connection));
-            return outcome;
-        }
+    // The four rows form one rule: a half-saved rule would charge by a mix of old and new. The
+    // rule and its log row are one commit.
+    const shell::LoggedWrite saved =
+        shell::write_with_log(connection, context, QStringLiteral("基本设置"),
+                              QStringLiteral("滞纳金设置"), QStringLiteral("修改滞纳金设置"), [&] {
+                                  for (const QString& sql : statements)
+                                      if (!platform::db_execute(connection, sql)) return false;
+                                  return true;
+                              });
+    if (!saved.done) {
+        outcome.messages << platform::database_error(platform::db_last_error(connection));
+        return outcome;
     }
     outcome.done = true;
     outcome.parameters = context.parameters;
     shell::read_system_parameters(connection, outcome.parameters);
-    if (!shell::write_operation_log(connection, context, QStringLiteral("基本设置"),
-                                    QStringLiteral("滞纳金设置"), QStringLiteral("修改滞纳金设置")))
+    if (saved.log_failed)
         outcome.messages << platform::information(QStringLiteral("添加日志失败！"));
     outcome.messages << platform::information(kLateFeeSaved);
     return outcome;

@@ -126,13 +126,6 @@ PrepaymentOutcome take_prepayment(platform::Connection& connection, const Prepay
     insert.bind_integer(5, receipt);
     insert.bind_text(6, invoice);
     if (!insert.execute()) return failed();
-    Messages log_failure;
-    if (!shell::write_operation_log(connection, context, kPrepayGroup, QStringLiteral("预存添加"),
-                                    QStringLiteral("添加预存户号：") + household +
-                                        QStringLiteral(" 用户姓名：") + form.name +
-                                        QStringLiteral(" 预存金额：") + platform::to_text(amount) +
-                                        QStringLiteral("元。")))
-        log_failure.push_back(tariffs::info_message(kLogFailure));
     out.settlement = pay_household_charges_from_prepayment(connection, household, context);
     if (!out.settlement.completed) {
         // Nothing stays: the window keeps the form for another try.
@@ -141,6 +134,14 @@ PrepaymentOutcome take_prepayment(platform::Connection& connection, const Prepay
         out.messages = out.settlement.messages;
         return out;
     }
+    // The log row is the deposit's last write, after the bills it settled.
+    Messages log_failure;
+    if (!shell::write_operation_log(connection, context, kPrepayGroup, QStringLiteral("预存添加"),
+                                    QStringLiteral("添加预存户号：") + household +
+                                        QStringLiteral(" 用户姓名：") + form.name +
+                                        QStringLiteral(" 预存金额：") + platform::to_text(amount) +
+                                        QStringLiteral("元。")))
+        log_failure.push_back(tariffs::info_message(kLogFailure));
     if (!transaction.commit()) {
         out.settlement.settled.clear();
         return failed();

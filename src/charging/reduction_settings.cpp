@@ -228,17 +228,20 @@ ReductionOutcome delete_reduction_setting(platform::Connection& connection,
                                           const QString& household,
                                           const shell::RunContext& context) {
     ReductionOutcome outcome;
-    if (!platform::db_execute(connection, QStringLiteral("delete from 减免设置 where 户号=") +
-                                              sql_quote(household))) {
+    const shell::LoggedWrite deleted = shell::write_with_log(
+        connection, context, QStringLiteral("减免管理"), QStringLiteral("减免删除"),
+        QStringLiteral("删除户号：") + household + QStringLiteral("的减免设置。"), [&] {
+            return platform::db_execute(
+                connection,
+                QStringLiteral("delete from 减免设置 where 户号=") + sql_quote(household));
+        });
+    if (!deleted.done) {
         outcome.messages << information(QStringLiteral("删除失败!\r\n") +
                                         platform::db_last_error(connection));
         return outcome;
     }
     outcome.done = true;
-    if (!shell::write_operation_log(
-            connection, context, QStringLiteral("减免管理"), QStringLiteral("减免删除"),
-            QStringLiteral("删除户号：") + household + QStringLiteral("的减免设置。")))
-        outcome.messages << information(QStringLiteral("添加日志失败！"));
+    if (deleted.log_failed) outcome.messages << information(QStringLiteral("添加日志失败！"));
     outcome.messages << information(QStringLiteral("删除减免设置成功!"));
     return outcome;
 }

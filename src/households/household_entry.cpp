@@ -6,6 +6,7 @@
 #include "platform/convert.h"
 #include "platform/money.h"
 #include "shell/operation_log.h"
+#include "shell/run_context.h"
 
 namespace households {
 
@@ -110,6 +111,7 @@ HouseholdSaveOutcome add_household(platform::Connection& connection, const House
     if (outcome.refused) return outcome;
 
     const Columns c = columns_of(entry);
+    bool logged = false;
     {
         // The household and its property-fee meter account are written together or not at all.
         platform::Transaction transaction(connection);
@@ -139,16 +141,18 @@ HouseholdSaveOutcome add_household(platform::Connection& connection, const House
             add_failure(outcome, connection, account_insert);
             return outcome;
         }
+        // The log row is the last write of the same commit.
+        logged = shell::write_operation_log(connection, shell::program_context(),
+                                            QStringLiteral("用户管理"), QStringLiteral("用户添加"),
+                                            QStringLiteral("单户户号：") + entry.number +
+                                                QStringLiteral("用户名：") + text_trim(entry.name));
         if (!transaction.commit()) {
             add_failure(outcome, connection, QString());
             return outcome;
         }
     }
     outcome.saved = true;
-    if (!shell::write_operation_log(QStringLiteral("用户管理"), QStringLiteral("用户添加"),
-                                    QStringLiteral("单户户号：") + entry.number +
-                                        QStringLiteral("用户名：") + text_trim(entry.name)))
-        outcome.messages << information(QStringLiteral("添加日志失败！"));
+    if (!logged) outcome.messages << information(QStringLiteral("添加日志失败！"));
     outcome.messages << information(QStringLiteral("添加用户【") + entry.name + QStringLiteral("】成功！"),
                                     QStringLiteral("添加成功"));
     return outcome;
@@ -161,6 +165,7 @@ HouseholdSaveOutcome modify_household(platform::Connection& connection,
     outcome = card_refusal(connection, entry);
     if (outcome.refused) return outcome;
     const Columns c = columns_of(entry);
+    bool logged = false;
     {
         // The household's property category and its meter account's price category change
         // together or not at all.
@@ -180,17 +185,21 @@ HouseholdSaveOutcome modify_household(platform::Connection& connection,
                                QStringLiteral(" where 户号=") +
                                sql_quote(text_trim(entry.number) + QStringLiteral("01"));
         if (!transaction.active() || !platform::db_execute(connection, update) ||
-            !platform::db_execute(connection, mirror) ||
-            !transaction.commit()) {
+            !platform::db_execute(connection, mirror)) {
+            add_failure(outcome, connection, QString());
+            return outcome;
+        }
+        logged = shell::write_operation_log(connection, shell::program_context(),
+                                            QStringLiteral("用户管理"), QStringLiteral("用户修改"),
+                                            QStringLiteral("户号：") + entry.number +
+                                                QStringLiteral("用户名：") + text_trim(entry.name));
+        if (!transaction.commit()) {
             add_failure(outcome, connection, QString());
             return outcome;
         }
     }
     outcome.saved = true;
-    if (!shell::write_operation_log(QStringLiteral("用户管理"), QStringLiteral("用户修改"),
-                                    QStringLiteral("户号：") + entry.number +
-                                        QStringLiteral("用户名：") + text_trim(entry.name)))
-        outcome.messages << information(QStringLiteral("添加日志失败！"));
+    if (!logged) outcome.messages << information(QStringLiteral("添加日志失败！"));
     outcome.messages << information(
         QStringLiteral("修改用户【") + entry.name + QStringLiteral("】成功！"),
         QStringLiteral("提示"));

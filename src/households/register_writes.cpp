@@ -2,6 +2,7 @@
 
 #include "platform/query.h"
 #include "shell/operation_log.h"
+#include "shell/run_context.h"
 
 namespace households {
 
@@ -10,12 +11,19 @@ namespace {
 const QString kStreetLogGroup = QStringLiteral("基本设置");
 const QString kStreetLogItem = QStringLiteral("居住街道设置");
 
-RegisterWrite written_and_logged(bool written, const QString& group, const QString& item,
-                                 const QString& remark) {
+// Runs the write and, when `remark` is not null, its log row as one commit.
+RegisterWrite written_and_logged(platform::Connection& connection, const QString& sql,
+                                 const QString& group, const QString& item, const QString& remark) {
     RegisterWrite outcome;
-    outcome.written = written;
-    if (written && !remark.isNull())
-        outcome.log_failed = !shell::write_operation_log(group, item, remark);
+    const auto write = [&] { return platform::db_execute(connection, sql); };
+    if (remark.isNull()) {
+        outcome.written = write();
+        return outcome;
+    }
+    const shell::LoggedWrite written =
+        shell::write_with_log(connection, shell::program_context(), group, item, remark, write);
+    outcome.written = written.done;
+    outcome.log_failed = written.log_failed;
     return outcome;
 }
 
@@ -28,27 +36,27 @@ RegisterWrite add_street(platform::Connection& connection, const QString& name) 
         outcome.duplicate = true;
         return outcome;
     }
-    const bool written = platform::db_execute(
-        connection, QStringLiteral("insert into 街道(街道) values (") + platform::sql_quote(name) +
-                        QStringLiteral(" )"));
-    return written_and_logged(written, kStreetLogGroup, kStreetLogItem,
+    return written_and_logged(connection,
+                              QStringLiteral("insert into 街道(街道) values (") +
+                                  platform::sql_quote(name) + QStringLiteral(" )"),
+                              kStreetLogGroup, kStreetLogItem,
                               QStringLiteral("添加街道【") + name + QStringLiteral("】"));
 }
 
 RegisterWrite delete_street(platform::Connection& connection, const QString& name) {
-    const bool written = platform::db_execute(
-        connection, QStringLiteral("delete from 街道 where 街道=") + platform::sql_quote(name));
-    return written_and_logged(written, kStreetLogGroup, kStreetLogItem,
-                              QStringLiteral("删除街道【") + name + QStringLiteral("】"));
+    return written_and_logged(
+        connection, QStringLiteral("delete from 街道 where 街道=") + platform::sql_quote(name),
+        kStreetLogGroup, kStreetLogItem,
+        QStringLiteral("删除街道【") + name + QStringLiteral("】"));
 }
 
 RegisterWrite delete_household(platform::Connection& connection, const QString& number,
                                bool write_log) {
-    const bool written = platform::db_execute(
+    return written_and_logged(
         connection,
-        QStringLiteral("delete from 用户信息表 where 户号=") + platform::sql_quote(number));
-    return written_and_logged(written, QStringLiteral("用户管理"), QStringLiteral("用户删除"),
-                              write_log ? QStringLiteral("户号：") + number : QString());
+        QStringLiteral("delete from 用户信息表 where 户号=") + platform::sql_quote(number),
+        QStringLiteral("用户管理"), QStringLiteral("用户删除"),
+        write_log ? QStringLiteral("户号：") + number : QString());
 }
 
 }  // namespace households

@@ -1,5 +1,7 @@
 #include "platform/typed_period.h"
 
+#include "platform/money.h"
+
 namespace platform {
 
 namespace {
@@ -17,13 +19,13 @@ std::optional<int> digits_value(const QString& text, qsizetype min_length, qsize
 }  // namespace
 
 std::optional<int> typed_year(const QString& text) {
-    const auto year = digits_value(text, 4, 4);
+    const auto year = digits_value(fold_full_width_number(text), 4, 4);
     if (!year || *year < 1000) return std::nullopt;
     return year;
 }
 
 std::optional<int> typed_month(const QString& text) {
-    const auto month = digits_value(text, 1, 2);
+    const auto month = digits_value(fold_full_width_number(text), 1, 2);
     if (!month || *month < 1 || *month > 12) return std::nullopt;
     return month;
 }

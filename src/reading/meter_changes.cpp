@@ -158,26 +158,31 @@ MeterChangeOutcome save_meter_change(platform::Connection& connection, const Met
             u',' + start + u',' + date + u',' + sql_quote(execution) + u',' +
             sql_quote(form.operator_name) + u')';
     }
-    if (!platform::db_execute(connection, sql)) {
-        out.result = Result::Failed;
-        out.message = platform::db_last_error(connection) + sql;
-        return out;
-    }
     QString number_update = QStringLiteral("update 用户表管理 set 计量编号=") +
                             sql_quote(form.new_number) + QStringLiteral(" where 户号=") +
                             sql_quote(account);
     if (form.edit) number_update += QStringLiteral(" and 计量编号=") + sql_quote(number_in_effect);
-    if ((!form.edit || edit_found) && !platform::db_execute(connection, number_update)) {
+    const QString remark =
+        (form.edit ? QStringLiteral("换表修改户号:") : QStringLiteral("换表添加户号:")) + account +
+        QStringLiteral("新表号:") + form.new_number;
+    // The change row, the account's number and the log row are one commit: a change kept
+    // without its number would leave the account reading under the old meter.
+    const shell::LoggedWrite saved =
+        shell::write_with_log(connection, run, kLogGroup, kLogItem, remark, [&] {
+            if (!platform::db_execute(connection, sql)) {
+                out.message = platform::db_last_error(connection) + sql;
+                return false;
+            }
+            return (form.edit && !edit_found) || platform::db_execute(connection, number_update);
+        });
+    if (!saved.done) {
         out.result = Result::Failed;
-        out.message = platform::db_last_error(connection);
+        if (out.message.isEmpty()) out.message = platform::db_last_error(connection);
         return out;
     }
     out.result = Result::Done;
     out.message = QStringLiteral("执行成功,请刷新显示！");
-    const QString remark =
-        (form.edit ? QStringLiteral("换表修改户号:") : QStringLiteral("换表添加户号:")) + account +
-        QStringLiteral("新表号:") + form.new_number;
-    out.log_failed = !shell::write_operation_log(connection, run, kLogGroup, kLogItem, remark);
+    out.log_failed = saved.log_failed;
     return out;
 }
 
@@ -197,24 +202,22 @@ MeterChangeOutcome delete_meter_change(platform::Connection& connection, qint64 
         account = platform::recordset_field_text(change, 1);
         new_number = platform::recordset_field_text(change, 2);
     }
-    {
-        // The old number goes back and the change goes, or neither.
-        platform::Transaction both(connection);
-        if (!both.active() ||
-            !platform::db_execute(connection,
-                                  QStringLiteral("update 用户表管理 set  计量编号=") +
-                                      sql_quote(old_number) + QStringLiteral(" where 户号=") +
-                                      sql_quote(account) + QStringLiteral(" and 计量编号=") +
-                                      sql_quote(new_number)) ||
-            !platform::db_execute(connection, QStringLiteral("Delete from 换表管理 where 编号=") +
-                                                  QString::number(id)) ||
-            !both.commit())
-            return out;
-    }
-    out.result = MeterChangeOutcome::Result::Done;
-    out.log_failed = !shell::write_operation_log(
+    // The old number goes back and the change goes, or neither, and with them their log row.
+    const shell::LoggedWrite deleted = shell::write_with_log(
         connection, run, kLogGroup, kLogItem,
-        QStringLiteral("删除编号:") + QString::number(id) + QStringLiteral("户号:") + account);
+        QStringLiteral("删除编号:") + QString::number(id) + QStringLiteral("户号:") + account, [&] {
+            return platform::db_execute(connection,
+                                        QStringLiteral("update 用户表管理 set  计量编号=") +
+                                            sql_quote(old_number) + QStringLiteral(" where 户号=") +
+                                            sql_quote(account) + QStringLiteral(" and 计量编号=") +
+                                            sql_quote(new_number)) &&
+                   platform::db_execute(
+                       connection,
+                       QStringLiteral("Delete from 换表管理 where 编号=") + QString::number(id));
+        });
+    if (!deleted.done) return out;
+    out.result = MeterChangeOutcome::Result::Done;
+    out.log_failed = deleted.log_failed;
     out.message = QStringLiteral("删除成功,请刷新数据！");
     return out;
 }

@@ -33,16 +33,19 @@ ReaderOutcome add_meter_reader(platform::Connection& connection, const QString& 
         out.message = QStringLiteral("待添加的抄表人员名称重复！");
         return out;
     }
-    if (!platform::db_execute(connection, QStringLiteral("insert into 抄表员(抄表员) values (") +
-                                              platform::sql_quote(out.name) +
-                                              QStringLiteral(" )"))) {
+    const shell::LoggedWrite added = shell::write_with_log(
+        connection, run, kLogGroup, kLogItem,
+        QStringLiteral("添加抄表人员【") + out.name + QStringLiteral("】"), [&] {
+            return platform::db_execute(connection,
+                                        QStringLiteral("insert into 抄表员(抄表员) values (") +
+                                            platform::sql_quote(out.name) + QStringLiteral(" )"));
+        });
+    if (!added.done) {
         out.result = ReaderOutcome::Result::Failed;
         return out;
     }
     out.result = ReaderOutcome::Result::Done;
-    out.log_failed = !shell::write_operation_log(
-        connection, run, kLogGroup, kLogItem,
-        QStringLiteral("添加抄表人员【") + out.name + QStringLiteral("】"));
+    out.log_failed = added.log_failed;
     out.message = QStringLiteral("添加抄表人员【") + out.name + QStringLiteral("】成功！");
     return out;
 }
@@ -63,15 +66,19 @@ ReaderOutcome delete_meter_reader(platform::Connection& connection, const QStrin
                                   const shell::RunContext& run) {
     ReaderOutcome out;
     out.name = name;
-    if (!platform::db_execute(connection, QStringLiteral("delete from 抄表员 where 抄表员=") +
-                                              platform::sql_quote(name))) {
+    const shell::LoggedWrite deleted = shell::write_with_log(
+        connection, run, kLogGroup, kLogItem,
+        QStringLiteral("删除抄表人员【") + name + QStringLiteral("】"), [&] {
+            return platform::db_execute(
+                connection,
+                QStringLiteral("delete from 抄表员 where 抄表员=") + platform::sql_quote(name));
+        });
+    if (!deleted.done) {
         out.result = ReaderOutcome::Result::Failed;
         return out;
     }
     out.result = ReaderOutcome::Result::Done;
-    out.log_failed =
-        !shell::write_operation_log(connection, run, kLogGroup, kLogItem,
-                                    QStringLiteral("删除抄表人员【") + name + QStringLiteral("】"));
+    out.log_failed = deleted.log_failed;
     out.message = QStringLiteral("删除抄表人员【") + name + QStringLiteral("】成功！");
     out.caption = QStringLiteral("删除成功");
     return out;

@@ -1,6 +1,7 @@
 #include "reading/reading_edit.h"
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "reading/reading_rules.h"
 #include "shell/operation_log.h"
 #include "tariffs/bills.h"
+#include "tariffs/carry_chain.h"
 #include "tariffs/reductions.h"
 #include "tariffs/tariff_tables.h"
 
@@ -39,6 +41,7 @@ struct Covered {
     bool found = false;  // the reading is there
     QString meter;
     QString household;  // 父号
+    QString fee_item;
     qint64 bill_number = 0;
     bool billed = false;  // 是否收费 1
     bool paid = false;    // its bill is valid and paid
@@ -49,7 +52,7 @@ Covered covered_reading(platform::Connection& connection, qint64 id) {
     bool read = false;
     const QList<QStringList> row = platform::query_rows(
         connection,
-        QStringLiteral("select 户号,收据号,是否收费,父号 from 抄表总表 where 编号=") +
+        QStringLiteral("select 户号,收据号,是否收费,父号,收费项目 from 抄表总表 where 编号=") +
             QString::number(id),
         OnFailure::Quiet, &read);
     if (!read) return c;
@@ -59,6 +62,7 @@ Covered covered_reading(platform::Connection& connection, qint64 id) {
         c.bill_number = static_cast<qint64>(platform::to_number(row[0].value(1)));
         c.billed = platform::to_number(row[0].value(2)) != 0;
         c.household = row[0].value(3);
+        c.fee_item = row[0].value(4);
         c.paid = platform::query_integer(connection, paid_test(id), OnFailure::Quiet, &read) > 0;
         if (!read) return c;
     }
@@ -130,8 +134,7 @@ bool remove_bill_rows(platform::Connection& connection, const TakenBill& bill,
                                                 lines_condition + QStringLiteral("收据号=") + N) &&
            platform::db_execute(connection,
                                 QStringLiteral("delete from 减免明细 where 收据号=") + N) &&
-           platform::db_execute(connection,
-                                QStringLiteral("delete from 接转位置 where 收据号=") + N);
+           tariffs::drop_carry_place(connection, bill.number, nullptr);
 }
 
 // Returns a counted bill's readings to unbilled.
@@ -155,153 +158,101 @@ bool remove_covering_bill(platform::Connection& connection, qint64 bill_number,
            remove_bill_rows(connection, bill, lines_condition) && unbill_readings(connection, bill);
 }
 
-// With carry-over on, each bill takes the carry-over of the bill before it in the household's
-// chain (tariffs::carry_place). A corrected bill that is not the last of the chain therefore
-// changes what the later bills carry. The later bills after the last one paid are taken back
-// with it and billed again after it, in the order of the chain, each keeping its place, so each
-// takes the carry-over of the one before, as when they were first billed. A paid later bill
-// fixed its amounts with its payment: it is kept, and so are the unpaid ones before it; the
-// change of the corrected bill's carry-out passes through the last bill kept
-// (tariffs::add_carry_adjustment), so the bills after it carry it on. No later bill is taken
-// back when one of them cannot be billed again as it was (a reading of it under another
-// household or an unknown fee item, or a change passed through it before): then all are kept.
-struct LaterBills {
-    std::vector<TakenBill> again;     // taken back, counted, in the order of the chain
-    std::optional<TakenBill> through; // the last bill kept, if any (number and place)
-};
-
-// False when a look-up failed.
-bool later_bills(platform::Connection& connection, const QString& household, qint64 place,
-                 LaterBills* later) {
-    *later = LaterBills{};
-    bool read = false;
-    const QList<QStringList> rows = platform::query_rows(
-        connection,
-        QStringLiteral("select 总收费.收据号,") + tariffs::carry_place() +
-            QStringLiteral(",总收费.收费项目,总收费.收费标志,") + tariffs::carry_adjustment() +
-            QStringLiteral(" from 总收费") + tariffs::carry_place_join() +
-            QStringLiteral(" where 总收费.标志=1 and 总收费.户号=") + sql_quote(household) +
-            QStringLiteral(" and ") + tariffs::carry_place() + QStringLiteral(">") +
-            QString::number(place) + QStringLiteral(" order by 2,1"),
-        OnFailure::Quiet, &read);
-    if (!read) return false;
-    struct Later {
-        TakenBill bill;
-        bool paid = false;
-        bool passed_through = false;
-    };
-    std::vector<Later> all;
-    for (const QStringList& row : rows) {
-        const auto number = static_cast<qint64>(platform::to_number(row.value(0)));
-        if (all.empty() || all.back().bill.number != number) {
-            all.push_back({});
-            all.back().bill.number = number;
-            all.back().bill.place = static_cast<qint64>(platform::to_number(row.value(1)));
-            all.back().bill.fee_item = row.value(2);
-        }
-        all.back().paid = all.back().paid || row.value(3) != QStringLiteral("1");
-        all.back().passed_through = all.back().passed_through ||
-                                    !platform::money_is_zero(platform::to_number(row.value(4)));
-    }
-    std::size_t first_again = 0;
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (all[i].paid) first_again = i + 1;
-    for (std::size_t i = first_again; i < all.size(); ++i) {
-        TakenBill bill = all[i].bill;
-        if (all[i].passed_through || !count_bill(connection, bill.number, household, &bill)) {
-            later->again.clear();
-            first_again = all.size();
-            break;
-        }
-        bill.place = all[i].bill.place;
-        bill.fee_item = all[i].bill.fee_item;
-        later->again.push_back(bill);
-    }
-    if (first_again > 0) later->through = all[first_again - 1].bill;
-    return true;
-}
-
-// What the household's chain carries past the place `place` when no bill stands there: what
-// the bill before it carries out, 0 when none. False when the look-up failed.
-bool carry_before(platform::Connection& connection, const QString& household, qint64 place,
-                  double* carry) {
-    bool read = false;
-    *carry = platform::query_number(
-        connection,
-        QStringLiteral("select top 1 ") + tariffs::carry_out() + QStringLiteral(" from 总收费") +
-            tariffs::carry_place_join() + QStringLiteral(" where 总收费.标志=1 and 总收费.户号=") +
-            sql_quote(household) + QStringLiteral(" and ") + tariffs::carry_place() +
-            QStringLiteral("<") + QString::number(place) + QStringLiteral(" order by ") +
-            tariffs::carry_place() + QStringLiteral(" desc"),
-        OnFailure::Quiet, &read);
-    return read;
-}
-
-// The carry-over of the bill at a place of the household's chain: what it carried in, what it
-// carried out and the change passed through it. Without a bill there, what the chain carries
-// past the place (tariffs::carry_out of the bill before) is both.
-struct PlaceCarry {
-    qint64 bill = 0;  // 0: no bill stands there
-    double carry_in = 0, carry_out = 0, adjustment = 0;
-};
-
-// Reads the valid bill `number`, or with `number` 0 the household's valid bill standing at
-// `place`; false when a look-up failed.
-bool carry_at(platform::Connection& connection, const QString& household, qint64 number,
-              qint64 place, PlaceCarry* carry) {
-    *carry = PlaceCarry{};
-    bool read = false;
-    const QString which =
-        number != 0 ? QStringLiteral("总收费.收据号=") + QString::number(number)
-                    : QStringLiteral("总收费.户号=") + sql_quote(household) +
-                          QStringLiteral(" and ") + tariffs::carry_place() +
-                          QStringLiteral("=") + QString::number(place);
-    const QList<QStringList> own = platform::query_rows(
-        connection,
-        QStringLiteral("select 总收费.收据号,总收费.上月接转,总收费.本月接转,") +
-            tariffs::carry_adjustment() + QStringLiteral(" from 总收费") +
-            tariffs::carry_place_join() + QStringLiteral(" where 总收费.标志=1 and ") + which,
-        OnFailure::Quiet, &read);
-    if (!read) return false;
-    if (!own.isEmpty()) {
-        carry->bill = static_cast<qint64>(platform::to_number(own.front().value(0)));
-        carry->carry_in = platform::to_number(own.front().value(1));
-        carry->carry_out = platform::to_number(own.front().value(2));
-        carry->adjustment = platform::to_number(own.front().value(3));
-        return true;
-    }
-    if (!carry_before(connection, household, place, &carry->carry_in)) return false;
-    carry->carry_out = carry->carry_in;
-    return true;
-}
-
-// Once the corrected bill is billed again: the change passed through it goes on with the bill
-// that replaced it, and the change of what its place carries out passes through the last later
-// bill kept. A bill billed again carries in what the one it replaced did, so a correction to the
-// same values changes nothing here.
-bool pass_carry_change_on(platform::Connection& connection, const QString& household,
-                          qint64 place, const PlaceCarry& before,
-                          const std::optional<TakenBill>& through, QString* error) {
-    PlaceCarry after;
-    if (!carry_at(connection, household, 0, place, &after)) {
+// Takes back `own`, the bill of a reading just corrected or deleted (none when the reading was
+// unbilled), and bills the household's unbilled readings again as the month's commit bills
+// them; the households and fee items priced at nothing go into `priced_at_nothing`. With
+// carry-over on, the bill leaves its place in the household's chain through the chain unit:
+// the later unpaid bills after the last paid one are taken back with it and billed again after
+// it, in chain order and each at its place, so each takes the carry-over of the one before as
+// when first billed; the bill billed again at the place (if any) carries in what the one it
+// replaces carried in, and the change of what the place carries out passes through the last
+// later bill kept. A later bill that cannot be billed again as it was (a reading of it under
+// another household or an unknown fee item) keeps every later bill as it is.
+// False with the database's text (the caller rolls back).
+bool bill_again(platform::Connection& connection, const shell::RunContext& run,
+                const CommitHooks& progress, const QString& household, const QString& fee_item,
+                const std::optional<TakenBill>& own, QString* error,
+                QList<std::pair<QString, QString>>* priced_at_nothing) {
+    const auto unread = [&] {
         *error = platform::db_last_error(connection);
         return false;
+    };
+    // The bills taken back, each billed again at its place in the household's chain.
+    std::vector<TakenBill> taken;
+    std::vector<BilledAgain> again;  // one for each bill taken back
+    if (own) {
+        const bool chain = run.parameters.personal_account == tariffs::kOn;
+        std::map<qint64, TakenBill> counted;
+        tariffs::ChainExit exit;
+        const auto countable = [&](tariffs::ChainBill& later) {
+            TakenBill bill;
+            if (!count_bill(connection, later.number, household, &bill)) return false;
+            bill.place = later.place;
+            bill.fee_item = later.fee_item;
+            counted[later.number] = bill;
+            return true;
+        };
+        if (!tariffs::take_out_of_chain(connection, household, own->number, chain, countable,
+                                        &exit))
+            return unread();
+        taken.push_back(*own);
+        taken.back().place = exit.place;
+        again.push_back({household, fee_item, exit.place, std::nullopt, {}});
+        if (chain) {
+            again.front().carry_in = exit.before.carry_in;
+            again.front().after_billed = [&connection, exit](QString* failure) {
+                return tariffs::pass_change_on(connection, exit, failure);
+            };
+            for (const tariffs::ChainBill& later : exit.again) {
+                taken.push_back(counted[later.number]);
+                again.push_back({household, later.fee_item, later.place, std::nullopt, {}});
+            }
+        }
     }
-    double passed_on = before.adjustment;
-    if (after.bill != 0 && !platform::money_is_zero(before.adjustment)) {
-        if (!tariffs::add_carry_adjustment(connection, after.bill, household, place,
-                                           before.adjustment, error))
+    // All of their rows go first, so no bill billed again finds a later one as the household's
+    // latest, nor its reduction record among the household's.
+    for (const TakenBill& bill : taken)
+        if (!remove_bill_rows(connection, bill, QString())) return unread();
+    // Billed as the month's commit bills: the reduction pass, then the households owning
+    // unbilled readings, fee item by fee item, through the engine's bill run. The bills one
+    // commit wrote (fee items in 编号 order) are billed again together; a bill of a fee item
+    // not after the one before it was written by a later commit, and is billed again by a pass
+    // of its own after the ones before it.
+    // Nothing is shown while the change may still roll back: a failure is the outcome's message.
+    CommitHooks bar;
+    bar.progress_maximum = progress.progress_maximum;
+    bar.progress_step = progress.progress_step;
+    std::size_t next = 0;
+    do {
+        const std::size_t begin = next;
+        while (next < taken.size() &&
+               (next == begin || taken[next].first_item > taken[next - 1].last_item)) {
+            if (!unbill_readings(connection, taken[next])) return unread();
+            ++next;
+        }
+        // The household's own work only: readings of other households that some run left
+        // unbilled are not billed or reduced here, under this day's carry-over and reductions,
+        // but by the commit that takes them.
+        const tariffs::ReductionRunOutcome reductions =
+            tariffs::apply_all_reductions(connection, run.today(), household);
+        if (!reductions.messages.empty()) {
+            *error = reductions.messages.front().text;
             return false;
-    } else if (after.bill == 0) {
-        // Nothing stands at the place any more: the chain carries past it what the bill before
-        // it left, and what was passed through the replaced bill is part of the change.
-        passed_on = 0;
-    }
-    const double change = platform::round_cents((after.carry_out + passed_on) -
-                                                (before.carry_out + before.adjustment));
-    if (!through || platform::money_is_zero(change)) return true;
-    return tariffs::add_carry_adjustment(connection, through->number, household, through->place,
-                                         change, error);
+        }
+        // The bill of the changed reading is in the first pass; a later pass bills bills of
+        // later commits.
+        const BillingOutcome billing = bill_unbilled_readings(
+            connection, run, bar,
+            std::vector<BilledAgain>(again.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     again.begin() + static_cast<std::ptrdiff_t>(next)),
+            household);
+        if (!billing.ok()) {
+            *error = billing.error;
+            return false;
+        }
+        if (priced_at_nothing) *priced_at_nothing += billing.priced_at_nothing;
+    } while (next < taken.size());
+    return true;
 }
 
 }  // namespace
@@ -440,80 +391,19 @@ EditOutcome correct_reading(platform::Connection& connection, const EditedReadin
                                QStringLiteral(" where 编号=") + QString::number(reading.id),
                            1))
         return failed(platform::db_last_error(connection));
-    // The bills taken back: the corrected reading's own (none when it is unbilled; its 收据号
-    // may be 0, or that of a bill removed before), then, with carry-over on, the household's
-    // later unpaid bills. Each is billed again at its place in the household's chain.
-    std::vector<TakenBill> taken;
-    std::vector<BilledAgain> again;  // one for each bill taken back
+    // The corrected reading's bill is taken back (none when it is unbilled; its 收据号 may be 0,
+    // or that of a bill removed before) and everything unbilled is billed again.
+    std::optional<TakenBill> own;
     if (now.billed) {
-        TakenBill own;
-        bool read = false;
-        if (!count_bill(connection, now.bill_number, QString(), &own))
+        own.emplace();
+        if (!count_bill(connection, now.bill_number, QString(), &*own))
             return failed(platform::db_last_error(connection));
-        own.place = tariffs::carry_place_of(connection, now.bill_number, &read);
-        if (!read) return failed(platform::db_last_error(connection));
-        taken.push_back(own);
-        again.push_back({now.household, reading.fee_item, own.place, std::nullopt, {}});
-        if (run.parameters.personal_account == tariffs::kOn) {
-            // The bill billed again carries in what the one it replaces carried in; a reading
-            // a reduction covered has no bill, and takes what the bill before its place left.
-            LaterBills later;
-            PlaceCarry before;
-            if (!later_bills(connection, now.household, own.place, &later) ||
-                !carry_at(connection, now.household, now.bill_number, own.place, &before))
-                return failed(platform::db_last_error(connection));
-            again.front().carry_in = before.carry_in;
-            again.front().after_billed = [&connection, household = now.household,
-                                          place = own.place, before,
-                                          through = later.through](QString* error) {
-                return pass_carry_change_on(connection, household, place, before, through,
-                                            error);
-            };
-            for (const TakenBill& bill : later.again) {
-                taken.push_back(bill);
-                again.push_back({now.household, bill.fee_item, bill.place, std::nullopt, {}});
-            }
-        }
     }
-    // All of their rows go first, so no bill billed again finds a later one as the household's
-    // latest, nor its reduction record among the household's.
-    for (const TakenBill& bill : taken)
-        if (!remove_bill_rows(connection, bill, QString()))
-            return failed(platform::db_last_error(connection));
-    // Billed as the month's commit bills: the reduction pass, then the households owning
-    // unbilled readings, fee item by fee item, through the engine's bill run. The bills one
-    // commit wrote (fee items in 编号 order) are billed again together; a bill of a fee item
-    // not after the one before it was written by a later commit, and is billed again by a pass
-    // of its own after the ones before it.
-    // Nothing is shown while the save may still roll back: a failure is the outcome's message.
-    CommitHooks bar;
-    bar.progress_maximum = progress.progress_maximum;
-    bar.progress_step = progress.progress_step;
-    std::size_t next = 0;
+    QString error;
     QList<std::pair<QString, QString>> priced_at_nothing;
-    do {
-        const std::size_t begin = next;
-        while (next < taken.size() &&
-               (next == begin || taken[next].first_item > taken[next - 1].last_item)) {
-            if (!unbill_readings(connection, taken[next]))
-                return failed(platform::db_last_error(connection));
-            ++next;
-        }
-        // The household's own work only: readings of other households that some run left
-        // unbilled are not billed or reduced here, under this day's carry-over and reductions,
-        // but by the commit that takes them.
-        const tariffs::ReductionRunOutcome reductions =
-            tariffs::apply_all_reductions(connection, run.today(), now.household);
-        if (!reductions.messages.empty()) return failed(reductions.messages.front().text);
-        // The corrected bill is in the first pass; a later pass bills bills of later commits.
-        const BillingOutcome billing = bill_unbilled_readings(
-            connection, run, bar,
-            std::vector<BilledAgain>(again.begin() + static_cast<std::ptrdiff_t>(begin),
-                                     again.begin() + static_cast<std::ptrdiff_t>(next)),
-            now.household);
-        if (!billing.ok()) return failed(billing.error);
-        priced_at_nothing += billing.priced_at_nothing;
-    } while (next < taken.size());
+    if (!bill_again(connection, run, progress, now.household, reading.fee_item, own, &error,
+                    &priced_at_nothing))
+        return failed(error);
     // The log row is the correction's last write, just before the commit. A failing log row may
     // end the transaction with it: the commit then fails and nothing of the correction stays,
     // where writes after it would have gone on outside any transaction.
@@ -597,17 +487,36 @@ EditOutcome delete_reading(platform::Connection& connection, qint64 id, qint64 b
     const Covered now = covered_reading(connection, id);
     if (!now.read) return failed();
     if (now.paid) return refused(QStringLiteral("该条抄表记录已经收费不能删除！"));
+    QList<std::pair<QString, QString>> priced_at_nothing;  // left unbilled by the billing again
     // A reading already gone (a stale list) deletes nothing, which is no failure.
     if (now.found) {
         if (now.bill_number != bill_number) return refused(kReadingChanged);
-        // Its bill goes too; the bill's other readings return to unbilled, for the next commit.
-        if (now.billed &&
-            !remove_covering_bill(connection, now.bill_number, QStringLiteral("收费标志=1 and ")))
-            return failed();
-        if (!execute_expecting(
-                connection,
-                QStringLiteral("delete from 抄表总表 where 编号=") + QString::number(id), 1))
-            return failed();
+        if (now.billed && run.parameters.personal_account == tariffs::kOn) {
+            // With carry-over on, its bill leaves the household's chain as a correction to
+            // nothing takes it out: the bill's other readings are billed again at its place
+            // and the later bills carry on what the place now carries out.
+            TakenBill own;
+            if (!count_bill(connection, now.bill_number, QString(), &own)) return failed();
+            if (!execute_expecting(
+                    connection,
+                    QStringLiteral("delete from 抄表总表 where 编号=") + QString::number(id), 1))
+                return failed();
+            --own.readings;
+            QString error;
+            if (!bill_again(connection, run, {}, now.household, now.fee_item, own, &error,
+                            &priced_at_nothing))
+                return failed();
+        } else {
+            // Its bill goes too; the bill's other readings return to unbilled, for the next
+            // commit.
+            if (now.billed && !remove_covering_bill(connection, now.bill_number,
+                                                    QStringLiteral("收费标志=1 and ")))
+                return failed();
+            if (!execute_expecting(
+                    connection,
+                    QStringLiteral("delete from 抄表总表 where 编号=") + QString::number(id), 1))
+                return failed();
+        }
     }
     // In the delete's transaction, so the delete and its log row are kept together.
     const bool logged = shell::write_operation_log(connection, run, QStringLiteral("抄表管理"),
@@ -617,6 +526,8 @@ EditOutcome delete_reading(platform::Connection& connection, qint64 id, qint64 b
     out.log_failed = !logged;
     out.ok = true;
     out.message = QStringLiteral("删除成功！");
+    if (!priced_at_nothing.isEmpty())
+        out.message += QStringLiteral("\r\n") + unpriced_readings_text(priced_at_nothing);
     return out;
 }
 

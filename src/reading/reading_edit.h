@@ -99,9 +99,14 @@ DeleteTarget reading_delete_target(platform::Connection& connection, qint64 id);
 
 // Deletes the reading and, when it is billed under `bill_number` (the number the question
 // showed), that unpaid bill with its surcharge and reduction rows, its other readings returning
-// to unbilled; one transaction. Refused, with nothing changed, when the bill is paid by then
-// ("该条抄表记录已经收费不能删除！") or the reading carries another bill number
-// (kReadingChanged). A reading already gone deletes nothing and succeeds.
+// to unbilled; one transaction. With carry-over on, the bill leaves the household's chain as a
+// correction to nothing takes it out (tariffs/carry_chain.h): the household's unbilled
+// readings, the bill's others among them, are billed again as correct_reading bills them, the
+// later unpaid bills after the last paid one are billed again at their places, and the change
+// of what the place carries out passes through the last later bill kept. Refused, with nothing
+// changed, when the bill is paid by then ("该条抄表记录已经收费不能删除！") or the reading
+// carries another bill number (kReadingChanged). A reading already gone deletes nothing and
+// succeeds.
 EditOutcome delete_reading(platform::Connection& connection, qint64 id, qint64 bill_number,
                            const shell::RunContext& run);
 

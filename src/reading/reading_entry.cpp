@@ -223,18 +223,20 @@ ReadingSaveOutcome save_pending_reading(platform::Connection& connection, const 
         row.price = price;
         sql = pending_insert_statement(row);
     }
-    if (!platform::db_execute(connection, sql)) {
+    const QString remark =
+        form.modify
+            ? QStringLiteral("修改户号：") + account + QStringLiteral("的抄表记录，但未入抄表库。")
+            : QStringLiteral("添加户号：") + account + QStringLiteral("的抄表记录。");
+    const shell::LoggedWrite saved = shell::write_with_log(
+        connection, run, QStringLiteral("抄表管理"), QStringLiteral("抄表添加"), remark,
+        [&] { return platform::db_execute(connection, sql); });
+    if (!saved.done) {
         out.result = Result::Failed;
         out.message = QStringLiteral("添加失败!\r\n") + platform::db_last_error(connection);
         return out;
     }
     out.result = Result::Saved;
-    const QString remark =
-        form.modify
-            ? QStringLiteral("修改户号：") + account + QStringLiteral("的抄表记录，但未入抄表库。")
-            : QStringLiteral("添加户号：") + account + QStringLiteral("的抄表记录。");
-    out.log_failed = !shell::write_operation_log(connection, run, QStringLiteral("抄表管理"),
-                                                 QStringLiteral("抄表添加"), remark);
+    out.log_failed = saved.log_failed;
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "shell/system_parameters.h"
 #include "tariffs/base_quantity.h"
 #include "tariffs/bills.h"
+#include "tariffs/carry_chain.h"
 #include "tariffs/prepay_balances.h"
 #include "tariffs/tiers.h"
 
@@ -276,23 +277,26 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial) {
             serial_text);
     const double paid = platform::recordset_field_number(totals, "实收金额");
 
-    // 6. Balances, collector and date: first and last bill of the payment.
+    // 6. Balances, collector and date: the first and the last bill of the payment in the
+    // household's carry-over chain, the order the counter showed and paid them in.
     double before = 0, after = 0;
     QString collector, paid_on, invoice;
     {
         RecordSet balances;
+        const QString chain_order =
+            tariffs::carry_place_unjoined(QStringLiteral("总收费")) + ",总收费.收据号";
         if (reading_count > 0 && first_parent == QLatin1String("0"))
             platform::query_open(
                 balances, main,
                 "select 收费日期,收费人员,上月接转,本月接转 from 总收费 where 流水号= " +
-                    serial_text + " order by 收据号");
+                    serial_text + " order by " + chain_order);
         else if (reading_count > 0)
             platform::query_open(
                 balances, main,
                 "select "
                 "总收费.收费日期,总收费.收费人员,总收费.上月接转,总收费.本月接转,抄表总表.抄表日期 "
                 "from 总收费,抄表总表 where 抄表总表.收据号= 总收费.收据号 and  抄表总表.流水号= " +
-                    serial_text + " order by 总收费.收据号");
+                    serial_text + " order by " + chain_order);
         const int n = platform::recordset_record_count(balances);
         if (n > 0) {
             before = platform::recordset_field_number(balances, "上月接转");

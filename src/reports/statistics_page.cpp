@@ -14,6 +14,7 @@
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/listview.h"
+#include "platform/money.h"
 #include "reports/statistics_builders.h"
 #include "shell/main_window.h"
 #include "shell/permission_prompts.h"
@@ -93,11 +94,13 @@ void StatisticsPage::prepare_for(const StatisticsEntry& entry) {
 }
 
 void StatisticsPage::on_main_stats_run_click() {
+    // Typed in full-width mode, the boxes name the period their digits show.
+    const QString year_text = platform::fold_full_width_number(ui->抄表统计年选择框->text());
+    const QString month_text = platform::fold_full_width_number(ui->抄表统计月选择框->text());
     // A box that names no period is refused before anything changes.
     if (const StatisticsEntry* entry = statistics_entry_of_report(current_report_name)) {
         const PeriodBoxCheck check =
-            check_report_period_boxes(ui->抄表统计年选择框->text(), ui->抄表统计月选择框->text(),
-                                      entry->layout == kYearAndMonth);
+            check_report_period_boxes(year_text, month_text, entry->layout == kYearAndMonth);
         if (!check.ok()) {
             platform::inform(check.message);
             if (check.box == PeriodBoxCheck::Box::Year) ui->抄表统计年选择框->setFocus();
@@ -120,8 +123,7 @@ void StatisticsPage::on_main_stats_run_click() {
     lists::ProgressScope progress(window());
     // The bar moves per group as the report is built.
     const StatisticsReport report =
-        (*builder)(store::main_connection(), ui->抄表统计年选择框->text(),
-                   ui->抄表统计月选择框->text(), ui->抄表统计2->currentText(),
+        (*builder)(store::main_connection(), year_text, month_text, ui->抄表统计2->currentText(),
                    ReportPeriodRule(shell::system_parameters), progress.callback());
     show_statistics_report(window(), list, report);
 }

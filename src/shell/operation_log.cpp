@@ -35,6 +35,18 @@ bool write_operation_log(platform::Connection& connection, const RunContext& con
     return platform::db_execute(connection, sql);
 }
 
+LoggedWrite write_with_log(platform::Connection& connection, const RunContext& context,
+                           const QString& parent_item, const QString& current_item,
+                           const QString& remark, const std::function<bool()>& write) {
+    LoggedWrite out;
+    platform::Transaction transaction(connection);
+    if (!transaction.active() || !write()) return out;
+    const bool logged = write_operation_log(connection, context, parent_item, current_item, remark);
+    out.done = transaction.commit();
+    out.log_failed = out.done && !logged;
+    return out;
+}
+
 bool write_operation_log(const QString& parent_item, const QString& current_item,
                          const QString& remark) {
     return write_operation_log(store::main_connection(), program_context(), parent_item,

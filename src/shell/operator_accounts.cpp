@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/query.h"
 #include "shell/operation_log.h"
+#include "shell/run_context.h"
 
 namespace shell {
 
@@ -46,9 +47,15 @@ OperatorSaveOutcome check(platform::Connection& connection, const QString& typed
     return {};
 }
 
-void log_or_say(OperatorSaveOutcome& outcome, const QString& remark) {
-    if (!write_operation_log(QStringLiteral("基本设置"), QStringLiteral("操作人员设置"), remark))
-        outcome.messages << information(QStringLiteral("添加日志失败！"));
+// The log row of a change to the operators, written in the change's own transaction as its
+// last write.
+bool log_change(platform::Connection& connection, const QString& remark) {
+    return write_operation_log(connection, program_context(), QStringLiteral("基本设置"),
+                               QStringLiteral("操作人员设置"), remark);
+}
+
+void say_log_failure(OperatorSaveOutcome& outcome, bool logged) {
+    if (!logged) outcome.messages << information(QStringLiteral("添加日志失败！"));
 }
 
 }  // namespace
@@ -58,6 +65,7 @@ OperatorSaveOutcome add_operator(platform::Connection& connection, const QString
     OperatorSaveOutcome outcome = check(connection, typed_name, password, QString());
     if (!outcome.messages.isEmpty()) return outcome;
     const QString name = platform::text_trim(typed_name);
+    bool logged = false;
     {
         // The operator comes with a grant row for every item, or not at all: an operator
         // missing some rows could never be granted those items.
@@ -83,6 +91,8 @@ OperatorSaveOutcome add_operator(platform::Connection& connection, const QString
                     QStringLiteral(" )"));
             if (!granted) break;
         }
+        logged = granted && log_change(connection, QStringLiteral("添加操作人员：") + name +
+                                                       QStringLiteral("。"));
         if (!granted || !transaction.commit()) {
             outcome.messages << information(QStringLiteral("写入权限项目失败！"));
             return outcome;
@@ -91,7 +101,7 @@ OperatorSaveOutcome add_operator(platform::Connection& connection, const QString
     outcome.saved = outcome.close_form = true;
     outcome.messages << information(
         QStringLiteral("添加成功，请在菜单“%1”中分配权限！").arg(kPermissionsMenuPath));
-    log_or_say(outcome, QStringLiteral("添加操作人员：") + name + QStringLiteral("。"));
+    say_log_failure(outcome, logged);
     return outcome;
 }
 
@@ -102,11 +112,12 @@ OperatorSaveOutcome modify_operator(platform::Connection& connection, const QStr
     if (!outcome.messages.isEmpty()) return outcome;
     const QString name = platform::text_trim(typed_name);
     outcome.close_form = true;
+    bool logged = false;
     {
         // The grant rows follow the name in the same step: under a new name without them the
         // operator would be refused everything.
         platform::Transaction transaction(connection);
-        const bool changed =
+        bool changed =
             transaction.active() &&
             platform::db_execute(connection,
                                  QStringLiteral("update 收费员 set 密码=") +
@@ -115,44 +126,40 @@ OperatorSaveOutcome modify_operator(platform::Connection& connection, const QStr
                                                  : QStringLiteral(",许可=0, 收费人员=")) +
                                      sql_quote(name) + QStringLiteral(" where 收费人员=") +
                                      sql_quote(name_before)) &&
-            platform::db_execute(
-                connection, QStringLiteral("update 权限管理 set 人员姓名=") + sql_quote(name) +
-                                QStringLiteral("  where 人员姓名=") + sql_quote(name_before)) &&
-            transaction.commit();
+            platform::db_execute(connection,
+                                 QStringLiteral("update 权限管理 set 人员姓名=") + sql_quote(name) +
+                                     QStringLiteral("  where 人员姓名=") + sql_quote(name_before));
+        logged = changed && log_change(connection, QStringLiteral("把原操作人员：") + name_before +
+                                                       QStringLiteral("修改为：") + name +
+                                                       QStringLiteral("。"));
+        changed = changed && transaction.commit();
         if (!changed) {
             outcome.messages << platform::database_error(platform::db_last_error(connection));
             return outcome;
         }
     }
     outcome.saved = true;
-    log_or_say(outcome, QStringLiteral("把原操作人员：") + name_before +
-                            QStringLiteral("修改为：") + name + QStringLiteral("。"));
+    say_log_failure(outcome, logged);
     outcome.messages << information(QStringLiteral("修改成功!"));
     return outcome;
 }
 
-namespace {
-
-bool log_change(const QString& remark) {
-    return write_operation_log(QStringLiteral("基本设置"), QStringLiteral("操作人员设置"), remark);
-}
-
-}  // namespace
-
 OperatorWriteOutcome delete_operator(platform::Connection& connection, const QString& name) {
     OperatorWriteOutcome outcome;
+    bool logged = false;
     {
         // The operator and its grant rows go together or not at all: a half-done delete would
         // leave grant rows that a later operator of the same name silently inherits.
         platform::Transaction transaction(connection);
-        const bool deleted =
+        bool deleted =
             transaction.active() &&
             platform::db_execute(connection, QStringLiteral("delete from 收费员 where 收费人员=") +
                                                  sql_quote(name)) &&
             platform::db_execute(
                 connection,
-                QStringLiteral("delete from  权限管理 where 人员姓名=") + sql_quote(name)) &&
-            transaction.commit();
+                QStringLiteral("delete from  权限管理 where 人员姓名=") + sql_quote(name));
+        logged = deleted && log_change(connection, QStringLiteral("删除操作人员：") + name);
+        deleted = deleted && transaction.commit();
         if (!deleted) {
             outcome.messages << platform::database_error(platform::db_last_error(connection));
             transaction.rollback();
@@ -160,8 +167,7 @@ OperatorWriteOutcome delete_operator(platform::Connection& connection, const QSt
         }
     }
     outcome.done = true;
-    if (!log_change(QStringLiteral("删除操作人员：") + name))
-        outcome.messages << information(QStringLiteral("添加日志失败！"));
+    if (!logged) outcome.messages << information(QStringLiteral("添加日志失败！"));
     outcome.messages << information(
         QStringLiteral("删除操作人员【") + name + QStringLiteral("】成功！"),
         QStringLiteral("删除成功"));
@@ -210,6 +216,7 @@ OperatorWriteOutcome save_operator_grants(platform::Connection& connection,
                                           const QString& operator_name,
                                           const std::vector<std::pair<QString, bool>>& grants) {
     OperatorWriteOutcome outcome;
+    bool logged = false;
     const auto failure = [&] {
         outcome.messages << platform::database_error(QStringLiteral("写登陆人员用户权限失败！") +
                                                      platform::db_last_error(connection));
@@ -233,12 +240,12 @@ OperatorWriteOutcome save_operator_grants(platform::Connection& connection,
                 return failed;
             }
         }
+        logged = log_change(connection, QStringLiteral("调整了操作人员：") + operator_name +
+                                            QStringLiteral("的权限！"));
         if (!transaction.commit()) return failure();
     }
     outcome.done = true;
-    if (!log_change(QStringLiteral("调整了操作人员：") + operator_name +
-                    QStringLiteral("的权限！")))
-        outcome.messages << information(QStringLiteral("添加日志失败！"));
+    if (!logged) outcome.messages << information(QStringLiteral("添加日志失败！"));
     outcome.messages << information(QStringLiteral("权限设置成功！"));
     return outcome;
 }

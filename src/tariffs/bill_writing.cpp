@@ -6,6 +6,7 @@
 #include "platform/convert.h"
 #include "platform/money.h"
 #include "platform/query.h"
+#include "tariffs/carry_chain.h"
 #include "tariffs/charge_engine_steps.h"
 #include "tariffs/prepay_balances.h"
 
@@ -208,7 +209,7 @@ BillContext bill_context(platform::Connection& connection, const QString& househ
     BillContext context;
     // Prepared once per connection; the household is bound four times. The latest bill by
     // number is the last of the chain unless a bill of the household stands at a place of its
-    // own (see carry_place): then the chain is read by place below.
+    // own or carries a change passed through it (a row of 接转位置): then the chain unit reads it.
     static const QString who = QStringLiteral("?");
     static const QString head =
         QStringLiteral("select (select top 1 减免类型 from 减免设置 where 户号=") + who +
@@ -249,20 +250,13 @@ BillContext bill_context(platform::Connection& connection, const QString& househ
     context.largest_serial = static_cast<qint64>(platform::recordset_field_number(row, 5));
     context.carry_places = platform::recordset_field_number(row, 6) > 0;
     if (context.carry_places) {
-        static const QString last_by_place =
-            QStringLiteral("select top 1 ") + carry_out() + QStringLiteral(" from 总收费") +
-            carry_place_join() +
-            QStringLiteral(" where 总收费.户号=? and 总收费.标志=1 order by ") + carry_place() +
-            QStringLiteral(" desc");
-        platform::PreparedStatement last(connection, last_by_place);
-        last.bind_text(1, household);
-        platform::RecordSet chain;
-        if (!last.open(chain, platform::OnFailure::Quiet)) {
+        bool read = false;
+        context.carry_over = finite(carry_before(connection, household, 0, &read));
+        if (!read) {
             context.ok = false;
             context.error = platform::db_last_error(connection);
             return context;
         }
-        context.carry_over = finite(platform::recordset_field_number(chain, 0));
     }
     return context;
 }

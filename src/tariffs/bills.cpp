@@ -102,68 +102,20 @@ bool record_bill_number(platform::Connection& connection, qint64 number, QString
     return false;
 }
 
-QString carry_place_join(const QString& bills) {
-    return QStringLiteral(" left join 接转位置 on 接转位置.收据号=") + bills +
-           QStringLiteral(".收据号");
-}
-
-QString carry_place(const QString& bills) {
-    return QStringLiteral("ifnull(接转位置.位置,") + bills + QStringLiteral(".收据号)");
-}
-
-QString carry_out(const QString& bills) {
-    return QStringLiteral("(") + bills + QStringLiteral(".本月接转+") + carry_adjustment() +
-           QStringLiteral(")");
-}
-
-QString carry_adjustment() { return QStringLiteral("ifnull(接转位置.接转调整,0)"); }
-
-bool add_carry_adjustment(platform::Connection& connection, qint64 number,
-                          const QString& household, qint64 place, double amount, QString* error) {
-    static const QString row = QStringLiteral(
-        "insert or ignore into 接转位置 (收据号,户号,位置,接转调整) values (?,?,?,0)");
-    static const QString add =
-        QStringLiteral("update 接转位置 set 接转调整=接转调整+? where 收据号=?");
-    platform::PreparedStatement insert(connection, row);
-    insert.bind_integer(1, number);
-    insert.bind_text(2, household);
-    insert.bind_integer(3, place);
-    qint64 changed = 0;
-    if (insert.execute()) {
-        platform::PreparedStatement update(connection, add);
-        update.bind_number(1, amount);
-        update.bind_integer(2, number);
-        if (update.execute(&changed) && changed == 1) return true;
-    }
-    if (error) *error = platform::db_last_error(connection);
-    return false;
-}
-
-qint64 carry_place_of(platform::Connection& connection, qint64 number, bool* ok) {
-    const qint64 place = platform::query_integer(
-        connection,
-        QStringLiteral("select 位置 from 接转位置 where 收据号=") + integer_text(number),
-        platform::OnFailure::Quiet, ok);
-    return place == 0 ? number : place;
-}
-
-bool record_carry_place(platform::Connection& connection, qint64 number, const QString& household,
-                        qint64 place, QString* error) {
-    static const QString insert =
-        QStringLiteral("insert or replace into 接转位置 (收据号,户号,位置) values (?,?,?)");
-    platform::PreparedStatement statement(connection, insert);
-    statement.bind_integer(1, number);
-    statement.bind_text(2, household);
-    statement.bind_integer(3, place);
-    qint64 changed = 0;
-    if (statement.execute(&changed) && changed == 1) return true;
-    if (error) *error = platform::db_last_error(connection);
-    return false;
-}
-
 NumberOutcome take_bill_number(platform::Connection& connection) {
-    NumberOutcome out = largest(connection, QStringLiteral("select ") + largest_given_bill_number());
-    if (!out.ok) return out;
+    // Prepared once per connection: runs that write many records take a number for each.
+    static const QString kLargest = QStringLiteral("select ") + largest_given_bill_number();
+    NumberOutcome out;
+    {
+        platform::PreparedStatement largest_given(connection, kLargest);
+        platform::RecordSet rows;
+        out.ok = largest_given.open(rows, platform::OnFailure::Quiet);
+        if (!out.ok) {
+            out.error = platform::db_last_error(connection);
+            return out;
+        }
+        out.number = platform::recordset_field_text(rows, 0).toLongLong();
+    }
     out.number += 1;
     out.ok = record_bill_number(connection, out.number, &out.error);
     return out;

@@ -126,33 +126,6 @@ QString largest_given_bill_number();
 // Raises the counter to `number`, a bill number just given; false with the database's text.
 bool record_bill_number(platform::Connection& connection, qint64 number, QString* error);
 
-// The carry-over chain. A household's bills follow each other in the order of their places, and
-// "the bill before" a bill is the household's valid bill with the greatest place below it; a
-// new bill carries in what the household's last bill by place carried out. A bill stands at its
-// own 收据号, except a bill billed again after a reading correction: it stands where the bill it
-// replaced stood (接转位置 keeps that), since the bills billed after that one, a paid one among
-// them, still follow it in the chain.
-// A bill that a correction found already paid cannot carry the change of the corrected bill's
-// carry-out in its amounts; the change passes through it instead, kept beside its place
-// (接转位置.接转调整), and what the bill carries out to the next is its 本月接转 plus that.
-// "left join 接转位置 on 接转位置.收据号=<bills>.收据号", to join to a statement over 总收费.
-QString carry_place_join(const QString& bills = QStringLiteral("总收费"));
-// What a bill of such a statement carries out to the next bill of its chain, as an SQL
-// expression: its 本月接转 plus the change passed through it.
-QString carry_out(const QString& bills = QStringLiteral("总收费"));
-// The change passed through a bill of such a statement, as an SQL expression (0 for none).
-QString carry_adjustment();
-// Passes `amount` more through bill `number` of `household`, standing at `place`; false with
-// the database's text.
-bool add_carry_adjustment(platform::Connection& connection, qint64 number,
-                          const QString& household, qint64 place, double amount, QString* error);
-// The place of a bill of such a statement, as an SQL expression.
-QString carry_place(const QString& bills = QStringLiteral("总收费"));
-// The place of bill `number`: its own number unless it has a row; ok false when it cannot be read.
-qint64 carry_place_of(platform::Connection& connection, qint64 number, bool* ok);
-// Gives bill `number` of `household` the place `place`; false with the database's text.
-bool record_carry_place(platform::Connection& connection, qint64 number, const QString& household,
-                        qint64 place, QString* error);
 // 流水号: the largest 总收费.流水号 plus 1, a largest of 0 (or none) counting as `start`.
 NumberOutcome next_payment_serial(platform::Connection& connection, qint64 start);
 // As next_payment_serial, then refused (taken) when a bill already carries it.

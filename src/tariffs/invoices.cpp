@@ -198,15 +198,16 @@ Outcome add_invoice_book(platform::Connection& connection, const InvoiceBook& bo
         platform::date_to_quoted(book.received) + u',' + sql_quote(code) + u',' + sql_quote(first) + u',' +
         sql_quote(last) + u',' + sql_quote(type) + u',' + QString::number(total) + u',' + sql_quote(book.collector) +
         QStringLiteral(",0)");
-    if (!platform::db_execute(connection, sql)) {
+    const shell::LoggedWrite added = shell::write_with_log(
+        connection, context, kLogGroup, kLogItem,
+        QStringLiteral("添加发票起：") + first + QStringLiteral(" 止：") + last,
+        [&] { return platform::db_execute(connection, sql); });
+    if (!added.done) {
         outcome.say_plain(platform::db_last_error(connection));
         return outcome;
     }
     outcome.done = true;
-    if (!shell::write_operation_log(
-            connection, context, kLogGroup, kLogItem,
-            QStringLiteral("添加发票起：") + first + QStringLiteral(" 止：") + last))
-        outcome.say(QStringLiteral("添加日志失败！"));
+    if (added.log_failed) outcome.say(QStringLiteral("添加日志失败！"));
     outcome.say(QStringLiteral("添加成功!"));
     return outcome;
 }
@@ -241,15 +242,18 @@ Outcome delete_invoice_book(platform::Connection& connection, const QString& num
             return outcome;
         }
     }
-    if (!platform::db_execute(connection, QStringLiteral("Delete  from 发票设置 where 编号=") + id)) {
+    const shell::LoggedWrite deleted = shell::write_with_log(
+        connection, context, kLogGroup, kLogItem,
+        QStringLiteral("删除编号：") + number + QStringLiteral("信息。"), [&] {
+            return platform::db_execute(connection,
+                                        QStringLiteral("Delete  from 发票设置 where 编号=") + id);
+        });
+    if (!deleted.done) {
         outcome.say_plain(platform::db_last_error(connection));
         return outcome;
     }
     outcome.done = true;
-    if (!shell::write_operation_log(
-            connection, context, kLogGroup, kLogItem,
-            QStringLiteral("删除编号：") + number + QStringLiteral("信息。")))
-        outcome.say(QStringLiteral("添加日志失败！"));
+    if (deleted.log_failed) outcome.say(QStringLiteral("添加日志失败！"));
     outcome.say(QStringLiteral("删除成功！"));
     return outcome;
 }

@@ -7,6 +7,7 @@
 #include "platform/money.h"
 #include "platform/query.h"
 #include "tariffs/bills.h"
+#include "tariffs/carry_chain.h"
 
 namespace tariffs {
 

@@ -98,32 +98,30 @@ Outcome save_system_parameters(platform::Connection& connection, const Parameter
     };
 
     Outcome outcome;
-    {
-        platform::Transaction transaction(connection);
-        if (!transaction.active()) {
-            outcome.say_plain(platform::db_last_error(connection));
-            return outcome;
-        }
-        for (const QString& sql : statements) {
-            if (!platform::db_execute(connection, sql)) {
-                // Nothing of this save is kept: the window still shows what was typed.
-                outcome.say_plain(platform::db_last_error(connection)).say_plain(sql);
-                return outcome;
+    QString failed_statement;
+    // The settings and their log row are one commit.
+    const shell::LoggedWrite saved = shell::write_with_log(
+        connection, context, QStringLiteral("基本设置"), QStringLiteral("系统参数设置"),
+        QStringLiteral("修改系统参数设置"), [&] {
+            for (const QString& sql : statements) {
+                if (!platform::db_execute(connection, sql)) {
+                    failed_statement = sql;
+                    return false;
+                }
             }
-        }
-        if (!transaction.commit()) {
-            outcome.say_plain(platform::db_last_error(connection));
-            return outcome;
-        }
+            return true;
+        });
+    if (!saved.done) {
+        // Nothing of this save is kept: the window still shows what was typed.
+        outcome.say_plain(platform::db_last_error(connection));
+        if (!failed_statement.isEmpty()) outcome.say_plain(failed_statement);
+        return outcome;
     }
     outcome.done = true;
     in_force = context.parameters;
     in_force.organisation_name = form.organisation_name;
     shell::read_system_parameters(connection, in_force);
-    if (!shell::write_operation_log(connection, context, QStringLiteral("基本设置"),
-                                    QStringLiteral("系统参数设置"),
-                                    QStringLiteral("修改系统参数设置")))
-        outcome.say(QStringLiteral("添加日志失败！"));
+    if (saved.log_failed) outcome.say(QStringLiteral("添加日志失败！"));
     outcome.say(QStringLiteral("修改成功！"));
     return outcome;
 }

@@ -50,10 +50,17 @@ std::optional<std::vector<double>> read_boxes(const std::vector<Box>& boxes, Out
     return std::nullopt;
 }
 
-void log_change(platform::Connection& connection, const shell::RunContext& context,
-                Outcome& outcome, const QString& item, const QString& remark) {
-    if (!shell::write_operation_log(connection, context, kLogGroup, item, remark))
-        outcome.say(kLogFailed);
+// Runs the change `sql` and its log row as one commit; false (nothing kept) when either the
+// change or the commit fails. A log row that fails alone keeps the change and is told.
+bool write_logged(platform::Connection& connection, const shell::RunContext& context,
+                  Outcome& outcome, const QString& item, const QString& remark,
+                  const QString& sql) {
+    const shell::LoggedWrite written =
+        shell::write_with_log(connection, context, kLogGroup, item, remark,
+                              [&] { return platform::db_execute(connection, sql); });
+    outcome.done = written.done;
+    if (written.log_failed) outcome.say(kLogFailed);
+    return written.done;
 }
 
 // The database's own words about the last failed statement.
@@ -196,15 +203,14 @@ Outcome save_fee_item(platform::Connection& connection, const QString& mode, con
               sql_quote(item.name);
     }
     Outcome outcome;
-    if (!platform::db_execute(connection, sql)) {
+    if (!write_logged(connection, context, outcome, kFeeItemsLog,
+                      (mode == kModeAdd ? QStringLiteral("添加收费项目【")
+                                        : QStringLiteral("修改收费项目【")) +
+                          name + QStringLiteral("】"),
+                      sql)) {
         outcome.say(QStringLiteral("执行失败!")).say_plain(last_error(connection));
         return outcome;
     }
-    outcome.done = true;
-    log_change(
-        connection, context, outcome, kFeeItemsLog,
-        (mode == kModeAdd ? QStringLiteral("添加收费项目【") : QStringLiteral("修改收费项目【")) +
-            name + QStringLiteral("】"));
     outcome.say(QStringLiteral("执行成功!"));
     return outcome;
 }
@@ -226,13 +232,13 @@ Outcome delete_fee_item(platform::Connection& connection, const QString& name,
     const QString trimmed = platform::text_trim(name);
     if (QString refusal = fee_item_delete_refusal(name); !refusal.isEmpty()) return Outcome::refused(refusal);
     Outcome outcome;
-    if (!platform::db_execute(connection, QStringLiteral("delete from 收费项目 where 项目名称=") + sql_quote(trimmed))) {
+    if (!write_logged(
+            connection, context, outcome, kFeeItemsLog,
+            QStringLiteral("删除收费项目【") + name + QStringLiteral("】"),
+            QStringLiteral("delete from 收费项目 where 项目名称=") + sql_quote(trimmed))) {
         outcome.say(QStringLiteral("删除失败!"));
         return outcome;
     }
-    outcome.done = true;
-    log_change(connection, context, outcome, kFeeItemsLog,
-               QStringLiteral("删除收费项目【") + name + QStringLiteral("】"));
     outcome.say(QStringLiteral("删除成功!"));
     return outcome;
 }
@@ -269,15 +275,14 @@ Outcome save_price_category(platform::Connection& connection, const QString& mod
         const QString sql = QStringLiteral("insert into 水价类别 (水价类别,价格,基本方,编号,电损率,收费项目) values ( ") +
                             sql_quote(name) + u',' + price + u',' + base + u',' + QString::number(number) + u',' +
                             rate + u',' + sql_quote(platform::text_trim(fee_item)) + u')';
-        if (!platform::db_execute(connection, sql)) {
+        if (!write_logged(connection, context, outcome, kCategoriesLog,
+                          QStringLiteral("添加收费项目：") + fee_item +
+                              QStringLiteral("价格类别：") + name + QStringLiteral(" 基本度数：") +
+                              base + QStringLiteral("编号：") + QString::number(number),
+                          sql)) {
             outcome.say_plain(last_error(connection));
             return outcome;
         }
-        outcome.done = true;
-        log_change(connection, context, outcome, kCategoriesLog,
-                   QStringLiteral("添加收费项目：") + fee_item + QStringLiteral("价格类别：") +
-                       name + QStringLiteral(" 基本度数：") + base + QStringLiteral("编号：") +
-                       QString::number(number));
         outcome.say(QStringLiteral("添加成功！"), kPrompt);
         return outcome;
     }
@@ -293,15 +298,14 @@ Outcome save_price_category(platform::Connection& connection, const QString& mod
                         price + QStringLiteral(",基本方=") + base + QStringLiteral(",电损率=") + rate +
                         QStringLiteral(" where 水价类别=") + sql_quote(previous_name) +
                         QStringLiteral(" and 收费项目=") + sql_quote(fee_item);
-    if (!platform::db_execute(connection, sql)) {
+    if (!write_logged(connection, context, outcome, kCategoriesLog,
+                      QStringLiteral("修改收费项目：") + fee_item + QStringLiteral("价格类别：") +
+                          name + QStringLiteral(" 价格：") + category.price +
+                          QStringLiteral(" 基本度数：") + base,
+                      sql)) {
         outcome.say_plain(last_error(connection)).say_plain(sql);
         return outcome;
     }
-    outcome.done = true;
-    log_change(connection, context, outcome, kCategoriesLog,
-               QStringLiteral("修改收费项目：") + fee_item + QStringLiteral("价格类别：") + name +
-                   QStringLiteral(" 价格：") + category.price + QStringLiteral(" 基本度数：") +
-                   base);
     outcome.say(QStringLiteral("修改成功！"), kPrompt);
     return outcome;
 }
@@ -320,12 +324,11 @@ Outcome delete_price_category(platform::Connection& connection, const QString& f
     if (QString refusal = price_category_delete_refusal(fee_item); !refusal.isEmpty())
         return Outcome::refused(refusal);
     Outcome outcome;
-    if (!platform::db_execute(connection, QStringLiteral("delete from 水价类别 where 水价类别=") + sql_quote(category) +
-                                              QStringLiteral(" and 收费项目=") + sql_quote(fee_item)))
+    if (!write_logged(connection, context, outcome, kCategoriesLog,
+                      QStringLiteral("删除价格类别【") + category + QStringLiteral("】"),
+                      QStringLiteral("delete from 水价类别 where 水价类别=") + sql_quote(category) +
+                          QStringLiteral(" and 收费项目=") + sql_quote(fee_item)))
         return outcome;
-    outcome.done = true;
-    log_change(connection, context, outcome, kCategoriesLog,
-               QStringLiteral("删除价格类别【") + category + QStringLiteral("】"));
     outcome.say(QStringLiteral("删除收费项目【") + fee_item + QStringLiteral("】及价格类别【") + category +
                     QStringLiteral("】成功！"),
                 kPrompt);
@@ -418,16 +421,16 @@ Outcome save_tier(platform::Connection& connection, const QString& mode, const T
         const QString sql = QStringLiteral("insert into 阶梯信息 (类别名称,类别价格,阶梯起量,阶梯止量,阶梯序号,收费项目) values ( ") +
                             sql_quote(tier.category) + u',' + sql_number(price) + u',' + to_text(start) + u',' +
                             to_text(stop) + u',' + QString::number(number) + u',' + sql_quote(tier.fee_item) + u')';
-        if (!platform::db_execute(connection, sql)) {
+        if (!write_logged(connection, context, outcome, kTiersLog,
+                          QStringLiteral("添加收费项目：") + tier.fee_item +
+                              QStringLiteral("类别名称：") + tier.category +
+                              QStringLiteral(" 价格：") + tier.price + QStringLiteral(" 起量：") +
+                              to_text(start) + QStringLiteral(" 止量：") + to_text(stop) +
+                              QStringLiteral(" 编号：") + QString::number(number),
+                          sql)) {
             outcome.say_plain(last_error(connection));
             return outcome;
         }
-        outcome.done = true;
-        log_change(connection, context, outcome, kTiersLog,
-                   QStringLiteral("添加收费项目：") + tier.fee_item + QStringLiteral("类别名称：") +
-                       tier.category + QStringLiteral(" 价格：") + tier.price +
-                       QStringLiteral(" 起量：") + to_text(start) + QStringLiteral(" 止量：") +
-                       to_text(stop) + QStringLiteral(" 编号：") + QString::number(number));
         outcome.say(QStringLiteral("添加成功！"), kPrompt);
         return outcome;
     }
@@ -449,16 +452,15 @@ Outcome save_tier(platform::Connection& connection, const QString& mode, const T
                         QStringLiteral(",类别价格=") + sql_number(price) + QStringLiteral(",阶梯止量=") + to_text(stop) +
                         QStringLiteral(" where 类别名称=") + sql_quote(tier.category) + QStringLiteral(" and 收费项目=") +
                         sql_quote(tier.fee_item) + QStringLiteral(" and 阶梯序号=") + QString::number(number);
-    if (!platform::db_execute(connection, sql)) {
+    if (!write_logged(connection, context, outcome, kTiersLog,
+                      QStringLiteral("修改类别名称：") + tier.category + QStringLiteral(" 价格：") +
+                          tier.price + QStringLiteral(" 起量：") + to_text(start) +
+                          QStringLiteral(" 止量：") + to_text(stop) + QStringLiteral(" 编号：") +
+                          QString::number(number),
+                      sql)) {
         outcome.say_plain(last_error(connection));
         return outcome;
     }
-    outcome.done = true;
-    log_change(connection, context, outcome, kTiersLog,
-               QStringLiteral("修改类别名称：") + tier.category + QStringLiteral(" 价格：") +
-                   tier.price + QStringLiteral(" 起量：") + to_text(start) +
-                   QStringLiteral(" 止量：") + to_text(stop) + QStringLiteral(" 编号：") +
-                   QString::number(number));
     outcome.say(QStringLiteral("修改成功！"), kPrompt);
     return outcome;
 }
@@ -477,14 +479,13 @@ Outcome delete_tier(platform::Connection& connection, const QString& fee_item,
                     const shell::RunContext& context) {
     if (QString refusal = tier_delete_refusal(fee_item); !refusal.isEmpty()) return Outcome::refused(refusal);
     Outcome outcome;
-    if (!platform::db_execute(connection, QStringLiteral("delete from 阶梯信息 where 类别名称=") + sql_quote(category) +
-                                              QStringLiteral(" and 收费项目=") + sql_quote(fee_item) +
-                                              QStringLiteral(" and 阶梯序号=") + sql_number(to_number(number))))
+    if (!write_logged(
+            connection, context, outcome, kTierDeleteLog,
+            QStringLiteral("删除类别名称：") + category + QStringLiteral(" 阶梯序号：") + number,
+            QStringLiteral("delete from 阶梯信息 where 类别名称=") + sql_quote(category) +
+                QStringLiteral(" and 收费项目=") + sql_quote(fee_item) +
+                QStringLiteral(" and 阶梯序号=") + sql_number(to_number(number))))
         return outcome;
-    outcome.done = true;
-    log_change(
-        connection, context, outcome, kTierDeleteLog,
-        QStringLiteral("删除类别名称：") + category + QStringLiteral(" 阶梯序号：") + number);
     outcome.say(QStringLiteral("删除成功！"), kPrompt);
     return outcome;
 }
@@ -518,24 +519,22 @@ Outcome save_surcharge(platform::Connection& connection, const QString& mode,
         const QString sql = QStringLiteral("insert into 附加费 (水价类别,附加费名称,价格,计费方式,收费项目) values ( ") +
                             sql_quote(surcharge.category) + u',' + sql_quote(name) + u',' + price + u',' +
                             sql_quote(surcharge.method) + u',' + sql_quote(surcharge.fee_item) + u')';
-        if (!platform::db_execute(connection, sql)) {
+        if (!write_logged(connection, context, outcome, kSurchargesLog,
+                          QStringLiteral("添加") + remark, sql)) {
             outcome.say_plain(last_error(connection));
             return outcome;
         }
-        outcome.done = true;
-        log_change(connection, context, outcome, kSurchargesLog, QStringLiteral("添加") + remark);
         outcome.say(QStringLiteral("添加成功！"), kPrompt);
         return outcome;
     }
     const QString sql = QStringLiteral("update 附加费 set 附加费名称=") + sql_quote(name) + QStringLiteral(",价格=") +
                         price + QStringLiteral(",计费方式=") + sql_quote(surcharge.method) +
                         QStringLiteral(" where 附加费名称=") + sql_quote(previous_name) + where_category;
-    if (!platform::db_execute(connection, sql)) {
+    if (!write_logged(connection, context, outcome, kSurchargesLog, QStringLiteral("修改") + remark,
+                      sql)) {
         outcome.say_plain(last_error(connection));
         return outcome;
     }
-    outcome.done = true;
-    log_change(connection, context, outcome, kSurchargesLog, QStringLiteral("修改") + remark);
     outcome.say(QStringLiteral("修改成功！"), kPrompt);
     return outcome;
 }
@@ -553,14 +552,14 @@ Outcome delete_surcharge(platform::Connection& connection, const QString& fee_it
                          const QString& category, const QString& name,
                          const shell::RunContext& context) {
     if (QString refusal = surcharge_delete_refusal(fee_item); !refusal.isEmpty()) return Outcome::refused(refusal);
+    const QString what = QStringLiteral("删除电价类别【") + category +
+                         QStringLiteral("】附加费为【") + name + QStringLiteral("】");
     Outcome outcome;
-    if (!platform::db_execute(connection, QStringLiteral("delete from 附加费 where 附加费名称=") + sql_quote(name) +
-                                              QStringLiteral(" and 水价类别=") + sql_quote(category) +
-                                              QStringLiteral(" and 收费项目=") + sql_quote(fee_item)))
+    if (!write_logged(connection, context, outcome, kSurchargesLog, what,
+                      QStringLiteral("delete from 附加费 where 附加费名称=") + sql_quote(name) +
+                          QStringLiteral(" and 水价类别=") + sql_quote(category) +
+                          QStringLiteral(" and 收费项目=") + sql_quote(fee_item)))
         return outcome;
-    outcome.done = true;
-    const QString what = QStringLiteral("删除电价类别【") + category + QStringLiteral("】附加费为【") + name + QStringLiteral("】");
-    log_change(connection, context, outcome, kSurchargesLog, what);
     outcome.say(what + QStringLiteral("成功！"), QStringLiteral("删除成功"));
     return outcome;
 }
@@ -577,17 +576,16 @@ Outcome add_base_adjustment(platform::Connection& connection, const BaseAdjustme
     const double quantity = values->front();
     if (not_positive(quantity)) return Outcome::refused(QStringLiteral("方数不能小于等于0！"), Field::Quantity);
     Outcome outcome;
-    if (!platform::db_execute(connection,
-                              QStringLiteral("insert into 基本方调整 (抄表日起,抄表日止,用水类型,基本方,收费项目) values (") +
-                                  platform::date_to_quoted(window.start) + u',' + platform::date_to_quoted(window.end) +
-                                  u',' + sql_quote(window.category) + u',' + to_text(quantity) + u',' +
-                                  sql_quote(window.fee_item) + u')')) {
+    if (!write_logged(
+            connection, context, outcome, kBaseLog, QStringLiteral("添加单月基本用量调整条件！"),
+            QStringLiteral(
+                "insert into 基本方调整 (抄表日起,抄表日止,用水类型,基本方,收费项目) values (") +
+                platform::date_to_quoted(window.start) + u',' +
+                platform::date_to_quoted(window.end) + u',' + sql_quote(window.category) + u',' +
+                to_text(quantity) + u',' + sql_quote(window.fee_item) + u')')) {
         outcome.say_failure_box(last_error(connection));
         return outcome;
     }
-    outcome.done = true;
-    log_change(connection, context, outcome, kBaseLog,
-               QStringLiteral("添加单月基本用量调整条件！"));
     outcome.say(QStringLiteral("添加成功！"));
     return outcome;
 }
@@ -600,14 +598,13 @@ Outcome delete_base_adjustment(platform::Connection& connection, const QString& 
                                const shell::RunContext& context) {
     Outcome outcome;
     if (number.isEmpty()) return outcome;
-    if (!platform::db_execute(connection,
-                              QStringLiteral("delete  from 基本方调整 where 编号=") + sql_number(to_number(number)))) {
+    if (!write_logged(connection, context, outcome, kBaseLog,
+                      QStringLiteral("删除单月基本方调整条件编号：") + number,
+                      QStringLiteral("delete  from 基本方调整 where 编号=") +
+                          sql_number(to_number(number)))) {
         outcome.say_failure_box(last_error(connection));
         return outcome;
     }
-    outcome.done = true;
-    log_change(connection, context, outcome, kBaseLog,
-               QStringLiteral("删除单月基本方调整条件编号：") + number);
     outcome.say(QStringLiteral("删除成功！"));
     return outcome;
 }
@@ -621,12 +618,11 @@ Outcome add_bank(platform::Connection& connection, const QString& typed,
     if (exists(connection, QStringLiteral("select * from 开户银行 where 开户银行=") + sql_quote(name)))
         return Outcome::refused(QStringLiteral("待添加的开户银行名称重复！"), Field::Name);
     Outcome outcome;
-    if (!platform::db_execute(connection,
-                              QStringLiteral("insert into 开户银行(开户银行) values (") + sql_quote(name) + QStringLiteral(" )")))
+    if (!write_logged(connection, context, outcome, kBanksLog,
+                      QStringLiteral("添加开户银行【") + name + QStringLiteral("】"),
+                      QStringLiteral("insert into 开户银行(开户银行) values (") + sql_quote(name) +
+                          QStringLiteral(" )")))
         return outcome;
-    outcome.done = true;
-    log_change(connection, context, outcome, kBanksLog,
-               QStringLiteral("添加开户银行【") + name + QStringLiteral("】"));
     outcome.say(QStringLiteral("添加开户银行【") + name + QStringLiteral("】成功！"));
     return outcome;
 }
@@ -643,11 +639,10 @@ Outcome delete_bank(platform::Connection& connection, const QString& name,
                     const shell::RunContext& context) {
     if (QString refusal = bank_delete_refusal(name); !refusal.isEmpty()) return Outcome::refused(refusal);
     Outcome outcome;
-    if (!platform::db_execute(connection, QStringLiteral("delete from 开户银行 where 开户银行=") + sql_quote(name)))
+    if (!write_logged(connection, context, outcome, kBanksLog,
+                      QStringLiteral("删除开户银行【") + name + QStringLiteral("】"),
+                      QStringLiteral("delete from 开户银行 where 开户银行=") + sql_quote(name)))
         return outcome;
-    outcome.done = true;
-    log_change(connection, context, outcome, kBanksLog,
-               QStringLiteral("删除开户银行【") + name + QStringLiteral("】"));
     outcome.say(QStringLiteral("删除开户银行【") + name + QStringLiteral("】成功！"), QStringLiteral("删除成功"));
     return outcome;
 }

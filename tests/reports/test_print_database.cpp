@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "charging/batch_charging.h"
+#include "charging/charging_bill.h"
 #include "charging/payment_changes.h"
+#include "charging/payments.h"
 #include "charging/prepay_settlement.h"
+#include "reading/monthly_commit.h"
+#include "reading/reading_edit.h"
 #include "receipt_fixture.h"
 #include "reports/print_database.h"
 #include "tariffs/bills.h"
@@ -219,6 +223,65 @@ TEST_F(ReceiptTest, AVoidedInvoiceNumberStaysWithTheVoid) {
         EXPECT_EQ(print_rows(s("select 系统流水,发票号 from 用户信息")),
                   (QList<QStringList>{{tariffs::serial_display_text(later), ""}}));
     }
+}
+
+// With carry-over on, a household's bills follow each other by place, and a bill billed again
+// after a correction keeps the place of the one it replaced under a new, higher number. Here
+// 水费 was paid, March's 电费 corrected behind it (the change passing through the paid bill),
+// the payment voided and 电费 corrected once more: 电费 now carries a number after 水费's but
+// comes first. The counter pays both, the cashier keeping 2.00 more as credit; the receipt
+// prints the balances the counter showed.
+TEST_F(ReceiptTest, AfterACorrectionTheBalancesAreTheOnesTheCounterShowed) {
+    platform::Connection& db = store::main_connection();
+    shell::system_parameters.personal_account = s("开启");
+    shell::system_parameters.rounding_enabled = s("真");
+    shell::system_parameters.rounding_position = s("个位");
+    add_bill({"0001", 5, 5, s("水费"), s("居民水"), 10, 0, 0, 0, 0, 1.5, 10, 0, 0});
+    exec(s("insert into 抄表管理 (户号,父号,起方,止方,用量,水损,抄表日期,收费项目,价格类别,"
+           "抄表人员,价格) values ('000101','0001',0,10,10,0,'2024-3-1','水费','居民水','王抄表',"
+           "2.5),('000102','0001',0,5,50,0,'2024-3-1','电费','居民电','王抄表',0.5)"));
+    ASSERT_TRUE(reading::commit_month(db, context()).billing_error.isEmpty());
+    const auto bill_of = [&](const char* item) {
+        return value(s("select 收据号 from 总收费 where 户号='0001' and 标志=1 and 收费项目=") +
+                     platform::sql_quote(s(item)) + s(" and 收据号>5"))
+            .toLongLong();
+    };
+    const auto pay = [&](const std::vector<qint64>& bills,
+                         std::optional<charging::CarryOverChange> kept) {
+        charging::PaymentRequest request;
+        request.household = s("0001");
+        request.bills = bills;
+        request.collector = s("李会计");
+        request.date = kNow.date();
+        request.carry_over = kept;
+        const charging::PaymentOutcome out = charging::take_payment(db, request, 9);
+        EXPECT_TRUE(out.done);
+        return out.serial;
+    };
+    const auto correct_electricity = [&](double end) {
+        const reading::EditedReading loaded = reading::load_edited_reading(
+            db, value(s("select 编号 from 抄表总表 where 户号='000102'")).toLongLong());
+        ASSERT_TRUE(reading::correct_reading(db, loaded, 0, end, 0, loaded.date, context()).ok);
+    };
+    const qint64 water = bill_of("水费");
+    const qint64 water_paid = pay({water}, std::nullopt);
+    // 电费: 25.00 − 1.50 asks 24 and carries 0.50; at 53 units 26.50 − 1.50 asks 25 exactly.
+    correct_electricity(5.3);
+    ASSERT_TRUE(charging::void_payment(db, water_paid, context()).done);
+    correct_electricity(5.3);
+    ASSERT_EQ(bill_of("水费"), water);
+    ASSERT_GT(bill_of("电费"), water);
+
+    const charging::ChargingBill shown = charging::load_charging_bill(db, s("0001"));
+    ASSERT_EQ(shown.bill_numbers, (std::vector<qint64>{bill_of("电费"), water}));
+    const double kept = shown.carry_out + 2;
+    const qint64 serial =
+        pay(shown.bill_numbers, charging::CarryOverChange{kept, shown.carry_out});
+    build_charge_receipt(db, serial);
+    EXPECT_EQ(print_rows(s("select 上期结余,本期结余 from 用户信息")),
+              (QList<QStringList>{{platform::to_text(shown.carry_in), platform::to_text(kept)}}));
+    // February's 1.50 came in first; what 水费 left went out last.
+    EXPECT_EQ(platform::to_text(shown.carry_in), s("1.5"));
 }
 
 // ---- prepayment receipts ----

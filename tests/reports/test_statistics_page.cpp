@@ -295,6 +295,20 @@ TEST_F(StatisticsPageTest, QueryTakesTheBoxesAndTheSelectedGrouping) {
     EXPECT_EQ(platform::listview_column_title(list_, 0), s("居住街道"));
     EXPECT_EQ(platform::listview_cell_text(list_, 0, 0), s("东区"));
     EXPECT_EQ(platform::listview_cell_text(list_, 0, 8), s("2024年2月"));
+
+    // Typed in full-width mode, the boxes name the same month: the same report.
+    QStringList plain;
+    for (int row = 0; row < platform::listview_row_count(list_); ++row)
+        plain << platform::listview_cell_text(list_, row, 1) + u'|' +
+                     platform::listview_cell_text(list_, row, 8);
+    unit<QLineEdit>(page_, "抄表统计年选择框")->setText(s("２０２４"));
+    unit<QLineEdit>(page_, "抄表统计月选择框")->setText(s("２"));
+    query();
+    QStringList full_width;
+    for (int row = 0; row < platform::listview_row_count(list_); ++row)
+        full_width << platform::listview_cell_text(list_, row, 1) + u'|' +
+                          platform::listview_cell_text(list_, row, 8);
+    EXPECT_EQ(full_width, plain);
 }
 
 // A year or month box that names no period is refused with the query's own message, the focus

@@ -1,0 +1,317 @@
+// The carry-over chain taken through every way a bill enters, leaves or moves in it: the month's
+// commit, a correction to the same values, to new values and to no units, a deletion, the void
+// of a later payment and a payment from the balance. Each way is run beside a twin that reaches
+// the same bills without it, and every bill after the changed one must carry the same money.
+// Throughout, no step changes a money column of a bill that stays paid.
+//
+// Household 0001: February left credit on its account; March bills 电费 (the reading changed,
+// 11 units at 0.60 or 100 units) before 水费 (11 units at 2.50), and 水费 is paid before the
+// change; April bills 电费 9 units more.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+#include "charging/payment_changes.h"
+#include "charging/payments.h"
+#include "charging/prepay_settlement.h"
+#include "charging_fixture.h"
+#include "platform/query.h"
+#include "reading/monthly_commit.h"
+#include "reading/reading_edit.h"
+#include "tariffs/carry_chain.h"
+
+namespace charging_test {
+namespace {
+
+struct ChainCase {
+    const char* name;
+    double february;   // the credit February left
+    bool whole_yuan;   // rounding to 个位
+    double march_end;  // the 电费 reading's end as committed
+    // What April's 电费 carries in once March's 电费 reading is gone, worked by hand.
+    const char* april_without_march_electricity;
+};
+
+// 0.40 left: 电费 6.60 − 0.40 asks 6 and carries −0.20; 水费 27.70 asks 28 and carries 0.30, the
+// cashier keeps 22.50. Without 电费 the 0.40 reaches 水费: 0.60 more, April carries in 23.10.
+// 40.00 left: 电费 60 − 40 asks 20 and carries 0; 水费 asks 27.50, 22.50 kept. Without 电费 the
+// 40.00 reaches 水费: April carries in 62.50.
+const ChainCase kChains[] = {
+    {"whole_yuan", 0.4, true, 11, "23.1"},
+    {"credit_taken_by_electricity", 40, false, 100, "62.5"},
+};
+
+enum class Step {
+    PayWaterKeeping,  // 水费 paid at the counter, 22.50 kept as credit
+    PayWaterExactly,  // 水费 paid at the counter, nothing kept (or paid again as it stands)
+    VoidWater,        // the payment of 水费 voided
+    DepositForApril,  // a deposit of what April's bill will take from it
+    PayAprilExactly,  // April's 电费 paid at the counter
+    CorrectSame,      // March 电费 corrected to the values it has
+    CorrectNew,       // ... to 120 units (its bill stays unpaid)
+    CorrectZero,      // ... to no units
+    Delete,           // March 电费 reading deleted
+    CommitApril,
+};
+
+struct Way {
+    const char* name;
+    std::vector<Step> way, twin;
+};
+
+using enum Step;
+const Way kWays[] = {
+    {"correction_to_the_same_values",
+     {PayWaterKeeping, CorrectSame, CommitApril},
+     {PayWaterKeeping, CommitApril}},
+    {"correction_to_new_values_and_back",
+     {PayWaterKeeping, CorrectNew, CorrectSame, CommitApril},
+     {PayWaterKeeping, CommitApril}},
+    // April enters by the commit before the corrections, and is billed again by each.
+    {"commit_before_the_corrections",
+     {PayWaterKeeping, CommitApril, CorrectNew, CorrectSame},
+     {PayWaterKeeping, CommitApril}},
+    {"correction_to_no_units",
+     {PayWaterKeeping, CorrectZero, CommitApril},
+     {PayWaterKeeping, Delete, CommitApril}},
+    {"deletion_after_the_commit",
+     {PayWaterExactly, CommitApril, Delete},
+     {PayWaterExactly, Delete, CommitApril}},
+    {"correction_then_deletion",
+     {PayWaterKeeping, CorrectNew, Delete, CommitApril},
+     {PayWaterKeeping, Delete, CommitApril}},
+    // Voided after the change passed through it, and paid again: the change stays with it.
+    {"void_of_the_later_payment",
+     {PayWaterKeeping, CorrectZero, VoidWater, PayWaterExactly, CommitApril},
+     {PayWaterKeeping, CorrectZero, CommitApril}},
+    // April born paid from the balance holds the change as April paid at the counter does.
+    {"payment_from_a_balance",
+     {PayWaterExactly, DepositForApril, CommitApril, CorrectNew},
+     {PayWaterExactly, CommitApril, PayAprilExactly, CorrectNew}},
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Way& w, std::ostream* os) { *os << w.name; }
+
+class CarryChainWays : public ChargingTest,
+                       public ::testing::WithParamInterface<std::tuple<ChainCase, Way>> {
+public:
+    const ChainCase& chain() const { return std::get<0>(GetParam()); }
+
+    void SetUp() override {
+        ChargingTest::SetUp();
+        params.personal_account = s("开启");
+        params.rounding_enabled = chain().whole_yuan ? s("真") : s("假");
+        params.rounding_position = s("个位");
+        shell::system_parameters = params;
+        household("0001", "甲");
+        account("000101", "水费", "居民");
+        account("000111", "电费", "照明");
+        exec(
+            s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
+              "(9,'居民','水费',2.5,0,0)"));
+        exec(
+            s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
+              "(9,'照明','电费',0.6,0,0)"));
+        exec(s("insert into 总收费 (户号,收据号,流水号,标志,收费标志,收费项目,价格类别,抄表日期,"
+               "收费日期,应收金额,实收金额,本月接转) values ('0001',5,5,1,0,'水费','居民',"
+               "'2024-2-1','2024-2-3',10,10,") +
+             n(chain().february) + u')');
+        pending("000111", "电费", "照明", 0, chain().march_end, "2024-3-1");
+        pending("000101", "水费", "居民", 0, 11, "2024-3-1");
+        commit(kNow.date());
+    }
+
+    void account(const char* number, const char* item, const char* category) {
+        exec(s("insert into 用户表管理 (户号,父号,收费项目,价格类别,抄表人员,倍率,状态,计量编号) "
+               "values (") +
+             q(s(number)) + s(",'0001',") + q(s(item)) + u',' + q(s(category)) +
+             s(",'张三',1,'正常','M1')"));
+    }
+    void pending(const char* number, const char* item, const char* category, double start,
+                 double end, const char* date) {
+        exec(s("insert into 抄表管理 (户号,父号,起方,止方,用量,水损,抄表日期,收费项目,价格类别,"
+               "抄表人员,价格) values (") +
+             q(s(number)) + s(",'0001',") + n(start) + u',' + n(end) + u',' + n(end - start) +
+             s(",0,") + q(s(date)) + u',' + q(s(item)) + u',' + q(s(category)) + s(",'张三',") +
+             (s(item) == s("电费") ? s("0.6") : s("2.5")) + u')');
+    }
+    shell::RunContext run_on(const QDate& day) const {
+        return {QDateTime(day, QTime(10, 0, 0)), params, operator_name};
+    }
+    void commit(const QDate& day) {
+        const reading::CommitOutcome out = reading::commit_month(db(), run_on(day));
+        ASSERT_TRUE(out.moved);
+        ASSERT_TRUE(out.failed_items.isEmpty());
+        ASSERT_TRUE(out.billing_error.isEmpty()) << out.billing_error.toStdString();
+    }
+
+    qint64 march_electricity_reading() {
+        return value(s("select 编号 from 抄表总表 where 户号='000111' and 抄表日期='2024-03-01'"))
+            .toLongLong();
+    }
+    qint64 bill_of(const char* item, const char* date) {
+        return value(s("select 收据号 from 总收费 where 户号='0001' and 标志=1 and 收费项目=") +
+                     q(s(item)) + s(" and 抄表日期=") + q(s(date)))
+            .toLongLong();
+    }
+    qint64 water_bill() { return bill_of("水费", "2024-03-01"); }
+    void correct_to(double end) {
+        const reading::EditedReading loaded =
+            reading::load_edited_reading(db(), march_electricity_reading());
+        ASSERT_TRUE(loaded.found);
+        const reading::EditOutcome out = reading::correct_reading(
+            db(), loaded, 0, end, 0, loaded.date, run_on(QDate(2024, 3, 25)));
+        ASSERT_TRUE(out.ok) << out.message.toStdString();
+    }
+    // Pays the bill alone at the counter; with `kept`, the cashier keeps that much as credit.
+    qint64 pay(qint64 bill, std::optional<double> kept) {
+        charging::PaymentRequest request;
+        request.household = s("0001");
+        request.bills = {bill};
+        request.collector = s("甲");
+        request.date = QDate(2024, 3, 21);
+        if (kept)
+            request.carry_over = charging::CarryOverChange{
+                *kept, value(s("select 本月接转 from 总收费 where 收据号=") + QString::number(bill))
+                           .toDouble()};
+        const charging::PaymentOutcome out = charging::take_payment(db(), request, 9);
+        EXPECT_TRUE(out.done) << (out.messages.empty() ? std::string()
+                                                       : out.messages.front().text.toStdString());
+        return out.serial;
+    }
+    void run(Step step) {
+        switch (step) {
+            case PayWaterKeeping:
+                water_serial = pay(water_bill(), 22.5);
+                return;
+            case PayWaterExactly:
+                water_serial = pay(water_bill(), std::nullopt);
+                return;
+            case PayAprilExactly:
+                pay(bill_of("电费", "2024-04-01"), std::nullopt);
+                return;
+            case DepositForApril:
+                // April's 5.40 less what 水费 carries out to it.
+                exec(s("insert into 预存明细 (收据号,户号,预存金额,预存日期,收费人员,标志) values "
+                       "(900,'0001',round(5.4-(select 本月接转 from 总收费 where 收据号=") +
+                     QString::number(water_bill()) + s("),2),'2024-3-21','甲',1)"));
+                return;
+            case VoidWater:
+                ASSERT_TRUE(charging::void_payment(db(), water_serial, context()).done);
+                return;
+            case CorrectSame:
+                return correct_to(chain().march_end);
+            case CorrectNew:
+                return correct_to(120);
+            case CorrectZero:
+                return correct_to(0);
+            case Delete: {
+                const qint64 id = march_electricity_reading();
+                const reading::DeleteTarget target = reading::reading_delete_target(db(), id);
+                const reading::EditOutcome out =
+                    reading::delete_reading(db(), id, target.bill_number, context());
+                ASSERT_TRUE(out.ok) << out.message.toStdString();
+                return;
+            }
+            case CommitApril:
+                pending("000111", "电费", "照明", chain().march_end, chain().march_end + 9,
+                        "2024-4-1");
+                return commit(QDate(2024, 4, 5));
+        }
+    }
+
+    // The money columns of every paid valid bill, by number.
+    QList<QStringList> paid_bills() {
+        return rows(
+            s("select 收据号,应收金额,上月接转,本月接转,实收金额,预存扣款,滞纳金,减免金额 "
+              "from 总收费 where 标志=1 and 收费标志=0 order by 收据号"));
+    }
+
+    // Runs the steps, checking after each that every bill paid before it and still paid has
+    // the money columns it had.
+    void run_all(const std::vector<Step>& steps) {
+        for (const Step step : steps) {
+            const QList<QStringList> before = paid_bills();
+            run(step);
+            if (HasFatalFailure()) return;
+            const QList<QStringList> after = paid_bills();
+            for (const QStringList& bill : before)
+                for (const QStringList& now : after)
+                    if (now.front() == bill.front()) {
+                        EXPECT_EQ(now, bill) << "step " << static_cast<int>(step);
+                    }
+        }
+    }
+
+    // The household's bills after February in chain order: for each whether it is paid and
+    // the change passed through it, and for an unpaid one what it carries in and out, what it
+    // asks and what the balance pays of it (a paid one keeps its own, as checked step by step).
+    QList<QStringList> later_money() {
+        return rows(
+            s("select 总收费.收费项目,总收费.抄表日期,总收费.收费标志,round(") +
+            tariffs::carry_adjustment() +
+            s(",2)+0.0,case when 总收费.收费标志=1 then "
+              "总收费.上月接转||'/'||总收费.本月接转||'/'||"
+              "总收费.应收金额||'/'||总收费.实收金额||'/'||总收费.预存扣款 else '' end from "
+              "总收费") +
+            tariffs::carry_place_join() +
+            s(" where 总收费.户号='0001' and 总收费.标志=1 and 总收费.收据号<>5 order by ") +
+            tariffs::carry_place());
+    }
+
+    qint64 water_serial = 0;
+};
+
+TEST_P(CarryChainWays, EveryLaterBillCarriesTheMoneyOfItsTwin) {
+    const Way& way = std::get<1>(GetParam());
+    QList<QStringList> twin;
+    {
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        run_all(way.twin);
+        twin = later_money();
+    }
+    run_all(way.way);
+    const QList<QStringList> changed = later_money();
+    EXPECT_EQ(changed, twin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CarryChainWays,
+                         ::testing::Combine(::testing::ValuesIn(kChains),
+                                            ::testing::ValuesIn(kWays)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+// Once March's 电费 reading is gone, by deletion, by a correction to no units or by a correction
+// followed by the deletion, April carries in the credit that bill had taken in, passed through
+// the paid 水费 bill, as worked out by hand.
+class CarryChainFigures : public CarryChainWays {};
+
+TEST_P(CarryChainFigures, AprilCarriesInTheCreditTheGoneBillHadTaken) {
+    for (const std::vector<Step>& steps :
+         {std::vector<Step>{PayWaterKeeping, Delete, CommitApril},
+          std::vector<Step>{PayWaterKeeping, CorrectZero, CommitApril},
+          std::vector<Step>{PayWaterKeeping, CorrectNew, Delete, CommitApril}}) {
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        run_all(steps);
+        EXPECT_EQ(value(s("select 上月接转 from 总收费 where 户号='0001' and 标志=1 and "
+                          "抄表日期='2024-04-01'")),
+                  s(chain().april_without_march_electricity))
+            << steps.size() << " steps";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, CarryChainFigures,
+                         ::testing::Combine(::testing::ValuesIn(kChains),
+                                            ::testing::Values(kWays[0])),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name);
+                         });
+
+}  // namespace
+}  // namespace charging_test
