@@ -320,6 +320,12 @@ CREATE INDEX 总收费_预存扣款日期 ON 总收费 (收费日期, 标志, �
 CREATE INDEX 用户信息表_磁卡号码 ON 用户信息表 (磁卡号码);
 -- A street's paid bills of a period: each household's paid bills of those days, not its whole history.
 CREATE INDEX 总收费_户号收费日期 ON 总收费 (户号, 收费日期) WHERE 收费标志=0;
+-- The number proposed for a new household follows the newest household's: the last entry here,
+-- not a sort of the whole register.
+CREATE INDEX 用户信息表_父号编号 ON 用户信息表 (父号, 编号);
+-- A count-limited reduction setting is in use while its household has fewer reduction records
+-- than it grants: counted here, not over every record ever written.
+CREATE INDEX 减免明细_户号 ON 减免明细 (户号);
 
 -- How many meter accounts each reader has, kept by the triggers below: the reading order of a
 -- new account and the end of a reader's walk need that count, and counting a reader who reads

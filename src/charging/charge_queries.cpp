@@ -11,6 +11,7 @@
 #include "charging/receipt_reprint.h"
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/db_copy.h"
 #include "platform/query.h"
 #include "tariffs/bills.h"
 #include "tariffs/household_bills.h"
@@ -182,14 +183,17 @@ namespace {
 class CellWriter {
 public:
     CellWriter(platform::Connection& connection, const QString& statement, ListRowSink& sink)
-        : sink_(sink) {
+        : sink_(sink),
+          // Counting, sorting and rows that take long to find keep the sink told all along.
+          ticking_(platform::db_handle(connection), [&sink] { sink.waiting(); }) {
+        sink_.waiting();
         open_ = open_list_records(
             rows_, connection, statement,
             [this](int records) {
                 count_ = records;
                 sink_.begin(records + 1);
             },
-            OnFailure::Quiet);
+            OnFailure::Quiet, true);
     }
 
     platform::RecordSet& rows() { return rows_; }
@@ -228,6 +232,7 @@ public:
 private:
     platform::RecordSet rows_;
     ListRowSink& sink_;
+    platform::TickWhileRunning ticking_;
     bool open_ = false;
     int count_ = 0;
     std::string scratch_;

@@ -89,6 +89,10 @@ qint64 paid_serial_from_text(platform::Connection& connection, const QString& te
 class ListRowSink {
 public:
     virtual ~ListRowSink() = default;
+    // Called first, before anything is read, then every so often while the statement is read
+    // and no row comes (counted, sorted, sought): a long list shows it is under way from the
+    // start.
+    virtual void waiting() {}
     // Called once, before the first row, with the number of rows to come (totals included).
     virtual void begin(int rows) = 0;
     // A new empty row; its index.

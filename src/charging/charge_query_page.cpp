@@ -1,5 +1,6 @@
 #include "charging/charge_query_page.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -11,7 +12,9 @@
 #include "charging/payment_changes.h"
 #include "charging/receipt_reprint.h"
 #include "lists/list_columns.h"
+#include "lists/progress_window.h"
 #include "platform/convert.h"
+#include "platform/db_copy.h"
 #include "platform/dialogs.h"
 #include "platform/listview.h"
 #include "platform/query.h"
@@ -33,6 +36,17 @@ using platform::inform;
 class BuilderSink : public ListRowSink {
 public:
     explicit BuilderSink(lists::ListBuilder& build) : build_(build) {}
+    // A reading that takes a while (counting, sorting) opens the progress window before the
+    // first row, its bar busy until the rows are counted; a short one shows nothing more than
+    // before.
+    void waiting() override {
+        if (!since_.isValid()) since_.start();
+        if (!shown_ && since_.elapsed() >= kShowAfterMs) {
+            build_.show_progress(0);
+            shown_ = true;
+        }
+        lists::keep_screen_painted();
+    }
     void begin(int rows) override {
         build_.show_progress(rows - 1);
         build_.reserve_rows(rows);
@@ -43,7 +57,10 @@ public:
     }
 
 private:
+    static constexpr qint64 kShowAfterMs = 250;
     lists::ListBuilder& build_;
+    QElapsedTimer since_;
+    bool shown_ = false;
 };
 
 // The statement the list was last filled by, so that a void can show it again.
@@ -87,8 +104,16 @@ void fill_unpaid_charge_list(QTableView* list, const QString& statement, QWidget
 
 void build_unpaid_charge_table(QTableView* list, const QString& arrears_statement,
                                QWidget* window) {
-    const platform::Messages failures = charging::build_unpaid_charge_table(
-        store::main_connection(), shell::current_operator, arrears_statement);
+    platform::Messages failures;
+    {
+        // The work table of a big register takes seconds to build: the progress window shows
+        // it from the start, kept painted while the statements run.
+        lists::ProgressScope progress(window);
+        const platform::TickWhileRunning ticking(platform::db_handle(store::main_connection()),
+                                                 [] { lists::keep_screen_painted(); });
+        failures = charging::build_unpaid_charge_table(store::main_connection(),
+                                                       shell::current_operator, arrears_statement);
+    }
     platform::show_messages(failures, window);
     fill_unpaid_charge_list(list, unpaid_list_statement(shell::current_operator), window);
 }

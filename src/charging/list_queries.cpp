@@ -1,5 +1,7 @@
 #include "charging/list_queries.h"
 
+#include <QRegularExpression>
+
 #include "platform/convert.h"
 
 namespace charging {
@@ -63,10 +65,30 @@ QString order_clause(int index, std::initializer_list<const char16_t*> clauses) 
 
 bool open_list_records(platform::RecordSet& records, platform::Connection& connection,
                        const QString& statement, const std::function<void(int count)>& start,
-                       platform::OnFailure on_failure) {
-    const bool opened = platform::query_open(records, connection, statement, on_failure);
-    if (start) start(opened ? platform::recordset_record_count(records) : 0);
+                       platform::OnFailure on_failure, bool stepped) {
+    if (!stepped) {
+        const bool opened = platform::query_open(records, connection, statement, on_failure);
+        if (start) start(opened ? platform::recordset_record_count(records) : 0);
+        return opened;
+    }
+    bool counted = false;
+    const qint64 count = platform::query_integer(connection, count_statement(statement),
+                                                 platform::OnFailure::Quiet, &counted);
+    platform::recordset_bind_connection(records, connection);
+    const bool opened = platform::recordset_open_stepped(records, statement, on_failure);
+    if (start) start(opened && counted ? static_cast<int>(count) : 0);
     return opened;
+}
+
+QString count_statement(const QString& statement) {
+    static const QRegularExpression order(QStringLiteral("\\border\\s+by\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    qsizetype cut = statement.size();
+    QRegularExpressionMatchIterator it = order.globalMatch(statement);
+    qsizetype last = -1;
+    while (it.hasNext()) last = it.next().capturedStart();
+    if (last >= 0 && !QStringView(statement).mid(last).contains(u'\'')) cut = last;
+    return QStringLiteral("select count(*) from (") + statement.left(cut) + u')';
 }
 
 int list_field(const platform::RecordSet& records, const char16_t* name) {

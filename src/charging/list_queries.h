@@ -59,9 +59,16 @@ QString order_clause(int index, std::initializer_list<const char16_t*> clauses);
 
 // Opens a list's statement and tells `start` how many rows follow (0 when it could not be
 // opened); false when it could not be opened.
+// `stepped`: for lists that may run to millions of rows, the rows are counted first and then
+// read one at a time (recordset_open_stepped), so they are never held twice.
 bool open_list_records(platform::RecordSet& records, platform::Connection& connection,
                        const QString& statement, const std::function<void(int count)>& start,
-                       platform::OnFailure on_failure = platform::OnFailure::Report);
+                       platform::OnFailure on_failure = platform::OnFailure::Report,
+                       bool stepped = false);
+
+// "select count(*) from (<statement>)", the statement's closing ORDER BY left out where it
+// surely is one (no quote after it): the count is the same, without the sort.
+QString count_statement(const QString& statement);
 // The field's position in the open record set, -1 when it has none.
 int list_field(const platform::RecordSet& records, const char16_t* name);
 

@@ -1,11 +1,13 @@
 #include "charging/receipt_reprint.h"
 
 #include <QThread>
+#include <optional>
 
 #include "charging/charge_queries.h"
 #include "charging/charging_hooks.h"
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/money.h"
 #include "platform/query.h"
 #include "shell/operation_log.h"
 #include "tariffs/bills.h"
@@ -89,8 +91,23 @@ ReprintOutcome run_receipt_reprint(platform::Connection& connection, const Repri
     const int width = reprint_series_width(connection, r.scheme);
     const qint64 first = reprint_number_from_text(r.first, width);
     const qint64 last = reprint_number_from_text(r.last, width);
-    const int per_pause = static_cast<int>(platform::to_number(r.per_pause));
-    const int pause = static_cast<int>(platform::to_number(r.pause));
+    // Both are counts, read whole: "2张" is refused, not taken as 2.
+    using platform::TypedKind;
+    const std::optional<double> typed_per_pause = platform::read_typed_number(r.per_pause, TypedKind::Count);
+    if (!typed_per_pause) {
+        out.message = platform::not_a_number_text(QStringLiteral("发票张数"), TypedKind::Count);
+        out.focus = ReprintOutcome::Focus::PerPause;
+        return out;
+    }
+    const std::optional<double> typed_pause = platform::read_typed_number(r.pause, TypedKind::Count);
+    if (!typed_pause) {
+        out.message = platform::not_a_number_text(QStringLiteral("等待时间"), TypedKind::Count);
+        out.focus = ReprintOutcome::Focus::Pause;
+        return out;
+    }
+    // Beyond any run: keeps the conversion in range.
+    const int per_pause = static_cast<int>(qBound(-1.0, *typed_per_pause, 1e6));
+    const int pause = static_cast<int>(qBound(-1.0, *typed_pause, 1e6));
     if (per_pause <= 0) {
         out.message = QStringLiteral("发票张数不能小于０!");
         out.focus = ReprintOutcome::Focus::PerPause;

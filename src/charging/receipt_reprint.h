@@ -44,7 +44,7 @@ struct ReprintRequest {
 struct ReprintOutcome {
     bool run = false;  // false: refused, nothing printed
     QString message;   // the refusal
-    enum class Focus { None, PerPause, Last } focus = Focus::None;
+    enum class Focus { None, PerPause, Pause, Last } focus = Focus::None;
     std::vector<qint64> printed;  // in order
     // one "添加日志失败！" per log row that failed; "没有找到要重打的票据！" when nothing printed
     platform::Messages messages;

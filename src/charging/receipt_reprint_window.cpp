@@ -52,8 +52,9 @@ void ReceiptReprintWindow::on_reprint_print_click() {
     QApplication::restoreOverrideCursor();
     if (!out.run) {
         platform::inform(out.message);
-        QLineEdit* box =
-            out.focus == ReprintOutcome::Focus::PerPause ? ui->编辑框_张数 : ui->编辑框_收据号2;
+        QLineEdit* box = out.focus == ReprintOutcome::Focus::PerPause ? ui->编辑框_张数
+                         : out.focus == ReprintOutcome::Focus::Pause  ? ui->编辑框_时间
+                                                                      : ui->编辑框_收据号2;
         box->setFocus();
         box->selectAll();
         return;

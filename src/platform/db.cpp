@@ -642,6 +642,9 @@ void take_spare(RecordSet& rs) {
 }
 
 void reset(RecordSet& rs) {
+    if (rs.stepping) sqlite3_finalize(rs.stepping);
+    rs.stepping = nullptr;
+    rs.failed = false;
     rs.open = false;
     rs.row_count = 0;
     rs.position = 0;
@@ -685,8 +688,8 @@ bool materialise(RecordSet& rs, const char* sql, size_t size) {
     return ok;
 }
 
-bool materialise_rows(RecordSet& rs, sqlite3_stmt* stmt) {
-    Connection& c = *rs.connection;
+// The statement's column names and tables.
+void read_names(RecordSet& rs, sqlite3_stmt* stmt) {
     const int columns = sqlite3_column_count(stmt);
     rs.names.reserve(columns);
     rs.tables.resize(static_cast<size_t>(columns));
@@ -695,45 +698,56 @@ bool materialise_rows(RecordSet& rs, sqlite3_stmt* stmt) {
         if (const char* table = sqlite3_column_table_name(stmt, i))
             rs.tables[static_cast<size_t>(i)] = table;
     }
+}
+
+// Appends the statement's current row to the record set's cells.
+void append_row(RecordSet& rs, sqlite3_stmt* stmt, int columns) {
+    for (int i = 0; i < columns; ++i) {
+        RecordSet::Cell cell;
+        cell.size = 0;
+        cell.integer = 0;
+        switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                cell.type = RecordSet::CellType::Integer;
+                cell.integer = sqlite3_column_int64(stmt, i);
+                break;
+            case SQLITE_FLOAT:
+                cell.type = RecordSet::CellType::Real;
+                cell.real = sqlite3_column_double(stmt, i);
+                break;
+            case SQLITE_TEXT: {
+                cell.type = RecordSet::CellType::Text;
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                cell.size = static_cast<quint32>(sqlite3_column_bytes(stmt, i));
+                cell.offset = rs.bytes.size();
+                rs.bytes.append(text, cell.size);
+                break;
+            }
+            case SQLITE_BLOB: {
+                cell.type = RecordSet::CellType::Blob;
+                const char* blob = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+                cell.size = static_cast<quint32>(sqlite3_column_bytes(stmt, i));
+                cell.offset = rs.bytes.size();
+                if (cell.size) rs.bytes.append(blob, cell.size);
+                break;
+            }
+            default:
+                cell.type = RecordSet::CellType::Null;
+                break;
+        }
+        rs.cells.push_back(cell);
+    }
+}
+
+bool materialise_rows(RecordSet& rs, sqlite3_stmt* stmt) {
+    Connection& c = *rs.connection;
+    read_names(rs, stmt);
+    const int columns = static_cast<int>(rs.names.size());
     int rc;
     int rows = 0;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (++rows == 512) take_spare(rs);
-        for (int i = 0; i < columns; ++i) {
-            RecordSet::Cell cell;
-            cell.size = 0;
-            cell.integer = 0;
-            switch (sqlite3_column_type(stmt, i)) {
-                case SQLITE_INTEGER:
-                    cell.type = RecordSet::CellType::Integer;
-                    cell.integer = sqlite3_column_int64(stmt, i);
-                    break;
-                case SQLITE_FLOAT:
-                    cell.type = RecordSet::CellType::Real;
-                    cell.real = sqlite3_column_double(stmt, i);
-                    break;
-                case SQLITE_TEXT: {
-                    cell.type = RecordSet::CellType::Text;
-                    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                    cell.size = static_cast<quint32>(sqlite3_column_bytes(stmt, i));
-                    cell.offset = rs.bytes.size();
-                    rs.bytes.append(text, cell.size);
-                    break;
-                }
-                case SQLITE_BLOB: {
-                    cell.type = RecordSet::CellType::Blob;
-                    const char* blob = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-                    cell.size = static_cast<quint32>(sqlite3_column_bytes(stmt, i));
-                    cell.offset = rs.bytes.size();
-                    if (cell.size) rs.bytes.append(blob, cell.size);
-                    break;
-                }
-                default:
-                    cell.type = RecordSet::CellType::Null;
-                    break;
-            }
-            rs.cells.push_back(cell);
-        }
+        append_row(rs, stmt, columns);
     }
     if (rc != SQLITE_DONE) {
         set_sqlite_error(c);
@@ -743,6 +757,30 @@ bool materialise_rows(RecordSet& rs, sqlite3_stmt* stmt) {
     rs.position = 0;
     rs.open = true;
     return true;
+}
+
+// A stepped record set's next row, in place of the current one; at the end (or on a failure,
+// told as an open's failure is) the statement is finalized and the record set is at its end.
+void step_row(RecordSet& rs) {
+    rs.cells.clear();
+    rs.bytes.clear();
+    rs.position = 0;
+    rs.row_count = 0;
+    if (!rs.stepping) return;
+    const int rc = sqlite3_step(rs.stepping);
+    if (rc == SQLITE_ROW) {
+        append_row(rs, rs.stepping, static_cast<int>(rs.names.size()));
+        rs.row_count = rs.names.isEmpty() ? 0 : 1;
+        return;
+    }
+    Connection& c = *rs.connection;
+    if (rc != SQLITE_DONE) {
+        set_sqlite_error(c);
+        rs.failed = true;
+        if (rs.on_failure == OnFailure::Report && error_reporter()) error_reporter()(c.last_error);
+    }
+    sqlite3_finalize(rs.stepping);
+    rs.stepping = nullptr;
 }
 
 bool usable_connection(RecordSet& rs) {
@@ -777,7 +815,10 @@ QString cell_text(const RecordSet& rs, const RecordSet::Cell* cell) {
 
 }  // namespace
 
-RecordSet::~RecordSet() { keep_spare(*this); }
+RecordSet::~RecordSet() {
+    if (stepping) sqlite3_finalize(stepping);
+    keep_spare(*this);
+}
 
 void set_database_error_reporter(DatabaseErrorReporter reporter) {
     error_reporter() = std::move(reporter);
@@ -812,6 +853,32 @@ bool recordset_open(RecordSet& rs, const QString& jet_sql, OnFailure on_failure)
     return ok;
 }
 
+bool recordset_open_stepped(RecordSet& rs, const QString& jet_sql, OnFailure on_failure) {
+    reset(rs);
+    rs.on_failure = on_failure;
+    if (!usable_connection(rs)) return false;
+    Connection& c = *rs.connection;
+    ScratchStatement scratch;
+    JetStatement& st = *scratch;
+    translate(c, jet_sql, st);
+    if (st.kind != JetStatement::Kind::Plain) return recordset_open(rs, jet_sql, on_failure);
+    sqlite3_stmt* stmt = prepare_one(c, st.sql.data(), st.sql.size());
+    if (!stmt) return fail_open(rs, &c, c.last_error);
+    read_names(rs, stmt);
+    rs.stepping = stmt;
+    rs.open = true;
+    // The first row: a sorted statement does its whole sort here.
+    step_row(rs);
+    if (rs.failed) {
+        const QString error = c.last_error;
+        rs.on_failure = OnFailure::Quiet;  // told already
+        return fail_open(rs, &c, error);
+    }
+    return true;
+}
+
+bool recordset_failed(const RecordSet& rs) { return rs.failed; }
+
 bool recordset_open_table(RecordSet& rs, const QString& table, OnFailure on_failure) {
     reset(rs);
     rs.on_failure = on_failure;
@@ -825,7 +892,10 @@ int recordset_record_count(const RecordSet& rs) { return rs.open ? rs.row_count 
 bool recordset_eof(const RecordSet& rs) { return !rs.open || rs.position >= rs.row_count; }
 
 void recordset_move_next(RecordSet& rs) {
-    if (rs.open && rs.position < rs.row_count) ++rs.position;
+    if (rs.stepping)
+        step_row(rs);
+    else if (rs.open && rs.position < rs.row_count)
+        ++rs.position;
 }
 
 void recordset_move_first(RecordSet& rs) { rs.position = 0; }

@@ -157,6 +157,10 @@ struct RecordSet {
     std::vector<Cell> cells;           // row_count * names.size(), row by row
     std::string bytes;                 // UTF-8 texts of all cells
     OnFailure on_failure = OnFailure::Report;  // of the open under way
+    // Opened stepped (recordset_open_stepped): the statement still being read, which holds
+    // the current row only; null once its rows are read.
+    sqlite3_stmt* stepping = nullptr;
+    bool failed = false;  // a stepped read stopped on an error
 };
 
 // Where this layer's own failures are told: the interface installs a reporter that shows the
@@ -193,6 +197,14 @@ void recordset_bind_connection(RecordSet& records, Connection& connection);
 // reporter (unless quiet), sets the connection's last error and returns false.
 bool recordset_open(RecordSet& records, const QString& jet_sql,
                     OnFailure on_failure = OnFailure::Report);
+// The same, for lists too long to hold twice: the rows are read one at a time as the record
+// set moves on, and only the current one is kept (recordset_move_next steps the statement; it
+// cannot move back, and the record count is 1 while on a row, 0 at the end). A read that fails
+// after the open ends the rows there, sets the connection's last error (told to the reporter
+// unless quiet) and makes recordset_failed true.
+bool recordset_open_stepped(RecordSet& records, const QString& jet_sql,
+                            OnFailure on_failure = OnFailure::Report);
+bool recordset_failed(const RecordSet& records);
 // All rows of a table, by its name.
 bool recordset_open_table(RecordSet& records, const QString& table,
                           OnFailure on_failure = OnFailure::Report);

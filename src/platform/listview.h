@@ -54,6 +54,10 @@ public:
     // ---- rows ----
     void clear_rows();
     void reserve_rows(int rows);
+    // Room for this many bytes of cell text in all, and how many the cells hold now: a list of
+    // millions of rows that knows its size grows its text once instead of doubling it.
+    void reserve_text(size_t bytes) { text_.reserve(bytes); }
+    size_t text_bytes() const { return text_.size(); }
     // Appends (at < 0 or past the end) or inserts an empty row; returns its index.
     int insert_row(int at = -1);
     // Appends a row with these cells (extra texts are ignored); returns its index.

@@ -92,6 +92,10 @@ inline constexpr const char* kEverydayIndexes[] = {
     // A street's paid bills of a period: each household's paid bills of those days, not its whole
     // history (a bill enters it when paid, so billing does not write it).
     "CREATE INDEX IF NOT EXISTS 总收费_户号收费日期 ON 总收费 (户号, 收费日期) WHERE 收费标志=0",
+    // The newest household, whose number the next one follows, without sorting the register.
+    "CREATE INDEX IF NOT EXISTS 用户信息表_父号编号 ON 用户信息表 (父号, 编号)",
+    // A household's reduction records, counted for every count-limited setting.
+    "CREATE INDEX IF NOT EXISTS 减免明细_户号 ON 减免明细 (户号)",
 };
 
 // Indexes that one above makes redundant: the upgrade drops them once their replacement is there,

@@ -103,8 +103,19 @@ bool record_bill_number(platform::Connection& connection, qint64 number, QString
 }
 
 NumberOutcome take_bill_number(platform::Connection& connection) {
-    NumberOutcome out = largest(connection, QStringLiteral("select ") + largest_given_bill_number());
-    if (!out.ok) return out;
+    // Prepared once per connection: runs that write many records take a number for each.
+    static const QString kLargest = QStringLiteral("select ") + largest_given_bill_number();
+    NumberOutcome out;
+    {
+        platform::PreparedStatement largest_given(connection, kLargest);
+        platform::RecordSet rows;
+        out.ok = largest_given.open(rows, platform::OnFailure::Quiet);
+        if (!out.ok) {
+            out.error = platform::db_last_error(connection);
+            return out;
+        }
+        out.number = platform::recordset_field_text(rows, 0).toLongLong();
+    }
     out.number += 1;
     out.ok = record_bill_number(connection, out.number, &out.error);
     return out;

@@ -1,11 +1,16 @@
 #include "tariffs/reductions.h"
 
+#include <optional>
+
 #include "platform/convert.h"
 #include "platform/db.h"
 #include "platform/money.h"
 #include "platform/query.h"
 #include "shell/operation_log.h"
 #include "tariffs/charge_engine.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
 
 namespace tariffs {
 
@@ -16,17 +21,78 @@ const QString kPartial = QStringLiteral("部分减免");
 
 // A "次数" setting is in use while the household has fewer reduction records than it grants.
 bool in_use(platform::Connection& connection, const QString& household, double times) {
-    const double used = platform::query_number(
-        connection, QStringLiteral("select count(*) from 减免明细 where 户号=") +
-                        platform::sql_quote(household),
-        platform::OnFailure::Quiet);
+    platform::PreparedStatement count(connection,
+                                      QStringLiteral("select count(*) from 减免明细 where 户号=?"));
+    count.bind_text(1, household);
+    platform::RecordSet rows;
+    const double used = count.open(rows, platform::OnFailure::Quiet)
+                            ? platform::recordset_field_number(rows, 0)
+                            : 0;
     return used < times;
+}
+
+// The full-width form of the half-width characters (the inverse of half_width).
+QString full_width(const QString& text) {
+    QString out = text;
+    for (QChar& ch : out) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x21 && u <= 0x7E)
+            ch = QChar(static_cast<char16_t>(u + 0xFEE0));
+        else if (u == u' ')
+            ch = QChar(static_cast<char16_t>(0x3000));
+    }
+    return out;
 }
 
 QStringList reading_ids_of(const QStringList& fields) {
     QStringList ids = fields.value(12).split(u'%');
     ids.removeAll(QString());
     return ids;
+}
+
+// Every fee item in 编号 order with its switches (those of the first row of its name, as
+// fee_item_switches reads them), read once for a whole run.
+std::vector<FeeItemSwitches> fee_items_with_switches(platform::Connection& connection) {
+    const QList<QStringList> rows = platform::query_rows(
+        connection,
+        QStringLiteral("select 项目名称,收零用量,计费模式,阶梯收费 from 收费项目 order by 编号"),
+        platform::OnFailure::Quiet);
+    std::vector<FeeItemSwitches> items;
+    for (const QStringList& row : rows) {
+        FeeItemSwitches item;
+        for (const QStringList& first : rows)
+            if (first.value(0).compare(row.value(0), Qt::CaseInsensitive) == 0) {
+                item.fee_item = first.value(0);
+                item.zero_usage = first.value(1);
+                item.billing_mode = first.value(2);
+                item.tiered = first.value(3);
+                break;
+            }
+        items.push_back(item);
+    }
+    return items;
+}
+
+QString reduction_input_record(platform::Connection& connection, const QString& household,
+                               const std::vector<FeeItemSwitches>& items, const QDate& today) {
+    QStringList ids;
+    double amount = 0;
+    double quantity = 0;
+    for (const FeeItemSwitches& item : items) {
+        const PricedReadings priced = price_household_readings(connection, household, item, today);
+        for (qint64 id : priced.reading_ids) ids << QString::number(id);
+        amount += priced.amount;
+        quantity += priced.quantity;
+    }
+    if (ids.isEmpty()) return QString();
+    QStringList fields(15);
+    fields[0] = household;
+    fields[2] = platform::sql_number(quantity);
+    fields[10] = platform::sql_number(platform::round_cents(amount));
+    fields[12] = ids.join(u'%');
+    fields[13] = household;
+    fields[14] = platform::sql_number(quantity);
+    return fields.join(u'|');
 }
 
 }  // namespace
@@ -56,16 +122,21 @@ int apply_reduction_record(platform::Connection& connection, const QString& reco
     } else {
         return 0;
     }
-    // Numbers as the record holds them, as long as they are numbers.
-    reduced_amount = platform::sql_number(platform::to_number(reduced_amount));
-    reduced_quantity = platform::sql_number(platform::to_number(reduced_quantity));
 
-    // The bill number, the readings' marks and the record go together or not at all: without
-    // the transaction nothing is written.
-    platform::Transaction reduction(connection);
-    if (!reduction.active()) {
-        if (messages) messages->push_back(plain_message(platform::db_last_error(connection)));
-        return 0;
+    // The readings' marks and the record go together or not at all. On their own they are one
+    // transaction. Inside a caller's (the month's commit, 执行减免, a correction) a savepoint per
+    // record would make SQLite copy every page the record touches once more, and SQLCipher
+    // encrypt each copy, which costs more than the record itself: there the marks are one
+    // statement, taken back by hand when the record cannot be written (a failure SQLite cannot
+    // undo within its statement takes the caller's whole transaction back). A number taken and
+    // not used is only passed over.
+    std::optional<platform::Transaction> own;
+    if (sqlite3_get_autocommit(platform::db_handle(connection))) {
+        own.emplace(connection);
+        if (!own->active()) {
+            if (messages) messages->push_back(plain_message(platform::db_last_error(connection)));
+            return 0;
+        }
     }
     const NumberOutcome number = take_bill_number(connection);
     if (!number.ok) {
@@ -74,31 +145,54 @@ int apply_reduction_record(platform::Connection& connection, const QString& reco
     }
     QString reading_list;
     for (const QString& id : ids) reading_list += id + u'|';
-    const QString insert =
-        QStringLiteral("insert into 减免明细 (户号,减免金额,抄表ID,减免日期,减免用量,减免类型,收据号) "
-                       "values ( ") +
-        platform::sql_quote(fields[13]) + u',' + reduced_amount + u',' +
-        platform::sql_quote(reading_list) + u',' + platform::date_to_quoted(today) + u',' +
-        reduced_quantity + u',' + platform::sql_quote(type) + u',' +
-        QString::number(number.number) + u')';
-    for (const QString& id : ids) {
-        if (!platform::db_execute(
-                connection, QStringLiteral("update 抄表总表 set 是否收费=1,收据号=") +
-                                QString::number(number.number) +
-                                QStringLiteral("  where 编号=") +
-                                platform::sql_number(platform::to_number(id)))) {
-            if (messages)
-                messages->push_back(plain_message(QStringLiteral("修改抄表数据错误") +
-                                         platform::db_last_error(connection)));
-            return 0;
-        }
+    // Bound statements, prepared once per connection: a run over a big register writes
+    // thousands of these.
+    static const QString kMark =
+        QStringLiteral("update 抄表总表 set 是否收费=1,收据号=? where 编号=?");
+    static const QString kRecord = QStringLiteral(
+        "insert into 减免明细 (户号,减免金额,抄表ID,减免日期,减免用量,减免类型,收据号) "
+        "values (?,?,?,?,?,?,?)");
+    bool marked = false;
+    if (ids.size() == 1) {
+        platform::PreparedStatement mark(connection, kMark);
+        mark.bind_integer(1, number.number);
+        mark.bind_number(2, platform::to_number(ids.front()));
+        marked = mark.execute();
+    } else {
+        QString listed;
+        for (const QString& id : ids)
+            listed += (listed.isEmpty() ? QString() : QStringLiteral(",")) +
+                      platform::sql_number(platform::to_number(id));
+        marked = platform::db_execute(
+            connection, QStringLiteral("update 抄表总表 set 是否收费=1,收据号=") +
+                            QString::number(number.number) + QStringLiteral(" where 编号 in (") +
+                            listed + u')');
     }
-    if (!platform::db_execute(connection, insert)) {
+    if (!marked) {
         if (messages)
-            messages->push_back(plain_message(QStringLiteral("添加减免明细错误") + platform::db_last_error(connection)));
+            messages->push_back(plain_message(QStringLiteral("修改抄表数据错误") +
+                                              platform::db_last_error(connection)));
         return 0;
     }
-    if (!reduction.commit()) {
+    platform::PreparedStatement insert(connection, kRecord);
+    insert.bind_text(1, fields[13]);
+    insert.bind_number(2, platform::to_number(reduced_amount));
+    insert.bind_text(3, reading_list);
+    insert.bind_date(4, today);
+    insert.bind_number(5, platform::to_number(reduced_quantity));
+    insert.bind_text(6, type);
+    insert.bind_integer(7, number.number);
+    if (!insert.execute()) {
+        if (messages)
+            messages->push_back(plain_message(QStringLiteral("添加减免明细错误") + platform::db_last_error(connection)));
+        // The readings stay for the engine, as a removed bill leaves its readings.
+        if (!own)
+            platform::db_execute(connection,
+                                 QStringLiteral("update 抄表总表 set 是否收费=0 where 收据号=") +
+                                     QString::number(number.number));
+        return 0;
+    }
+    if (own && !own->commit()) {
         if (messages) messages->push_back(plain_message(platform::db_last_error(connection)));
         return 0;
     }
@@ -107,33 +201,19 @@ int apply_reduction_record(platform::Connection& connection, const QString& reco
 
 QString build_reduction_input_record(platform::Connection& connection, const QString& household,
                                      const QDate& today) {
-    const QStringList items = platform::query_column(
-        connection, QStringLiteral("select 项目名称 from 收费项目 order by 编号"),
-        platform::OnFailure::Quiet);
-    QStringList ids;
-    double amount = 0;
-    double quantity = 0;
-    for (const QString& name : items) {
-        const PricedReadings priced = price_household_readings(
-            connection, household, fee_item_switches(connection, name), today);
-        for (qint64 id : priced.reading_ids) ids << QString::number(id);
-        amount += priced.amount;
-        quantity += priced.quantity;
-    }
-    if (ids.isEmpty()) return QString();
-    QStringList fields(15);
-    fields[0] = household;
-    fields[2] = platform::sql_number(quantity);
-    fields[10] = platform::sql_number(platform::round_cents(amount));
-    fields[12] = ids.join(u'%');
-    fields[13] = household;
-    fields[14] = platform::sql_number(quantity);
-    return fields.join(u'|');
+    return reduction_input_record(connection, household, fee_items_with_switches(connection),
+                                  today);
 }
 
 ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const QDate& today,
                                          const QString& household) {
     ReductionRunOutcome out;
+    // One household's settings are found through the index on 户号; a setting typed in full-width
+    // characters is the same household's once read.
+    const QString only = household.isNull()
+                             ? QString()
+                             : QStringLiteral(" and 户号 in (") + platform::sql_quote(household) +
+                                   u',' + platform::sql_quote(full_width(household)) + u')';
     struct Setting {
         QString household;
         QString type;
@@ -144,7 +224,7 @@ ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const
     const auto read = [&](const QString& sql, bool counted) {
         std::vector<Setting> settings;
         platform::RecordSet rows;
-        if (!platform::query_open(rows, connection, sql, platform::OnFailure::Quiet))
+        if (!platform::query_open(rows, connection, sql + only, platform::OnFailure::Quiet))
             return settings;
         const int count = platform::recordset_record_count(rows);
         for (int i = 0; i < count; ++i, platform::recordset_move_next(rows)) {
@@ -160,10 +240,13 @@ ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const
         }
         return settings;
     };
+    const std::vector<FeeItemSwitches> items = fee_items_with_switches(connection);
+    const auto input_record = [&](const QString& household) {
+        return reduction_input_record(connection, household, items, today);
+    };
     const auto apply = [&](const Setting& s, double amount, const QString& mode, qint64 quantity) {
-        out.applied += apply_reduction_record(
-            connection, build_reduction_input_record(connection, s.household, today), amount, mode,
-            s.type, quantity, today, &out.messages);
+        out.applied += apply_reduction_record(connection, input_record(s.household), amount, mode,
+                                              s.type, quantity, today, &out.messages);
     };
 
     for (const Setting& s :
@@ -175,7 +258,7 @@ ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const
          read(QStringLiteral("select 户号,减免金额,减免用量,减免类型 from 减免设置 where "
                              "减免方式='部分减免' and 减免期限='永久'"),
               false)) {
-        const QString record = build_reduction_input_record(connection, s.household, today);
+        const QString record = input_record(s.household);
         const qsizetype n = reading_ids_of(record.split(u'|')).size();
         if (record.isEmpty() || n < 1) continue;
         out.applied += apply_reduction_record(connection, record, s.amount * static_cast<double>(n),

@@ -375,11 +375,16 @@ TEST_F(ReceiptReprint, RefusalsComeBeforeTheRange) {
         const char* per_pause;
         const char* message;
         charging::ReprintOutcome::Focus focus;
+        const char* pause = "1";
     };
     using Focus = charging::ReprintOutcome::Focus;
     const Case cases[] = {
         {"№000000005", "№000000001", "0", "发票张数不能小于０!", Focus::PerPause},
-        {"1", "2", "abc", "发票张数不能小于０!", Focus::PerPause},
+        // Counts are read whole: "2张" is no 2.
+        {"1", "2", "abc", "发票张数不是有效的整数，请重新输入！", Focus::PerPause},
+        {"1", "2", "2张", "发票张数不是有效的整数，请重新输入！", Focus::PerPause},
+        {"1", "2", "1.5", "发票张数不是有效的整数，请重新输入！", Focus::PerPause},
+        {"1", "2", "1", "等待时间不是有效的整数，请重新输入！", Focus::Pause, "3秒"},
         {"№000000005", "№000000001", "1", "流水号2必须大于等于收据号1", Focus::Last},
     };
     for (const Case& c : cases) {
@@ -387,7 +392,7 @@ TEST_F(ReceiptReprint, RefusalsComeBeforeTheRange) {
         r.first = s(c.first);
         r.last = s(c.last);
         r.per_pause = s(c.per_pause);
-        r.pause = s("1");
+        r.pause = s(c.pause);
         const charging::ReprintOutcome out = charging::run_receipt_reprint(db(), r, context());
         EXPECT_FALSE(out.run) << c.message;
         EXPECT_EQ(out.message, s(c.message));

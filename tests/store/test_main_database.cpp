@@ -160,7 +160,8 @@ TEST_F(MainDatabaseTest, EverydayIndexesShipAndAreRestoredByTheUpgrade) {
         {"select sum(预存扣款) from 总收费 where 标志=1 and 预存扣款>0 and 户号='0001'",
          "INDEX 总收费_预存扣款"},
         // The household of a bill keyed by a meter account, asked of every bill a report reads.
-        {"select max(父号) from 用户表管理 where 户号='000101'", "COVERING INDEX 用户表管理_户号父号"},
+        {"select max(父号) from 用户表管理 where 户号='000101'",
+         "COVERING INDEX 用户表管理_户号父号"},
         {"select total(实收金额) from 总收费 where 户号='0001' and 标志=1 and 收费标志=1",
          "COVERING INDEX 总收费_未收金额"},
         {"select total(预存扣款) from 总收费 where 户号='0001' and 标志=1 and 预存扣款<>0",
@@ -183,6 +184,11 @@ TEST_F(MainDatabaseTest, EverydayIndexesShipAndAreRestoredByTheUpgrade) {
         {"select 编号 from 抄表总表 where 抄表总表.是否收费=0 and 抄表总表.父号='0001' and "
          "抄表总表.收费项目='水费' order by 抄表总表.编号",
          "INDEX 抄表总表_未收费"},
+        // The newest household, whose number the next one follows (no sort of the register),
+        // and a household's reduction records, counted for each count-limited setting.
+        {"select 户号 from 用户信息表 where 父号='0' order by 编号 desc limit 1",
+         "INDEX 用户信息表_父号编号"},
+        {"select count(*) from 减免明细 where 户号='0001'", "COVERING INDEX 减免明细_户号"},
     };
     for (const auto& seek : seeks) {
         plan.clear();

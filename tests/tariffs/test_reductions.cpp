@@ -159,9 +159,10 @@ TEST_F(Reductions, AFullReductionTakesEveryFeeItemsAmountQuantityAndReadings) {
                                   {s("H102"), s("1000000001")}}));
 }
 
-// A failing write takes back the marks: the readings stay for the engine.
+// A failing write takes back the marks: the readings stay for the engine, whether the pass runs
+// on its own or inside the run of 执行减免 (which keeps what the other households got).
 TEST_F(Reductions, FailedRecordLeavesTheReadingsUnbilled) {
-    readings_of("H1", {3});
+    readings_of("H1", {3, 4});
     reduction_setting("H1", "全部减免", "永久", "按金额", 0, 0);
     exec(s("create trigger refuse before insert on 减免明细 begin select raise(abort,'full'); end"));
     const auto out = tariffs::apply_all_reductions(db(), kToday);
@@ -169,6 +170,18 @@ TEST_F(Reductions, FailedRecordLeavesTheReadingsUnbilled) {
     ASSERT_EQ(out.messages.size(), 1u);
     EXPECT_EQ(out.messages[0].text, s("添加减免明细错误数据不符合约束（full）"));
     EXPECT_EQ(billed(), 0);
+
+    readings_of("H2", {5});
+    reduction_setting("H2", "全部减免", "永久", "按金额", 0, 0);
+    exec(s("drop trigger refuse"));
+    exec(
+        s("create trigger refuse before insert on 减免明细 when new.户号='H1' begin "
+          "select raise(abort,'full'); end"));
+    const auto run = tariffs::execute_reductions(db(), context());
+    EXPECT_EQ(run.applied, 1);
+    EXPECT_EQ(rows(s("select 户号 from 减免明细")), (QList<QStringList>{{s("H2")}}));
+    EXPECT_EQ(count(s("select count(*) from 抄表总表 where 是否收费=1 and 父号='H1'")), 0);
+    EXPECT_EQ(count(s("select count(*) from 抄表总表 where 是否收费=1 and 父号='H2'")), 1);
 }
 
 // Another program holding the file past the wait: the pass writes nothing, neither the record

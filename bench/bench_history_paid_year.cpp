@@ -1,0 +1,184 @@
+// 收费查询 已收费 of a whole year after a year of history (bench_history.h), in the register of
+// 1,000 and of 200,000 households (2.2 million paid bills in the large one): the page's list
+// filled as the query window fills it, progress window included, against the raw read of the
+// same rows in the same order (every field of every row; target 3). Also printed for each size:
+// the peak memory the fill takes above what the process held before it, how long the progress
+// window took to show, and the longest stretch in which the screen was not painted (a timer of
+// the event loop fires whenever the fill lets it in).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "bench_history.h"
+#include "charging/charge_queries.h"
+#include "charging/charge_query_page.h"
+#include "lists/progress_window.h"
+#include "platform/listview.h"
+
+namespace {
+
+using namespace bench::history;
+
+Registers* g_registers = nullptr;
+QTableView* g_list = nullptr;
+QWidget* g_owner = nullptr;
+
+int size_of(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+sqlite3* raw() { return platform::db_handle(store::main_connection()); }
+
+#define ON_REGISTER(state)                               \
+    if (!g_registers->use(size_of(state))) {             \
+        state.SkipWithError("cannot open the register"); \
+        return;                                          \
+    }
+
+QString year_statement() {
+    charging::PaidQueryForm f;
+    f.from = QDate(2023, 1, 1);
+    f.to = QDate(2023, 12, 31);
+    return charging::paid_query_statement(f).statement;
+}
+
+// A figure of /proc/self/status, in MB.
+double status_mb(const char* key) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(static_cast<int>(qstrlen(key)))
+                       .trimmed()
+                       .split(' ')
+                       .value(0)
+                       .toDouble() /
+                   1024;
+    return -1;
+}
+
+// The peak resident size starts again from what the process holds now.
+void reset_peak() {
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly)) file.write("5");
+}
+
+struct Watch {
+    double before_mb = 0, peak_mb = 0;
+    double window_after_ms = -1;  // the progress window first seen
+    double longest_gap_ms = 0;    // the screen not painted
+};
+std::map<int, Watch> g_watch;
+
+void BM_PaidYear(benchmark::State& state) {
+    ON_REGISTER(state);
+    const QString statement = year_statement();
+    Watch watch;
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::listview_clear_rows(g_list);
+        watch.before_mb = status_mb("VmRSS:");
+        reset_peak();
+        QElapsedTimer clock;
+        double last = 0;
+        watch.window_after_ms = -1;
+        watch.longest_gap_ms = 0;
+        QTimer beat;
+        beat.setInterval(10);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const double now = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            watch.longest_gap_ms = std::max(watch.longest_gap_ms, now - last);
+            last = now;
+            if (watch.window_after_ms < 0)
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (qobject_cast<lists::ProgressWindow*>(w) && w->isVisible())
+                        watch.window_after_ms = now;
+        });
+        beat.start();
+        clock.start();
+        state.ResumeTiming();
+        charging::fill_paid_charge_list(g_list, statement, g_owner);
+        state.PauseTiming();
+        const double end = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        watch.longest_gap_ms = std::max(watch.longest_gap_ms, end - last);
+        watch.peak_mb = status_mb("VmHWM:");
+        rows = platform::listview_model(g_list)->rowCount() - 1;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+    g_watch[size_of(state)] = watch;
+}
+
+void BM_PaidYearRaw(benchmark::State& state) {
+    ON_REGISTER(state);
+    int rows = 0;
+    for (auto _ : state)
+        rows = bench::read_every_field(
+            raw(),
+            "select "
+            "u.户号,u.用户名,u.居住街道,b.抄表人员,b.收费人员,b.收费日期,b.实收金额,b.发票号,"
+            "b.预存扣款,b.流水号,b.收费项目 from 总收费 b left join 用户表管理 m on m.户号=b.户号 "
+            "join 用户信息表 u on u.户号=coalesce(m.父号,b.户号) where b.rowid in (select rowid "
+            "from "
+            "总收费 where 收费日期>='2023-01-01' and 收费日期<='2023-12-31' and 收费标志=0) order "
+            "by "
+            "b.流水号,b.收据号");
+    state.counters["rows"] = rows;
+}
+
+#define YEAR_BENCHMARK(name)            \
+    BENCHMARK(name)                     \
+        ->Arg(kSmall)                   \
+        ->Arg(large_size())             \
+        ->Unit(benchmark::kMillisecond) \
+        ->Iterations(1)                 \
+        ->UseRealTime()
+YEAR_BENCHMARK(BM_PaidYear);
+YEAR_BENCHMARK(BM_PaidYearRaw);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Registers registers;
+    g_registers = &registers;
+    if (!start_history_bench(&argc, argv, registers)) return 1;
+    // The page's list inside the main window, as a clerk sees it.
+    QWidget owner;
+    owner.resize(1200, 700);
+    QTableView list(&owner);
+    list.resize(1200, 700);
+    platform::setup_report_view(&list);
+    owner.show();
+    g_owner = &owner;
+    g_list = &list;
+
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const int size : {kSmall, large_size()}) {
+        const std::string at = "/" + std::to_string(size) + "/iterations:1/real_time";
+        const std::string what = "已收费 一年 vs raw at " + std::to_string(size);
+        reporter.print_ratio(what.c_str(), "BM_PaidYear" + at, "list", "BM_PaidYearRaw" + at, "raw",
+                             "3");
+        const auto it = g_watch.find(size);
+        if (it == g_watch.end()) continue;
+        const Watch& w = it->second;
+        std::printf(
+            "memory 已收费 一年 at %d: peak %.0f MB, %.0f MB above the %.0f MB before it "
+            "(target: a few hundred MB)\n",
+            size, w.peak_mb, w.peak_mb - w.before_mb, w.before_mb);
+        std::printf(
+            "progress 已收费 一年 at %d: window shown after %.0f ms, longest stretch "
+            "unpainted %.0f ms (target: under a second)\n",
+            size, w.window_after_ms, w.longest_gap_ms);
+    }
+    g_list = nullptr;
+    g_owner = nullptr;
+    platform::clear_clock_for_tests();
+    shell::free_program_variables();
+    benchmark::Shutdown();
+    return 0;
+}
