@@ -8,6 +8,7 @@
 #include "platform/query.h"
 #include "shell/operation_log.h"
 #include "store/batch_scope.h"
+#include "tariffs/carry_chain.h"
 #include "tariffs/household_bills.h"
 #include "tariffs/late_fees.h"
 
@@ -144,8 +145,8 @@ BatchOutcome batch_charge_unpaid_bills(platform::Connection& connection,
     std::vector<qint64> serial_of(n, 0);
     const QString bills_sql =
         QStringLiteral("select 收据号 from 总收费 where 收费标志=1 and 标志=1 and ") +
-        tariffs::households_bills_condition(QStringLiteral("?")) +
-        QStringLiteral(" order by 收据号");
+        tariffs::households_bills_condition(QStringLiteral("?")) + QStringLiteral(" order by ") +
+        tariffs::carry_place_unjoined() + QStringLiteral(",收据号");
     bool failed = false;
     for (qsizetype i = 0; i < households.size(); ++i) {
         if (progress.step) progress.step();
@@ -175,8 +176,7 @@ BatchOutcome batch_charge_unpaid_bills(platform::Connection& connection,
             }
             if (serial_of[at] == 0) serial_of[at] = next_serial++;
             result =
-                pay_bills_under_serial(c, h, bills, collector, today, std::nullopt,
-                                       serial_of[at]);
+                pay_bills_under_serial(c, h, bills, collector, today, std::nullopt, serial_of[at]);
             bill_counts[at] = bills.size();
             return result.done;
         };

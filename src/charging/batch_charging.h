@@ -74,7 +74,8 @@ struct BatchOutcome {
 };
 
 // Charges the households in list order: late fees, then every unpaid valid bill of the household
-// (its own number's and its meter accounts'), under one coded-rule serial per household. The
+// (its own number's and its meter accounts', in the order of the carry-over chain), under one
+// coded-rule serial per household. The
 // run holds the write lock throughout and takes consecutive serials from the first free one.
 // The log row, when given, goes in with the run when it charged a household (one commit).
 BatchOutcome batch_charge_unpaid_bills(platform::Connection& connection,

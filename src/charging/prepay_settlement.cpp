@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 #include "platform/convert.h"
 #include "platform/db.h"
@@ -11,6 +12,7 @@
 #include "platform/query.h"
 #include "shell/operation_log.h"
 #include "shell/permissions.h"
+#include "tariffs/carry_chain.h"
 #include "tariffs/household_bills.h"
 #include "tariffs/late_fees.h"
 #include "tariffs/prepay_balances.h"
@@ -25,6 +27,7 @@ struct UnpaidBill {
     double to_collect = 0;  // 实收金额
     qint64 number = 0;      // 收据号
     double prepaid = 0;     // 预存扣款
+    qint64 place = 0;       // in the household's carry-over chain
 };
 
 // A settlement run is one transaction, all or nothing: a bill that is no longer unpaid when it
@@ -118,7 +121,7 @@ struct Turn {
 };
 
 // Each household's unpaid valid bills (its own number's and its meter accounts'), by the number
-// as 预存结余 holds it, in receipt order.
+// as 预存结余 holds it, in the order of the carry-over chain.
 using BillsByHousehold = QHash<QString, std::vector<UnpaidBill>>;
 
 // The bills of every household of 预存结余 with a positive balance, read in one pass instead of
@@ -128,12 +131,19 @@ std::optional<BillsByHousehold> unpaid_bills_of_balance_holders(platform::Connec
     // Its own number's bills, then its meter accounts' (each seeking its bills in the index of
     // unpaid bills). A bill both ways (an account numbered as its household) is read twice and
     // kept once, by its row.
-    static const QString sql = QStringLiteral(
-        "select t.户号,b.rowid,b.实收金额,b.收据号,b.预存扣款 from 预存结余 t cross join 总收费 b "
-        "where (t.预存金额-t.已扣金额)>0 and b.户号=t.户号 and b.标志=1 and b.收费标志=1 union all "
-        "select t.户号,b.rowid,b.实收金额,b.收据号,b.预存扣款 from 预存结余 t cross join 用户表管理 m "
-        "cross join 总收费 b where (t.预存金额-t.已扣金额)>0 and m.父号=t.户号 and b.户号=m.户号 "
-        "and b.标志=1 and b.收费标志=1");
+    static const QString columns =
+        QStringLiteral("select t.户号,b.rowid,b.实收金额,b.收据号,b.预存扣款,") +
+        tariffs::carry_place_unjoined(QStringLiteral("b"));
+    static const QString sql =
+        columns +
+        QStringLiteral(
+            " from 预存结余 t cross join 总收费 b where (t.预存金额-t.已扣金额)>0 and "
+            "b.户号=t.户号 and b.标志=1 and b.收费标志=1 union all ") +
+        columns +
+        QStringLiteral(
+            " from 预存结余 t cross join 用户表管理 m cross join 总收费 b where "
+            "(t.预存金额-t.已扣金额)>0 and m.父号=t.户号 and b.户号=m.户号 and b.标志=1 and "
+            "b.收费标志=1");
     platform::RecordSet rows;
     if (!platform::query_open(rows, connection, sql, platform::OnFailure::Quiet))
         return std::nullopt;
@@ -143,13 +153,14 @@ std::optional<BillsByHousehold> unpaid_bills_of_balance_holders(platform::Connec
             {static_cast<qint64>(platform::recordset_field_number(rows, 1)),
              {platform::recordset_field_number(rows, 2),
               static_cast<qint64>(platform::recordset_field_number(rows, 3)),
-              platform::recordset_field_number(rows, 4)}});
+              platform::recordset_field_number(rows, 4),
+              static_cast<qint64>(platform::recordset_field_number(rows, 5))}});
     BillsByHousehold bills;
     for (auto it = found.begin(); it != found.end(); ++it) {
         auto& list = it.value();
         std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-            return a.second.number != b.second.number ? a.second.number < b.second.number
-                                                      : a.first < b.first;
+            return std::tie(a.second.place, a.second.number, a.first) <
+                   std::tie(b.second.place, b.second.number, b.first);
         });
         std::vector<UnpaidBill>& kept = bills[it.key()];
         for (size_t i = 0; i < list.size(); ++i)
@@ -159,12 +170,12 @@ std::optional<BillsByHousehold> unpaid_bills_of_balance_holders(platform::Connec
 }
 
 // The households' turns: each one's balance as the rebuild left it, its late fees brought up to
-// date, then its bills (its own number's and its meter accounts', oldest receipt first) until one
-// is not covered. When late fees are not charged nothing changes a bill between the turns but
-// the run's own settling, so the bills of the turns whose number is as 预存结余 holds it come
-// from `read_once` (less those an earlier turn settled); otherwise each turn looks its bills up
-// after its late fees, with the statement prepared once and bound to each household.
-// A household takes one turn per run. Its balance is read under its half-width number and is not
+// date, then its bills (its own number's and its meter accounts', in the order of the carry-over
+// chain) until one is not covered. When late fees are not charged nothing changes a bill between
+// the turns but the run's own settling, so the bills of the turns whose number is as 预存结余 holds
+// it come from `read_once` (less those an earlier turn settled); otherwise each turn looks its
+// bills up after its late fees, with the statement prepared once and bound to each household. A
+// household takes one turn per run. Its balance is read under its half-width number and is not
 // lowered by what the run settles, so a second row under another spelling of the number (full-width
 // digits of old imports) would spend the same balance again on the bills the first left unpaid.
 // False when a failure ended the run.
@@ -175,7 +186,8 @@ bool settle_households(platform::Connection& connection, Settler& settler,
     static const QString bills_sql =
         QStringLiteral("select 实收金额,收据号,预存扣款 from 总收费  where ") +
         tariffs::households_bills_condition(QStringLiteral("?")) +
-        QStringLiteral(" and 标志=1 and 收费标志=1 order by 收据号");
+        QStringLiteral(" and 标志=1 and 收费标志=1 order by ") + tariffs::carry_place_unjoined() +
+        QStringLiteral(",收据号");
     if (read_once && tariffs::late_fees_charged(context.parameters)) read_once = nullptr;
     QSet<qint64> settled;  // by receipt number: a bill two turns reach is settled once
     QSet<QString> served;  // by half-width number: a household's balance is spent once
@@ -200,16 +212,14 @@ bool settle_households(platform::Connection& connection, Settler& settler,
             select.bind_text(2, household);
             platform::RecordSet rows;
             if (!select.open(rows, platform::OnFailure::Quiet)) {
-                out.messages.push_back(
-                    tariffs::plain_message(platform::db_last_error(connection)));
+                out.messages.push_back(tariffs::plain_message(platform::db_last_error(connection)));
                 return false;
             }
             looked_up.clear();
             for (; !platform::recordset_eof(rows); platform::recordset_move_next(rows))
-                looked_up.push_back(
-                    {platform::recordset_field_number(rows, 0),
-                     static_cast<qint64>(platform::recordset_field_number(rows, 1)),
-                     platform::recordset_field_number(rows, 2)});
+                looked_up.push_back({platform::recordset_field_number(rows, 0),
+                                     static_cast<qint64>(platform::recordset_field_number(rows, 1)),
+                                     platform::recordset_field_number(rows, 2)});
             bills = &looked_up;
         }
         for (const UnpaidBill& bill : *bills) {
@@ -301,11 +311,10 @@ namespace {
 bool log_deduction_run(platform::Connection& connection, const shell::RunContext& context,
                        const SettlementOutcome& out) {
     if (out.settled.empty()) return true;
-    return shell::write_operation_log(connection, context, QStringLiteral("预存管理"),
-                                      kPrepayDeductionItem,
-                                      QStringLiteral("执行扣款：从预存余额扣款收费记录") +
-                                          QString::number(out.settled.size()) +
-                                          QStringLiteral("条。"));
+    return shell::write_operation_log(
+        connection, context, QStringLiteral("预存管理"), kPrepayDeductionItem,
+        QStringLiteral("执行扣款：从预存余额扣款收费记录") + QString::number(out.settled.size()) +
+            QStringLiteral("条。"));
 }
 
 SettlementOutcome pay_all_households(platform::Connection& connection,
@@ -376,8 +385,8 @@ SettlementOutcome pay_all_households(platform::Connection& connection,
 
 namespace {
 
-SettlementOutcome permitted_run(platform::Connection& connection,
-                                const shell::RunContext& context, bool logged) {
+SettlementOutcome permitted_run(platform::Connection& connection, const shell::RunContext& context,
+                                bool logged) {
     if (!shell::check_operator_permission(connection, context.operator_name,
                                           kPrepayDeductionItem)) {
         SettlementOutcome out;

@@ -2,8 +2,9 @@
 // Settling unpaid bills from prepaid balances: a settled bill is paid with no cash taken
 // (收费标志 0, 实收金额 0, its former 实收金额 added to 预存扣款, collector "预存扣款", today,
 // a serial of its own by the coded rule, the same serial on its readings). A household's bills
-// (its own number's and its meter accounts') are settled whole, in the order the database
-// returns them, until the first one its running balance cannot cover. A household (by its
+// (its own number's and its meter accounts') are settled whole, in the order of the carry-over
+// chain (a bill billed again after a correction at its old place), until the first one its
+// running balance cannot cover. A household (by its
 // half-width number) takes one turn per run, however many spellings of its number its
 // prepayments are stored under.
 //

@@ -8,6 +8,7 @@
 #include "charging/batch_charging.h"
 #include "charging/prepay_settlement.h"
 #include "charging_fixture.h"
+#include "tariffs/carry_chain.h"
 
 namespace charging_test {
 namespace {
@@ -151,6 +152,53 @@ TEST_F(PrepaySettlement, TheOldestBillIsSettledFirstAcrossTheHouseholdsNumbers) 
     ASSERT_EQ(out.settled.size(), 1u);
     EXPECT_EQ(bills(), (QStringList{s("11 0 1000001 0 30 预存扣款 2024-03-20 "),
                                     s("12 1  30 0 未知 2024-03-01 ")}));
+}
+
+// A bill billed again after a correction stands at its old place in the household's carry-over
+// chain under a higher number: the balance goes to it before the bill that follows it in the
+// chain, in every run that settles from balances (with late fees, each household's bills are
+// looked up apart).
+TEST_F(PrepaySettlement, TheBalanceCoversTheBillsInTheOrderOfTheCarryOverChain) {
+    enum class Run { AfterPrepayment, Deductions, DeductionsWithLateFees, Batch };
+    for (const Run way :
+         {Run::AfterPrepayment, Run::Deductions, Run::DeductionsWithLateFees, Run::Batch}) {
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        meter("0001", "000101", "张三");
+        prepayment("0001", 1000000001, 30);
+        bill("0001", 12, 20, 20);
+        bill("0001", 13, 20, 20);
+        QString error;
+        ASSERT_TRUE(tariffs::record_carry_place(db(), 13, s("0001"), 11, &error))
+            << error.toStdString();
+        shell::RunContext run = context();
+        if (way == Run::DeductionsWithLateFees) {
+            run.parameters.late_fee_enabled = s("开启");
+            run.parameters.late_fee_mode = s("固定金额");
+            run.parameters.late_fee_value = s("0");
+            run.parameters.late_fee_start_day = s("1");
+        }
+        switch (way) {
+            case Run::AfterPrepayment:
+                charging::pay_household_charges_from_prepayment(db(), s("0001"), run);
+                break;
+            case Run::Deductions:
+            case Run::DeductionsWithLateFees:
+                charging::execute_prepay_deductions(db(), run);
+                break;
+            case Run::Batch:
+                charging::batch_pay_from_prepayments_hook() = [this](const shell::RunContext& r) {
+                    charging::batch_pay_from_prepayments(db(), r);
+                };
+                charging::run_batch_charging(db(), {s("张三"), s(""), s("王收")}, run);
+                charging::batch_pay_from_prepayments_hook() = nullptr;
+                break;
+        }
+        EXPECT_EQ(value(s("select 收费人员 from 总收费 where 收据号=13")), s("预存扣款"))
+            << static_cast<int>(way);
+        EXPECT_NE(value(s("select 收费人员 from 总收费 where 收据号=12")), s("预存扣款"))
+            << static_cast<int>(way);
+    }
 }
 
 TEST_F(PrepaySettlement, TheRunServesEveryHouseholdWithABalance) {
