@@ -575,8 +575,8 @@ TEST_F(RestoreRefusalTest, LiveFileUnderAnotherNameIsTheLiveFile) {
 
 // The data folder is the office's: a database its group may write. A restore puts in place a
 // database that group may write as well, and so are the log and index files the program makes
-// beside it, whoever the user restoring is.
-TEST_F(BackupTest, ARestoredDatabaseKeepsTheGroupAndWriteBitsOfTheOld) {
+// beside it, whoever the user restoring is; a backup is as open as the database, no more.
+TEST_F(BackupTest, FilesMadeFromTheDatabaseKeepItsGroupAndWriteBits) {
     constexpr gid_t kOffice = 64100;
     const QString live = path("DATA/DATA.mdb");
     const QString backup = make_backup("之前.mdb");
@@ -587,10 +587,11 @@ TEST_F(BackupTest, ARestoredDatabaseKeepsTheGroupAndWriteBitsOfTheOld) {
     ASSERT_TRUE(store::reopen_main_database());
 
     ASSERT_EQ(store::replace_main_database(backup), store::ReplaceOutcome::Replaced);
-    for (const char* tail : {"", "-wal", "-shm"}) {
-        SCOPED_TRACE(tail);
+    const QString after = make_backup("之后.mdb");
+    for (const QString& file : {live, live + "-wal", live + "-shm", after}) {
+        SCOPED_TRACE(file.toStdString());
         struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(live + tail).constData(), &st), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
         EXPECT_EQ(st.st_gid, kOffice);
         EXPECT_EQ(st.st_mode & 0777, 0664u);
     }
