@@ -231,6 +231,8 @@ QString write_checked_backup(const QString& target, const platform::DatabaseProg
         case platform::FileCheck::Unreadable:
             return fail(QStringLiteral("无法写出备份文件：") + error);
     }
+    // A copy of the database is as open as the database, no more: its group and its bits.
+    platform::share_rights_of(part_path, main_database_path());
     if (!rename_over(part_path, target))
         return fail(QStringLiteral("无法写入所选文件（磁盘空间不足或没有写入权限）。"));
     return QString();

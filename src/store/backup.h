@@ -50,8 +50,9 @@ enum class ExitBackupDecision {
 ExitBackupDecision decide_exit_backup(const BackupSettings& settings, const QDate& today);
 
 // Every backup is a snapshot of the database (another program may be writing the file at the
-// same time, and goes on doing so), written under a name of its own beside the target, checked
-// and only then renamed to the target: a backup that is not whole is never left under the
+// same time, and goes on doing so), written under a name of its own beside the target, checked,
+// given the database's group and read and write bits (as open as the database, no more) and only
+// then renamed to the target: a backup that is not whole is never left under the
 // backup's name, and is never told as made. The automatic backup checks every page and b-tree of
 // the copy; the manual backup compares the indexes with their tables as well (restore and
 // initialisation make that whole check of whatever they put in place).

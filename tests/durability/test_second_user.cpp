@@ -48,6 +48,11 @@ protected:
         });
         start_child(child, folder, action, 0);
         ChildRun run;
+        // The program cannot be run by that user here (a folder on its way they may not enter).
+        if (!child.waitForStarted(60000)) {
+            run.exit_code = kNoSuchUser;
+            return run;
+        }
         if (!child.waitForFinished(60000)) {
             child.kill();
             child.waitForFinished();

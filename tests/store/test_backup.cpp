@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -569,6 +570,30 @@ TEST_F(RestoreRefusalTest, LiveFileUnderAnotherNameIsTheLiveFile) {
         EXPECT_EQ(result.reason, "不能备份到正在使用的数据库文件上，请另选文件。");
         EXPECT_TRUE(platform::db_is_open(store::main_connection()));
         EXPECT_EQ(count("select count(*) from 收费员 where 收费人员='张三'"), 1);
+    }
+}
+
+// The data folder is the office's: a database its group may write. A restore puts in place a
+// database that group may write as well, and so are the log and index files the program makes
+// beside it, whoever the user restoring is; a backup is as open as the database, no more.
+TEST_F(BackupTest, FilesMadeFromTheDatabaseKeepItsGroupAndWriteBits) {
+    constexpr gid_t kOffice = 64100;
+    const QString live = path("DATA/DATA.mdb");
+    const QString backup = make_backup("之前.mdb");
+    store::close_main_database();
+    if (::chown(QFile::encodeName(live).constData(), static_cast<uid_t>(-1), kOffice) != 0)
+        GTEST_SKIP() << "cannot give the database another group here";
+    ASSERT_EQ(::chmod(QFile::encodeName(live).constData(), 0664), 0);
+    ASSERT_TRUE(store::reopen_main_database());
+
+    ASSERT_EQ(store::replace_main_database(backup), store::ReplaceOutcome::Replaced);
+    const QString after = make_backup("之后.mdb");
+    for (const QString& file : {live, live + "-wal", live + "-shm", after}) {
+        SCOPED_TRACE(file.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, kOffice);
+        EXPECT_EQ(st.st_mode & 0777, 0664u);
     }
 }
 
