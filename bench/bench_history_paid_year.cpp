@@ -104,7 +104,6 @@ void BM_PaidYear(benchmark::State& state) {
         state.PauseTiming();
         const double end = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         watch.longest_gap_ms = std::max(watch.longest_gap_ms, end - last);
-        // The largest growth of the repetitions (a later one starts from what the first left).
         if (status_mb("VmHWM:") - before_mb > watch.peak_mb - watch.before_mb) {
             watch.before_mb = before_mb;
             watch.peak_mb = status_mb("VmHWM:");
@@ -113,11 +112,15 @@ void BM_PaidYear(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["rows"] = rows;
+    // Of the repetitions (each a call of its own), the largest growth of memory and the longest
+    // wait are kept: a later fill starts from what the one before left allocated.
     Watch& kept = g_watch[size_of(state)];
-    const double raw_before = kept.raw_before_mb, raw_peak = kept.raw_peak_mb;
-    kept = watch;
-    kept.raw_before_mb = raw_before;
-    kept.raw_peak_mb = raw_peak;
+    if (watch.peak_mb - watch.before_mb > kept.peak_mb - kept.before_mb) {
+        kept.before_mb = watch.before_mb;
+        kept.peak_mb = watch.peak_mb;
+    }
+    kept.window_after_ms = std::max(kept.window_after_ms, watch.window_after_ms);
+    kept.longest_gap_ms = std::max(kept.longest_gap_ms, watch.longest_gap_ms);
 }
 
 void BM_PaidYearRaw(benchmark::State& state) {

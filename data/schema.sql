@@ -326,6 +326,8 @@ CREATE INDEX 用户信息表_父号编号 ON 用户信息表 (父号, 编号);
 -- A count-limited reduction setting is in use while its household has fewer reduction records
 -- than it grants: counted here, not over every record ever written.
 CREATE INDEX 减免明细_户号 ON 减免明细 (户号);
+-- A bill taken back (a correction, a deletion) takes its reduction record by its number.
+CREATE INDEX 减免明细_收据号 ON 减免明细 (收据号);
 
 -- How many meter accounts each reader has, kept by the triggers below: the reading order of a
 -- new account and the end of a reader's walk need that count, and counting a reader who reads

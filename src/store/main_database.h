@@ -97,7 +97,8 @@ inline constexpr const char* kEverydayIndexes[] = {
     "CREATE INDEX IF NOT EXISTS 总收费_发票号 ON 总收费 (发票号) WHERE 发票号<>''",
     // The deduction list of a period reads the period's bills that took from a balance, and
     // nothing at all for a month without any.
-    "CREATE INDEX IF NOT EXISTS 总收费_预存扣款日期 ON 总收费 (收费日期, 标志, 户号, 收据号, 预存扣款) "
+    "CREATE INDEX IF NOT EXISTS 总收费_预存扣款日期 ON 总收费 (收费日期, 标志, 户号, 收据号, "
+    "预存扣款) "
     "WHERE 预存扣款>0",
     // The look-ups by card number start from the card's household, not from every bill.
     "CREATE INDEX IF NOT EXISTS 用户信息表_磁卡号码 ON 用户信息表 (磁卡号码)",
@@ -108,6 +109,8 @@ inline constexpr const char* kEverydayIndexes[] = {
     "CREATE INDEX IF NOT EXISTS 用户信息表_父号编号 ON 用户信息表 (父号, 编号)",
     // A household's reduction records, counted for every count-limited setting.
     "CREATE INDEX IF NOT EXISTS 减免明细_户号 ON 减免明细 (户号)",
+    // A bill taken back by a correction or a deletion takes its reduction record with it.
+    "CREATE INDEX IF NOT EXISTS 减免明细_收据号 ON 减免明细 (收据号)",
 };
 
 // Indexes that one above makes redundant: the upgrade drops them once their replacement is there,

@@ -223,6 +223,8 @@ TEST_F(MainDatabaseTest, EverydayIndexesShipAndAreRestoredByTheUpgrade) {
         {"select 户号 from 用户信息表 where 父号='0' order by 编号 desc limit 1",
          "INDEX 用户信息表_父号编号"},
         {"select count(*) from 减免明细 where 户号='0001'", "COVERING INDEX 减免明细_户号"},
+        // A bill's reduction record, taken with the bill by a correction or a deletion.
+        {"select 编号 from 减免明细 where 收据号=1000000001", "INDEX 减免明细_收据号"},
     };
     for (const auto& seek : seeks) {
         plan.clear();
