@@ -203,7 +203,9 @@ bool pass_change_on(platform::Connection& connection, const ChainExit& exit, QSt
     }
     const PlaceCarry& before = exit.before;
     double passed_on = before.adjustment;
-    if (after.bill != 0 && !platform::money_is_zero(before.adjustment)) {
+    // A bill that stayed at its place (a void putting back what it carried out) keeps the change
+    // passed through it: only what it carries out itself changed.
+    if (after.bill != 0 && after.bill != exit.bill && !platform::money_is_zero(before.adjustment)) {
         if (!add_carry_adjustment(connection, after.bill, exit.household, exit.place,
                                   before.adjustment, error))
             return false;
