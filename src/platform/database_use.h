@@ -18,12 +18,27 @@ namespace platform {
 // The lock file of the database at `database`: "DATA.lock" beside "DATA.mdb".
 QString database_lock_path(const QString& database);
 
+enum class DatabaseUse {
+    Used,       // this process holds its share
+    TimedOut,   // another program still held it exclusively when the wait ended
+    Cancelled,  // the waiting was told to stop
+};
+
 // Makes sure this process holds the lock of `database` (at least shared), taking it shared when
 // it holds none; a lock it held on another database's file is given up. While another program
-// holds it exclusively, waits up to `wait_ms`, calling `waiting` every so often. False when it is
-// still held then. A lock file that cannot be made or locked (a folder that cannot be written)
-// tells nothing: the database's own locks still apply, and true is returned.
-bool use_database(const QString& database, int wait_ms, const std::function<void()>& waiting = {});
+// holds it exclusively (it restores or initialises the database), waits up to `wait_ms`, calling
+// `waiting` every so often: false from it ends the wait at once. A lock file that cannot be made
+// or locked (a folder that cannot be written) tells nothing: the database's own locks still
+// apply, and Used is returned.
+DatabaseUse use_database(const QString& database, int wait_ms,
+                         const std::function<bool()>& waiting = {});
+
+// Gives a file this program made beside `reference` (the live database, or a folder) the rights
+// the reference has: its group, and its read and write bits (a folder's without its search bits),
+// the owner's always, so that every user who may write the reference may write the file too (a
+// second user of the computer sharing the data folder). By name, never through a descriptor of
+// our own (see db_copy.cpp). Only a file of this user's is changed; what cannot be changed stays.
+void share_rights_of(const QString& path, const QString& reference);
 
 // The database to this program alone while this lives: this process's lock turned exclusive, at
 // once or not at all (not while any other program holds the lock file). It ends as the shared
@@ -35,9 +50,13 @@ public:
     SoleDatabaseUse(const SoleDatabaseUse&) = delete;
     SoleDatabaseUse& operator=(const SoleDatabaseUse&) = delete;
     bool held() const { return held_; }
+    // Not held because the lock file cannot be written by this user (nor made): whether another
+    // program uses the database cannot then be told, and the lock file's rights are to be mended.
+    bool lock_file_unwritable() const { return unwritable_; }
 
 private:
     bool held_ = false;
+    bool unwritable_ = false;
     bool outermost_ = false;
 };
 

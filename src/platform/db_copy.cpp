@@ -26,6 +26,7 @@
 #include <openssl/evp.h>
 
 #include "platform/db.h"
+#include "platform/files.h"
 #include "platform/ticking.h"
 
 namespace platform {
@@ -184,10 +185,11 @@ bool open_source(Handle& handle, const QString& path, const QString& password) {
         sqlite3_key(handle.db, raw.constData(), static_cast<int>(raw.size()));
         sqlite3_busy_timeout(handle.db, kBusyTimeoutMs);
         if (run(handle.db, "SELECT count(*) FROM sqlite_master")) return true;
-        // Not the key of this file after all: start again under the password.
-        sqlite3_close_v2(handle.db);
-        handle.db = nullptr;
     }
+    // No key prepared for this file, or not its key after all: start again under the password,
+    // on a connection of its own (the first one closed, not left open behind the backup).
+    sqlite3_close_v2(handle.db);
+    handle.db = nullptr;
     return open_keyed(handle, path, SQLITE_OPEN_READWRITE, password) &&
            run(handle.db, "SELECT count(*) FROM sqlite_master");
 }
@@ -468,6 +470,114 @@ FileCheck db_snapshot_copy(const QString& source, const QString& target, CheckDe
         // through the database, whose check then tells whether the database itself is damaged.
     }
     return copy_through(reader.db, target, depth, progress, error, password);
+}
+
+namespace {
+
+// The logs SQLite reads with a database file: the write-ahead log, and the journal of a
+// transaction to be undone.
+const char* const kLogSuffixes[] = {"-wal", "-journal"};
+
+// What identifies a file's contents as they lie: where it is, how long, when last written.
+struct FileState {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    bool operator==(const FileState& o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               same_moment(modified, o.modified);
+    }
+};
+
+FileState file_state(const QString& path) {
+    struct stat st {};
+    FileState state;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return state;
+    state = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return state;
+}
+
+// Whether some program holds a lock in `bytes` of the file (another program has it open): asked
+// without taking one, on a descriptor read-only. Unknown counts as held.
+bool lock_held(const QString& path, off_t start, off_t bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno != ENOENT;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = bytes;
+    const bool asked = ::fcntl(fd, F_OFD_GETLK, &lock) == 0;
+    ::close(fd);
+    return !asked || lock.l_type != F_UNLCK;
+}
+
+// A program has the database open: it holds SQLite's locks on the file, or (in write-ahead-log
+// mode) its share of the -shm, for as long as it is open.
+bool database_in_use(const QString& path) {
+    // The byte of the -shm every connection of the file holds shared (after SQLite's eight lock
+    // bytes at 120).
+    constexpr off_t kShmOpenByte = 128;
+    return lock_held(path, kPendingByte, kLockBytes) ||
+           lock_held(path + QStringLiteral("-shm"), kShmOpenByte, 1);
+}
+
+}  // namespace
+
+LoggedCopy db_copy_with_log(const QString& source, const QString& target,
+                            const DatabaseProgress& progress, QString* error,
+                            const QString& password) {
+    QStringList logs;
+    for (const char* suffix : kLogSuffixes)
+        if (file_size(source + QLatin1String(suffix)) > 0) logs << QLatin1String(suffix);
+    const auto remove_copies = [&] {
+        for (const char* suffix : kLogSuffixes) QFile::remove(target + QLatin1String(suffix));
+        QFile::remove(target + QStringLiteral("-shm"));
+    };
+    remove_copies();
+    if (logs.isEmpty())
+        return file_copy(source, target, true, progress) ? LoggedCopy::Copied
+                                                         : LoggedCopy::CopyFailed;
+
+    // The file and its logs are copied as one only while no program has them open, and only if
+    // none of them changed meanwhile.
+    const auto states = [&] {
+        QList<FileState> all{file_state(source)};
+        for (const QString& log : logs) all << file_state(source + log);
+        return all;
+    };
+    if (database_in_use(source)) return LoggedCopy::LogUnreadable;
+    const QList<FileState> before = states();
+    bool copied = file_copy(source, target, true, progress);
+    for (const QString& log : logs) copied = copied && file_copy(source + log, target + log, true);
+    if (!copied) {
+        remove_copies();
+        return LoggedCopy::CopyFailed;
+    }
+    if (states() != before || database_in_use(source)) {
+        remove_copies();
+        return LoggedCopy::LogUnreadable;
+    }
+    // Read there as SQLite reads it: the log's committed transactions taken into the file (an
+    // unfinished one's journal undone), and the copy left one file of its own.
+    bool whole = false;
+    {
+        Handle copy;
+        whole = open_keyed(copy, target, SQLITE_OPEN_READWRITE, password) &&
+                run(copy.db, "SELECT count(*) FROM sqlite_master") &&
+                single_text(copy.db, "PRAGMA journal_mode=DELETE") == QLatin1String("delete");
+        if (!whole && error) *error = error_of(copy.db);
+    }
+    for (const char* suffix : kLogSuffixes)
+        whole = whole && !QFileInfo::exists(target + QLatin1String(suffix));
+    if (!whole) {
+        remove_copies();
+        return LoggedCopy::LogUnreadable;
+    }
+    remove_copies();
+    return LoggedCopy::Copied;
 }
 
 TickWhileRunning::TickWhileRunning(sqlite3* db, std::function<void()> tick)

@@ -61,6 +61,26 @@ FileCheck db_snapshot_copy(const QString& source, const QString& target, CheckDe
                            const DatabaseProgress& progress = {}, QString* error = nullptr,
                            const QString& password = QString::fromLatin1(kDatabasePassword));
 
+// How a database file was taken together with its log.
+enum class LoggedCopy {
+    Copied,         // the target is the source as SQLite reads it, one file without a journal
+    CopyFailed,     // the source or the target could not be read or written
+    LogUnreadable,  // a log (-wal) or journal lies beside the source and could not be taken with
+                    // it: a program has the source open, it changed under the copy, or the copy
+                    // would not read with its log
+};
+
+// Copies the database file `source` to `target` (replacing it) as SQLite reads it: a file a
+// program left when it was killed, or one copied while a program ran, keeps transactions committed
+// in its log (-wal) or to be undone from its journal; the copy takes them in, and is one file on its
+// own. Nothing is written beside `source` (reading it through SQLite would make a -shm there and
+// check-point into it): the file and its log are copied beside `target` and read there. A log that
+// cannot be taken with its file is refused rather than left behind. Without a log it is a plain
+// copy. `error` gets the database's text where there is one.
+LoggedCopy db_copy_with_log(const QString& source, const QString& target,
+                            const DatabaseProgress& progress = {}, QString* error = nullptr,
+                            const QString& password = QString::fromLatin1(kDatabasePassword));
+
 // The database file held against every other program while this lives: none can read or write
 // it meanwhile (a program opening it waits). Taken at once or not at all, and only when no other
 // program has the file open: an open program keeps a shared lock on it for as long as it is

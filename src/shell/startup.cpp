@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "shell/crash_catcher.h"
+#include "shell/data_folder_wait_window.h"
 #include "shell/login_window.h"
 #include "shell/main_window.h"
 #include "shell/operation_log.h"
@@ -146,13 +147,17 @@ void on_main_window_created(MainWindow& window) {
     store::clean_backup_leftovers();
     // No program without its database. While another program restores or initialises it, this
     // one waits under the wait window until that is done, then opens the new file.
-    bool opened = false;
+    // The operator may stop waiting; the program then ends as when the database does not open,
+    // saying why.
+    store::MainOpen opened = store::MainOpen::Failed;
     {
-        ProgressOnDemand waiting(&window);
-        opened = store::open_main_database(waiting.callback());
+        DataFolderWait waiting(&window);
+        opened = store::open_main_database_waiting(waiting.callback());
     }
-    if (!opened) {
-        info_box(QStringLiteral("数据连接失败!"));
+    if (opened != store::MainOpen::Opened) {
+        const QString reason = store::main_open_reason(opened);
+        info_box(QStringLiteral("数据连接失败!") +
+                 (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
         platform::end_program(0);
     }
     // The main window's record sets on the connection just opened.

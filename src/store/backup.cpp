@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
 #include <cstdio>
 #include <functional>
 
@@ -99,14 +102,18 @@ const QString kPartSuffix = QStringLiteral(".part");
 
 // The part file a backup is written under, locked (flock) for as long as the backup is under way,
 // so that a program starting meanwhile leaves it alone: only a part file nobody holds is a
-// leftover.
+// leftover. Two programs backing up under the same name (two seats closing within the same
+// minute) take turns: the second waits, up to `wait_ms`, telling `waiting` every so often, until
+// the first has put its backup in place, then writes its own under the name.
 class PartFile {
 public:
-    explicit PartFile(const QString& path) : path_(path) {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd_);
-            fd_ = -1;
+    explicit PartFile(const QString& path, int wait_ms = 0,
+                      const std::function<void()>& waiting = {})
+        : path_(path) {
+        const QDeadlineTimer deadline(wait_ms);
+        while (!take() && busy_ && !deadline.hasExpired()) {
+            if (waiting) waiting();
+            QThread::msleep(kPartRetryMs);
         }
     }
     ~PartFile() {
@@ -114,8 +121,11 @@ public:
     }
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
-    // False when another program is writing a backup under the same name.
+    // False when another program is writing a backup under the same name (or the part file
+    // cannot be made at all).
     bool ours() const { return fd_ >= 0; }
+    // Not ours because another program still held it when the wait ended.
+    bool busy() const { return busy_; }
     void remove() const {
         QFile::remove(path_);
         remove_journal_files(path_);
@@ -123,8 +133,28 @@ public:
     }
 
 private:
+    static constexpr int kPartRetryMs = 20;
+
+    bool take() {
+        busy_ = false;
+        fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) return false;
+        struct stat held {}, named {};
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_, &held) == 0 &&
+            ::stat(QFile::encodeName(path_).constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return true;
+        // Held by another program, or the file was renamed into place (or removed) by the one
+        // that held it while this one waited: the name is tried again.
+        busy_ = true;
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+
     QString path_;
     int fd_ = -1;
+    bool busy_ = false;
 };
 
 // The part files of backups under way, wherever they are written, one path a line, in the
@@ -139,6 +169,8 @@ void edit_part_list(const std::function<void(QStringList&)>& edit) {
     const int fd = ::open(QFile::encodeName(folder + u'/' + kPartListFile).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;
+    // Every user backing up lists here.
+    platform::share_rights_of(folder + u'/' + kPartListFile, folder);
     if (::flock(fd, LOCK_EX) == 0) {
         QFile list;
         if (list.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
@@ -178,9 +210,13 @@ private:
 // compares the indexes with their tables as well (Full).
 QString write_checked_backup(const QString& target, const platform::DatabaseProgress& progress,
                              platform::CheckDepth check) {
-    const PartFile part(target + kPartSuffix);
-    if (!part.ours()) return QStringLiteral("另一个程序正在写同名的备份文件。");
+    // Listed before it is made: a backup killed right after making it leaves it listed.
     const ListedPart listed(target + kPartSuffix);
+    const PartFile part(target + kPartSuffix, kDataFolderWaitMs,
+                        [&progress] { if (progress) progress(0, 0); });
+    if (!part.ours())
+        return part.busy() ? QStringLiteral("另一个程序正在写同名的备份文件。")
+                           : QStringLiteral("无法写入所选文件（磁盘空间不足或没有写入权限）。");
     const auto fail = [&](const QString& reason) {
         part.remove();
         return reason;
@@ -195,6 +231,8 @@ QString write_checked_backup(const QString& target, const platform::DatabaseProg
         case platform::FileCheck::Unreadable:
             return fail(QStringLiteral("无法写出备份文件：") + error);
     }
+    // A copy of the database is as open as the database, no more: its group and its bits.
+    platform::share_rights_of(part_path, main_database_path());
     if (!rename_over(part_path, target))
         return fail(QStringLiteral("无法写入所选文件（磁盘空间不足或没有写入权限）。"));
     return QString();
@@ -210,11 +248,21 @@ ReplaceOutcome replace_held_database(const QString& source, const QString& live,
                                      const platform::DatabaseProgress& progress) {
     const QString incoming = live + kIncomingSuffix;
     const QString kept = live + kKeptSuffix;
-    remove_journal_files(incoming);
-    if (!platform::file_copy(source, incoming, true, progress)) {
-        QFile::remove(incoming);
-        return ReplaceOutcome::CopyFailed;
+    // The chosen file as SQLite reads it: a file left by a program that was killed, or copied
+    // while one ran, has committed work in its log beside it.
+    switch (platform::db_copy_with_log(source, incoming, progress)) {
+        case platform::LoggedCopy::Copied:
+            break;
+        case platform::LoggedCopy::CopyFailed:
+            QFile::remove(incoming);
+            return ReplaceOutcome::CopyFailed;
+        case platform::LoggedCopy::LogUnreadable:
+            QFile::remove(incoming);
+            return ReplaceOutcome::LogBeside;
     }
+    // The new database is the data folder's, not this user's alone: every user who could write
+    // the live file can write it.
+    platform::share_rights_of(incoming, live);
     // The copy is checked, not the source: it is what goes live, and the chosen file is left
     // exactly as it was. The whole check, indexes against their tables: a file that only reads
     // would put wrong answers in place of the live database (a payment found half, a bill
@@ -236,12 +284,22 @@ ReplaceOutcome replace_held_database(const QString& source, const QString& live,
     return ReplaceOutcome::Replaced;
 }
 
-// Removes the part files of backups killed part-way in `folder`, leaving those a running backup
-// holds.
+// Whether `name` is the part file of a backup under a name this program gives its backups (the
+// date and time text and ".mdb"): "2026年3月7日9时5分.mdb.part". Any other part file in a backup
+// folder may be another program's (a browser's download in a folder shared with it).
+bool is_own_backup_part(const QString& name) {
+    static const QRegularExpression own(QStringLiteral(
+        "^\\d{4}年\\d{1,2}月\\d{1,2}日(\\d{1,2}时(\\d{1,2}分(\\d{1,2}秒)?)?)?\\.mdb\\.part$"));
+    return own.match(name).hasMatch();
+}
+
+// Removes the part files of backups killed part-way in `folder` under the names this program
+// gives its backups, leaving those a running backup holds.
 void remove_backup_leftovers(const QString& folder) {
     if (folder.isEmpty()) return;
     const QDir dir(folder);
     for (const QString& name : dir.entryList({QStringLiteral("*") + kPartSuffix}, QDir::Files)) {
+        if (!is_own_backup_part(name)) continue;
         const PartFile part(dir.filePath(name));
         if (part.ours()) part.remove();
     }
@@ -360,6 +418,14 @@ QString replace_outcome_reason(ReplaceOutcome outcome, ReplaceSource source) {
                        : QStringLiteral("无法复制所选文件（磁盘空间不足或没有写入权限）。");
         case ReplaceOutcome::SwapFailed:
             return QStringLiteral("无法替换正在使用的数据库文件。");
+        case ReplaceOutcome::LockUnwritable:
+            return QStringLiteral("无法写入数据文件夹中的锁文件（DATA\\DATA.lock），不能确认其他收费程序都已关闭。"
+                                  "请让该文件的所有者或系统管理员给所有使用本系统的用户加上它的写入权限，再") +
+                   (shipped ? QStringLiteral("初始化。") : QStringLiteral("恢复数据。"));
+        case ReplaceOutcome::LogBeside:
+            return (shipped ? QStringLiteral("安装时的数据文件") : QStringLiteral("所选文件")) +
+                   QStringLiteral("旁有它的日志文件（-wal），其中的数据无法一并读出（可能有程序正在使用该文件），"
+                                  "请先关闭使用该文件的程序再试。");
         case ReplaceOutcome::InUse:
             return shipped ? QStringLiteral("其他程序正在使用数据库，请先关闭其他所有收费程序，再初始化。")
                            : QStringLiteral("其他程序正在使用数据库，请先关闭其他所有收费程序，再恢复数据。");
@@ -415,7 +481,9 @@ ReplaceOutcome replace_main_database(const QString& source,
     // database is open again, the fall-back included: refused at once while another program uses
     // it, and a program starting meanwhile waits, then opens the new file.
     const platform::SoleDatabaseUse alone(live);
-    if (!alone.held()) return ReplaceOutcome::InUse;
+    if (!alone.held())
+        return alone.lock_file_unwritable() ? ReplaceOutcome::LockUnwritable
+                                            : ReplaceOutcome::InUse;
     close_main_database();
     ReplaceOutcome outcome = ReplaceOutcome::Replaced;
     {

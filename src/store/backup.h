@@ -50,8 +50,9 @@ enum class ExitBackupDecision {
 ExitBackupDecision decide_exit_backup(const BackupSettings& settings, const QDate& today);
 
 // Every backup is a snapshot of the database (another program may be writing the file at the
-// same time, and goes on doing so), written under a name of its own beside the target, checked
-// and only then renamed to the target: a backup that is not whole is never left under the
+// same time, and goes on doing so), written under a name of its own beside the target, checked,
+// given the database's group and read and write bits (as open as the database, no more) and only
+// then renamed to the target: a backup that is not whole is never left under the
 // backup's name, and is never told as made. The automatic backup checks every page and b-tree of
 // the copy; the manual backup compares the indexes with their tables as well (restore and
 // initialisation make that whole check of whatever they put in place).
@@ -113,14 +114,20 @@ enum class ReplaceOutcome {
     CopyFailed,    // the copy beside the live file could not be written
     SwapFailed,    // the new file could not take the live file's place, or would not open
     InUse,         // another program has the database open: it must be closed first
+    LogBeside,     // the source has a log (-wal) beside it that cannot be read with it
+    LockUnwritable,  // this user cannot write the data folder's lock file: no one can tell
+                     // whether another program uses the database
 };
 
 // Puts a copy of source in place of the main database file, only while no other program has the
 // database open (InUse otherwise, at once, with nothing done). The data folder is held against
 // every other program (platform::SoleDatabaseUse) from the first step until the database is open
-// again, and the database is closed meanwhile: the copy is written beside the live file and checked
-// (check_database_file), stale -wal and -shm files are removed and the copy renamed over the live
-// file; then the database is reopened. On every outcome but Replaced the current database is kept
+// again, and the database is closed meanwhile: the copy is written beside the live file (the source
+// as SQLite reads it, with the committed work of a log beside it: platform::db_copy_with_log),
+// given the live file's group and write bits, and checked (check_database_file); stale -wal and
+// -shm files are removed and the copy renamed over the live file; then the database is reopened.
+// A user who cannot write the data folder's lock file is refused (LockUnwritable): whether
+// another program uses the database cannot be told then. On every outcome but Replaced the current database is kept
 // and, when it had been closed, reopened. The main connection is open afterwards unless even the
 // old file would not open again.
 ReplaceOutcome replace_main_database(const QString& source,
@@ -135,9 +142,11 @@ QString replace_outcome_reason(ReplaceOutcome outcome,
                                ReplaceSource source = ReplaceSource::Backup);
 
 // At start: removes the part files of backups killed part-way (`<name>.part`, with their journal
-// files) from the program's bak, the automatic backup folder and the folder of the last automatic
-// backup, and wherever else a backup was writing one (every backup lists its part file in the
-// program's bak while it runs); a part file a running backup holds stays.
+// files): those the backups listed (every backup lists its part file in the program's bak while it
+// runs, wherever it writes it), and in the program's bak, the automatic backup folder and the
+// folder of the last automatic backup those under the names the program gives its backups. A part
+// file a running backup holds stays, and so does every other file: a folder shared with other
+// programs keeps their part files.
 void clean_backup_leftovers();
 
 // At start, before the database opens, and only while no other program uses the data folder:

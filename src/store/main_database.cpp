@@ -254,22 +254,46 @@ const QString& schema_version() { return version_text(); }
 
 QString main_database_path() { return platform::app_path(platform::kMainDatabaseFile); }
 
-bool open_main_database(const platform::DatabaseProgress& waiting) {
+MainOpen open_main_database_waiting(const std::function<bool()>& waiting) {
     platform::Connection& db = main_connection();
     if (platform::db_is_open(db)) close_main_database();
     // This program's share of the data folder, for its whole life, taken before the file is
     // opened: while another program restores or initialises, it waits, then opens the new file.
-    if (!platform::use_database(main_database_path(), kDataFolderWaitMs,
-                                waiting ? std::function<void()>([&waiting] { waiting(0, 0); })
-                                        : std::function<void()>()))
-        return false;
+    switch (platform::use_database(main_database_path(), kDataFolderWaitMs, waiting)) {
+        case platform::DatabaseUse::Used:
+            break;
+        case platform::DatabaseUse::TimedOut:
+            return MainOpen::WaitedTooLong;
+        case platform::DatabaseUse::Cancelled:
+            return MainOpen::WaitCancelled;
+    }
     // A file without the schema's version row (empty, or another database) is not ours: it is
     // refused as it is, never turned into an empty database.
     if (!platform::db_open_database_file(db, main_database_path(),
                                          QString::fromLatin1(platform::kDatabasePassword),
                                          "SELECT 版本号 FROM 版本 LIMIT 1"))
-        return false;
-    return true;
+        return MainOpen::Failed;
+    // The log and index files SQLite made for this user take the database's group too, so that
+    // the other users of the data folder write them as they write the database.
+    for (const char* suffix : {"-wal", "-shm"})
+        platform::share_rights_of(main_database_path() + QLatin1String(suffix), main_database_path());
+    return MainOpen::Opened;
+}
+
+bool open_main_database() { return open_main_database_waiting({}) == MainOpen::Opened; }
+
+QString main_open_reason(MainOpen outcome) {
+    switch (outcome) {
+        case MainOpen::WaitedTooLong:
+            return QStringLiteral("另一个收费程序正在恢复或初始化数据，等待%1分钟后仍未完成。")
+                .arg(kDataFolderWaitMs / 60000);
+        case MainOpen::WaitCancelled:
+            return QStringLiteral("另一个收费程序正在恢复或初始化数据，已取消等待。");
+        case MainOpen::Opened:
+        case MainOpen::Failed:
+            break;
+    }
+    return QString();
 }
 
 void bind_main_record_sets() {

@@ -4,6 +4,7 @@
 // it directly. The connection is opened once at start-up and stays open; only the close of the
 // program and the file operations (backup, restore, initialisation) close and reopen it.
 #include <QString>
+#include <functional>
 
 #include "platform/db.h"
 #include "platform/db_copy.h"
@@ -29,13 +30,24 @@ QString main_database_path();
 // on the way lets go at once, so the wait ends with the restore.
 inline constexpr int kDataFolderWaitMs = 10 * 60 * 1000;
 
+enum class MainOpen {
+    Opened,
+    Failed,         // the file is missing, not ours, or under another key
+    WaitedTooLong,  // another program was still restoring or initialising after kDataFolderWaitMs
+    WaitCancelled,  // the operator stopped waiting for another program's restore or initialisation
+};
+
 // Opens the main database with the database password (an open connection is closed first).
-// Never creates a missing file; a wrong key fails. True when the connection is open. Before the
-// file is opened, this program takes its share of the data folder (platform/database_use.h) for
-// the rest of its life; while another program restores or initialises the database it waits, up
-// to kDataFolderWaitMs, telling `waiting` (without a known end) meanwhile, and fails should that
-// not end.
-bool open_main_database(const platform::DatabaseProgress& waiting = {});
+// Never creates a missing file; a wrong key fails. Before the file is opened, this program takes
+// its share of the data folder (platform/database_use.h) for the rest of its life; while another
+// program restores or initialises the database it waits, up to kDataFolderWaitMs, calling
+// `waiting` every so often meanwhile (false from it stops the wait).
+MainOpen open_main_database_waiting(const std::function<bool()>& waiting);
+// The same without a waiting window: true when the connection is open.
+bool open_main_database();
+// Why the database did not open, for the user after "数据连接失败!" ("" when there is nothing
+// more to say than that).
+QString main_open_reason(MainOpen outcome);
 // Binds 记录集1..记录集4 to the main connection.
 void bind_main_record_sets();
 // Closes the four record sets (each only if open), then the connection.

@@ -21,10 +21,13 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QApplication>
 #include <memory>
 
 #include "harness/fixture.h"
 #include "lists/progress_window.h"
+#include "shell/data_folder_wait_window.h"
 #include "platform/db.h"
 #include "platform/files.h"
 #include "shell/login_window.h"
@@ -174,6 +177,47 @@ TEST_F(StartupTest, MissingDatabaseEndsTheProgramWithoutCreatingIt) {
     EXPECT_FALSE(QFile::exists(path(platform::kMainDatabaseFile)));
     EXPECT_TRUE(ui.modal_windows().isEmpty());
     EXPECT_FALSE(window.isVisible());
+}
+
+// A program started while another restores or initialises the data waits under a window that
+// says so; the operator stops waiting, and the program ends as when the database does not open,
+// naming the cause.
+TEST_F(StartupTest, WaitForAnotherProgramsRestoreSaysWhyAndCanBeCancelled) {
+    // Another program folder, its data folder held as a restore holds it.
+    const QString other = path("另一处");
+    harness::lay_out_program_folder(other);
+    platform::set_program_directory_for_tests(other);
+    const int restoring = ::open(QFile::encodeName(other + "/DATA/DATA.lock").constData(),
+                                 O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(restoring, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_len = 1;
+    ASSERT_EQ(::fcntl(restoring, F_OFD_SETLK, &whole), 0);
+
+    QString title, text;
+    bool shown = false;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* wait = qobject_cast<shell::DataFolderWaitWindow*>(w);
+            if (!wait) continue;
+            shown = wait->isVisible();
+            title = wait->windowTitle();
+            text = wait->findChild<QLabel*>("标签_说明")->text();
+            wait->findChild<QPushButton*>("按钮_取消")->click();
+        }
+    });
+    shell::MainWindow window;
+    ui.expect_box("数据连接失败!\r\n另一个收费程序正在恢复或初始化数据，已取消等待。");
+    EXPECT_THROW(shell::on_main_window_created(window), platform::ProgramEnded);
+    ::close(restoring);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(title, "请稍候");
+    EXPECT_EQ(text, "另一个收费程序正在恢复或初始化数据，完成后本程序将自动打开数据库。");
+    EXPECT_EQ(ui.exit_code(), 0);
+    EXPECT_TRUE(ui.modal_windows().isEmpty());
+    EXPECT_FALSE(platform::db_is_open(store::main_connection()));
 }
 
 TEST_F(StartupTest, CancelledLoginEndsTheProgramBeforeTheWindowShows) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -260,6 +261,67 @@ TEST_F(BackupTest, BackupIsTheCommittedDatabaseWhileAnotherProgramWrites) {
     }
 }
 
+// The program's open descriptors, counted.
+int open_descriptors() {
+    return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::System | QDir::Files).size());
+}
+
+// A backup with no key prepared for the file (every manual backup while the automatic backup is
+// off) leaves no connection, and so no descriptor, open behind it. The live file gets a salt of
+// its own, for which no test before prepared a key.
+TEST_F(BackupTest, ABackupLeavesNoDescriptorOpen) {
+    store::close_main_database();
+    const QString live = path("DATA/DATA.mdb");
+    ASSERT_TRUE(QFile::remove(live));
+    harness::write_database(live, platform::kDatabasePassword,
+                            {"CREATE TABLE 版本 (版本号 TEXT); INSERT INTO 版本 VALUES ('2.2');"});
+    ASSERT_TRUE(store::reopen_main_database());
+    ASSERT_TRUE(platform::prepared_database_key(platform::db_handle(store::main_connection()))
+                    .isEmpty());
+    ASSERT_TRUE(make_backup("第一.mdb").size());
+    const int before = open_descriptors();
+    for (const char* name : {"第二.mdb", "第三.mdb", "第四.mdb"}) make_backup(name);
+    EXPECT_EQ(open_descriptors(), before);
+}
+
+// Two seats closing within the same minute back up under the same name: the second waits while
+// the first writes it, then puts its own copy (every write of both seats) in its place and says
+// so; it never tells a failure while a whole backup is being made.
+TEST_F(BackupTest, TwoSeatsClosingTogetherBothEndWithTheBackup) {
+    const QString earlier = make_backup("另一座位.mdb");
+    exec("insert into 收费员 (收费人员,密码,许可) values ('张三','x',1)");
+    write_settings("真", "0", "", "假");
+    const QString target = path("bak/2026年3月8日9时5分.mdb");
+    // The other seat is writing the backup of that name.
+    const int other = ::open(QFile::encodeName(target + ".part").constData(),
+                             O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    store::close_main_database();
+    bool waited = false;
+    const store::AutomaticBackupOutcome made = store::backup_database([&](int, int) {
+        if (waited) return;
+        waited = true;
+        // The other seat's copy is done: in place under the name, its part file let go.
+        harness::write_bytes(target + ".part", harness::read_bytes(earlier));
+        ASSERT_EQ(std::rename(QFile::encodeName(target + ".part").constData(),
+                              QFile::encodeName(target).constData()),
+                  0);
+        ::close(other);
+    });
+    ASSERT_TRUE(store::reopen_main_database());
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(made.made);
+    EXPECT_EQ(made.message.text, "数据备份成功 ！");
+    EXPECT_EQ(platform::ini_read_text("备份方式", "备份文件"), target);
+    EXPECT_EQ(platform::db_check_file(target), platform::FileCheck::Whole);
+    platform::Connection copy;
+    ASSERT_TRUE(platform::db_open_access_file(copy, target));
+    EXPECT_EQ(platform::query_column(copy, "select 收费人员 from 收费员 where 收费人员='张三'"),
+              QStringList{"张三"});
+    EXPECT_EQ(backups_in(path("bak")), (QStringList{"2026年3月8日9时5分.mdb", "另一座位.mdb"}));
+}
+
 // With the automatic backup on, readying the exit backup once the database is open works out
 // its key meanwhile; the exit backup opens the file with that key as it is, and its copy reads
 // under the password.
@@ -445,6 +507,49 @@ TEST_F(RestoreRefusalTest, JournalLeftByTheOldDatabaseIsNotReadIntoTheNewOne) {
     EXPECT_EQ(count("select count(*) from 收费员 where 收费人员='张三'"), 0);
 }
 
+// A data folder copied while a program ran (or left by one that was killed) holds committed
+// payments in the database's log beside it: a restore of that file takes every one of them, and
+// leaves the folder it was chosen from exactly as it was. While a program still has that file
+// open, the restore is refused with the reason, and nothing changes.
+TEST_F(RestoreRefusalTest, RestoreTakesTheCommittedWritesInTheFilesLog) {
+    const QString running = path("运行中/DATA.mdb");
+    QDir().mkpath(path("运行中"));
+    QDir().mkpath(path("拷贝"));
+    ASSERT_TRUE(QFile::copy(make_backup("之前.mdb"), running));
+    platform::Connection other;
+    ASSERT_TRUE(platform::db_open_access_file(other, running));
+    ASSERT_TRUE(platform::db_execute(other, "PRAGMA wal_autocheckpoint=0"));
+    for (const char* name : {"张三", "李四", "王五"})
+        ASSERT_TRUE(platform::db_execute(
+            other, QString("insert into 收费员 (收费人员,密码,许可) values ('%1','x',1)").arg(name)));
+    ASSERT_GT(QFileInfo(running + "-wal").size(), 0);
+    const QString chosen = path("拷贝/DATA.mdb");
+    for (const char* tail : {"", "-wal"})
+        ASSERT_TRUE(QFile::copy(running + tail, chosen + tail));
+    QFile::setPermissions(chosen, QFile::ReadOwner);
+    const QStringList files = QDir(path("拷贝")).entryList(QDir::Files);
+    const QByteArray bytes = harness::read_bytes(chosen) + harness::read_bytes(chosen + "-wal");
+
+    // The other program has its file open, with a log: refused, the live database as it was.
+    exec("insert into 收费员 (收费人员,密码,许可) values ('赵六','y',1)");
+    EXPECT_EQ(store::replace_main_database(running), store::ReplaceOutcome::LogBeside);
+    EXPECT_EQ(store::replace_outcome_reason(store::ReplaceOutcome::LogBeside),
+              "所选文件旁有它的日志文件（-wal），其中的数据无法一并读出（可能有程序正在使用该文件），"
+              "请先关闭使用该文件的程序再试。");
+    EXPECT_TRUE(platform::db_is_open(store::main_connection()));
+    EXPECT_EQ(count("select count(*) from 收费员 where 收费人员='赵六'"), 1);
+    EXPECT_EQ(QDir(path("DATA")).entryList(QDir::Files).filter(".mdb."), QStringList{});
+    platform::db_close(other);
+
+    EXPECT_EQ(store::replace_main_database(chosen), store::ReplaceOutcome::Replaced);
+    EXPECT_EQ(rows("select 收费人员 from 收费员 where 收费人员 in ('张三','李四','王五','赵六') "
+                   "order by 收费人员"),
+              (QList<QStringList>{{"张三"}, {"李四"}, {"王五"}}));
+    EXPECT_EQ(QDir(path("拷贝")).entryList(QDir::Files), files);
+    EXPECT_EQ(harness::read_bytes(chosen) + harness::read_bytes(chosen + "-wal"), bytes);
+    EXPECT_EQ(QDir(path("DATA")).entryList(QDir::Files).filter(".mdb."), QStringList{});
+}
+
 // The live file is known by its identity: a hard link to it, or a backup target that is the
 // live file, is refused with the reason and changes nothing.
 TEST_F(RestoreRefusalTest, LiveFileUnderAnotherNameIsTheLiveFile) {
@@ -465,6 +570,30 @@ TEST_F(RestoreRefusalTest, LiveFileUnderAnotherNameIsTheLiveFile) {
         EXPECT_EQ(result.reason, "不能备份到正在使用的数据库文件上，请另选文件。");
         EXPECT_TRUE(platform::db_is_open(store::main_connection()));
         EXPECT_EQ(count("select count(*) from 收费员 where 收费人员='张三'"), 1);
+    }
+}
+
+// The data folder is the office's: a database its group may write. A restore puts in place a
+// database that group may write as well, and so are the log and index files the program makes
+// beside it, whoever the user restoring is; a backup is as open as the database, no more.
+TEST_F(BackupTest, FilesMadeFromTheDatabaseKeepItsGroupAndWriteBits) {
+    constexpr gid_t kOffice = 64100;
+    const QString live = path("DATA/DATA.mdb");
+    const QString backup = make_backup("之前.mdb");
+    store::close_main_database();
+    if (::chown(QFile::encodeName(live).constData(), static_cast<uid_t>(-1), kOffice) != 0)
+        GTEST_SKIP() << "cannot give the database another group here";
+    ASSERT_EQ(::chmod(QFile::encodeName(live).constData(), 0664), 0);
+    ASSERT_TRUE(store::reopen_main_database());
+
+    ASSERT_EQ(store::replace_main_database(backup), store::ReplaceOutcome::Replaced);
+    const QString after = make_backup("之后.mdb");
+    for (const QString& file : {live, live + "-wal", live + "-shm", after}) {
+        SCOPED_TRACE(file.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, kOffice);
+        EXPECT_EQ(st.st_mode & 0777, 0664u);
     }
 }
 
@@ -491,19 +620,27 @@ TEST_F(BackupTest, LeftoversOfAKilledRestoreAreCleanedAtStart) {
     EXPECT_EQ(count("select count(*) from 收费员 where 收费人员='张三'"), 1);
 }
 
-// Part files of backups killed part-way go at the next start, from the program's bak, the
-// automatic backup folder and the folder of the last backup; the part file of a backup still
-// under way (another program's, holding it) and every other file stay.
-TEST_F(BackupTest, PartFilesOfKilledBackupsAreRemovedAtStart) {
+// Part files of backups killed part-way go at the next start: those the program listed, wherever
+// they are, and those under the names it gives its backups in the program's bak, the automatic
+// backup folder and the folder of the last backup. The part file of a backup still under way
+// (another program's, holding it) and every other file stay: a folder shared with other
+// programs (a Downloads folder as 备份路径) keeps their unfinished downloads.
+TEST_F(BackupTest, OnlyTheProgramsOwnPartFilesAreRemovedAtStart) {
     QDir().mkpath(path("别处"));
     QDir().mkpath(path("上次"));
+    QDir().mkpath(path("别处/自选"));
     platform::ini_write_text("备份方式", "备份路径", path("别处"));
     platform::ini_write_text("备份方式", "备份文件", path("上次/2026年3月1日.mdb"));
     const QStringList leftovers = {"bak/2026年3月7日.mdb.part", "bak/2026年3月7日.mdb.part-journal",
-                                   "别处/2026年3月6日.mdb.part", "上次/手动.mdb.part"};
+                                   "别处/2026年3月6日10时0分5秒.mdb.part", "上次/手动.mdb.part",
+                                   "别处/自选/月底.mdb.part"};
     const QStringList kept = {"bak/2026年3月5日.mdb", "bak/说明.txt", "别处/2026年3月4日.mdb",
-                              "上次/2026年3月1日.mdb", "bak/进行中.mdb.part"};
+                              "上次/2026年3月1日.mdb", "bak/进行中.mdb.part",
+                              "别处/电影.mkv.part", "别处/手动.mdb.part", "上次/报表.xls.part"};
     for (const QString& file : leftovers + kept) harness::write_bytes(path(file), "x");
+    harness::write_bytes(path("bak/parts.txt"), (path("上次/手动.mdb.part") + "\n" +
+                                                 path("别处/自选/月底.mdb.part") + "\n")
+                                                    .toUtf8());
     const int running = ::open(QFile::encodeName(path("bak/进行中.mdb.part")).constData(), O_RDWR);
     ASSERT_GE(running, 0);
     ASSERT_EQ(::flock(running, LOCK_EX), 0);
@@ -512,6 +649,7 @@ TEST_F(BackupTest, PartFilesOfKilledBackupsAreRemovedAtStart) {
     ::close(running);
     for (const QString& file : leftovers) EXPECT_FALSE(QFile::exists(path(file))) << file.toStdString();
     for (const QString& file : kept) EXPECT_TRUE(QFile::exists(path(file))) << file.toStdString();
+    EXPECT_EQ(harness::read_bytes(path("bak/parts.txt")), QByteArray());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The main database: opening with the key only, one file after closing, and the schema upgrade.
+#include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 
 #include "harness/file_helpers.h"
 #include "harness/fixture.h"
+#include "platform/database_use.h"
 #include "platform/db.h"
 #include "platform/db_key.h"
 #include "platform/files.h"
@@ -88,6 +91,37 @@ TEST_F(MainDatabaseTest, OpeningAMissingFileFailsAndCreatesNothing) {
     QFile::remove(path(platform::kMainDatabaseFile));
     EXPECT_FALSE(store::open_main_database());
     EXPECT_FALSE(QFile::exists(path(platform::kMainDatabaseFile)));
+}
+
+// While another program restores the database of a data folder (holding its lock file
+// exclusively), a program opening it waits: it stops when told to, or when its time is up, and
+// says which; once the other lets go it opens. The start-up names the cause after "数据连接失败!".
+TEST_F(MainDatabaseTest, WaitingForAnotherProgramsRestoreEndsWithItsCause) {
+    const QString other = path("另一处");
+    harness::lay_out_program_folder(other);
+    const QString live = other + "/" + platform::kMainDatabaseFile;
+    const int restoring = ::open(QFile::encodeName(platform::database_lock_path(live)).constData(),
+                                 O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(restoring, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_len = 1;
+    ASSERT_EQ(::fcntl(restoring, F_OFD_SETLK, &whole), 0);
+
+    int asked = 0;
+    EXPECT_EQ(platform::use_database(live, 60000, [&] { return ++asked < 3; }),
+              platform::DatabaseUse::Cancelled);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(platform::use_database(live, 50), platform::DatabaseUse::TimedOut);
+    ::close(restoring);
+    EXPECT_EQ(platform::use_database(live, 50), platform::DatabaseUse::Used);
+
+    EXPECT_EQ(store::main_open_reason(store::MainOpen::WaitCancelled),
+              "另一个收费程序正在恢复或初始化数据，已取消等待。");
+    EXPECT_EQ(store::main_open_reason(store::MainOpen::WaitedTooLong),
+              "另一个收费程序正在恢复或初始化数据，等待10分钟后仍未完成。");
+    EXPECT_EQ(store::main_open_reason(store::MainOpen::Failed), "");
 }
 
 TEST_F(MainDatabaseTest, ShippedDatabaseNeedsNoUpgrade) {

@@ -7,6 +7,7 @@
 // household's bills and voids the payment, household after household, printing a line per
 // payment, until a file named "stop" appears in the program folder.
 // The action "backup-killed" makes a manual backup into a folder of its own and is killed in it.
+// The action "restore" restores the folder's 恢复.mdb, printing the reason of a refusal.
 // The actions "seat-automatic" and "seat-backup" are a program left open on an idle seat: opened
 // as the program opens (with the automatic backup on, or then making a manual backup), it reads
 // once, prints "ready" and waits for a line on its input: "deposit" takes the deposit, "pay" the
@@ -190,12 +191,13 @@ int main(int argc, char** argv) {
     store::clean_backup_leftovers();
     // Says so when it waits to open the database (another program restores it).
     bool waiting = false;
-    if (!store::open_main_database([&waiting](int, int) {
-            if (waiting) return;
+    if (store::open_main_database_waiting([&waiting] {
+            if (waiting) return true;
             waiting = true;
             std::printf("waiting\n");
             std::fflush(stdout);
-        })) {
+            return true;
+        }) != store::MainOpen::Opened) {
         std::fprintf(stderr, "open failed\n");
         return 3;
     }
@@ -211,6 +213,14 @@ int main(int argc, char** argv) {
         store::backup_main_database_to(chosen + QStringLiteral("/手动.mdb"),
                                        [](int, int) { raise(SIGKILL); });
         return 1;
+    }
+    if (action == QLatin1String("restore")) {
+        // 数据恢复 of the folder's 恢复.mdb: the reason on a refusal.
+        const store::ReplaceOutcome outcome = store::replace_main_database(
+            QString::fromLocal8Bit(argv[1]) + QStringLiteral("/恢复.mdb"));
+        std::printf("%s\n", store::replace_outcome_reason(outcome).toUtf8().constData());
+        store::close_main_database();
+        return outcome == store::ReplaceOutcome::Replaced ? 0 : 1;
     }
     if (action.startsWith(QLatin1String("seat-"))) {
         const bool ok = keep_seat(db, QString::fromLocal8Bit(argv[1]),

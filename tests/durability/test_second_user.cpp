@@ -1,0 +1,169 @@
+// Two users of the computer on one data folder, each with a program of their own, as an office
+// with two seats has them: two uids with their own groups, both in the office's group, which owns
+// the data folder and the database. Whatever one user's program makes there (the lock file, a
+// restored database, its -wal and -shm), the other can still write; a refusal names its real
+// cause. Runs where this test may start programs under other uids (as root), and is skipped
+// elsewhere.
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "durability_fixture.h"
+
+namespace {
+
+using namespace durability;
+
+constexpr gid_t kOffice = 64100;
+constexpr uid_t kFirst = 64101;
+constexpr uid_t kSecond = 64102;
+// The exit code of a child that could not become the user.
+constexpr int kNoSuchUser = 97;
+
+struct stat stat_of(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+class SecondUserTest : public RegisterTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs to start programs under other uids";
+        RegisterTest::SetUp();
+    }
+
+    // The child program started as `user` (its own group, and the office's), with the umask a
+    // desktop session has.
+    ChildRun run_as(uid_t user, const QString& folder, const char* action) {
+        QProcess child;
+        child.setChildProcessModifier([user] {
+            const gid_t groups[] = {kOffice};
+            if (::setgroups(1, groups) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(kNoSuchUser);
+            ::umask(022);
+        });
+        start_child(child, folder, action, 0);
+        ChildRun run;
+        // The program cannot be run by that user here (a folder on its way they may not enter).
+        if (!child.waitForStarted(60000)) {
+            run.exit_code = kNoSuchUser;
+            return run;
+        }
+        if (!child.waitForFinished(60000)) {
+            child.kill();
+            child.waitForFinished();
+            run.error = s("the child did not finish");
+            return run;
+        }
+        run.exit_code = child.exitCode();
+        run.error = QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError());
+        return run;
+    }
+
+    // A program folder of the office: the folder, the data folder and the database the first
+    // user's, in the office's group, writable by the group; a backup to restore beside them.
+    QString office_folder() {
+        const QString folder = trial_folder(after_commit_);
+        QFile::copy(after_commit_, folder + s("/恢复.mdb"));
+        QDir().mkpath(folder + s("/bak"));
+        // Every folder on the way to it may be entered.
+        for (QString up = folder; up != QDir::rootPath() && up.startsWith(dir_path());
+             up = QFileInfo(up).absolutePath())
+            ::chmod(QFile::encodeName(up).constData(), 0755);
+        for (const QString& tail : {s(""), s("/DATA"), s("/bak")}) {
+            ::chown(QFile::encodeName(folder + tail).constData(), kFirst, kOffice);
+            ::chmod(QFile::encodeName(folder + tail).constData(), 0775);
+        }
+        for (const QString& tail : {s("/DATA/DATA.mdb"), s("/pz.ini"), s("/恢复.mdb")}) {
+            ::chown(QFile::encodeName(folder + tail).constData(), kFirst, kOffice);
+            ::chmod(QFile::encodeName(folder + tail).constData(), 0664);
+        }
+        return folder;
+    }
+    QString dir_path() const { return QFileInfo(path(s("x"))).absolutePath(); }
+};
+
+// The first user's program makes the lock file; the second user restores; the first pays on the
+// restored database, while the second user's program has it open (its -wal and -shm made by the
+// second user). Every step succeeds, and every file the programs made is the office's to write.
+TEST_F(SecondUserTest, EachUserKeepsEveryRightAfterTheOthersWork) {
+    const QString folder = office_folder();
+    const QString live = folder + u'/' + platform::kMainDatabaseFile;
+    const QString lock = folder + s("/DATA/DATA.lock");
+
+    ChildRun first = run_as(kFirst, folder, "payment");
+    if (first.exit_code == kNoSuchUser) GTEST_SKIP() << "cannot start programs under other uids";
+    ASSERT_EQ(first.exit_code, 0) << first.error.toStdString();
+    for (const QString& file : {lock, live}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(stat_of(file).st_gid, kOffice);
+        EXPECT_EQ(stat_of(file).st_mode & 0777, 0664u);
+    }
+
+    const ChildRun restore = run_as(kSecond, folder, "restore");
+    ASSERT_EQ(restore.exit_code, 0) << restore.error.toStdString();
+    EXPECT_EQ(stat_of(live).st_uid, kSecond);
+    EXPECT_EQ(stat_of(live).st_gid, kOffice);
+    EXPECT_EQ(stat_of(live).st_mode & 0777, 0664u);
+
+    QProcess seat;
+    seat.setChildProcessModifier([] {
+        const gid_t groups[] = {kOffice};
+        if (::setgroups(1, groups) != 0 || ::setgid(kSecond) != 0 || ::setuid(kSecond) != 0)
+            ::_exit(kNoSuchUser);
+        ::umask(022);
+    });
+    start_child(seat, folder, "seat-automatic", 0);
+    ASSERT_TRUE(seat.waitForReadyRead(60000)) << seat.readAllStandardError().toStdString();
+    ASSERT_EQ(seat.readLine().trimmed(), "ready");
+    for (const char* tail : {"-wal", "-shm"}) {
+        SCOPED_TRACE(tail);
+        EXPECT_EQ(stat_of(live + tail).st_uid, kSecond);
+        EXPECT_EQ(stat_of(live + tail).st_gid, kOffice);
+        EXPECT_EQ(stat_of(live + tail).st_mode & 0060, 0060u);
+    }
+    first = run_as(kFirst, folder, "payment");
+    EXPECT_EQ(first.exit_code, 0) << first.error.toStdString();
+    seat.closeWriteChannel();
+    ASSERT_TRUE(seat.waitForFinished(60000));
+
+    platform::Connection db;
+    ASSERT_TRUE(platform::db_open_access_file(db, live));
+    EXPECT_EQ(platform::query_integer(db, s("select count(*) from 总收费 where 收费标志=1 and "
+                                            "标志=1 and ") +
+                                              tariffs::household_bills_condition(kPayingHousehold)),
+              0);
+}
+
+// A lock file that only its maker may write (as a program of before left it): the other user's
+// restore is refused for that cause, with what to do, not for another program that is not there.
+TEST_F(SecondUserTest, ARestoreRefusedForTheLockFileSaysSo) {
+    const QString folder = office_folder();
+    const QString lock = folder + s("/DATA/DATA.lock");
+    {
+        QFile made(lock);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    ::chown(QFile::encodeName(lock).constData(), kFirst, kFirst);
+    ::chmod(QFile::encodeName(lock).constData(), 0644);
+
+    const ChildRun restore = run_as(kSecond, folder, "restore");
+    if (restore.exit_code == kNoSuchUser) GTEST_SKIP() << "cannot start programs under other uids";
+    EXPECT_EQ(restore.exit_code, 1);
+    EXPECT_TRUE(restore.error.contains(
+              s("无法写入数据文件夹中的锁文件（DATA\\DATA.lock），不能确认其他收费程序都已关闭。"
+                "请让该文件的所有者或系统管理员给所有使用本系统的用户加上它的写入权限，再恢复数据。")))
+        << restore.error.toStdString();
+    // Its owner's next start mends it.
+    ASSERT_EQ(run_as(kFirst, folder, "payment").exit_code, 0);
+    EXPECT_EQ(stat_of(lock).st_gid, kOffice);
+    EXPECT_EQ(stat_of(lock).st_mode & 0777, 0664u);
+    const ChildRun again = run_as(kSecond, folder, "restore");
+    EXPECT_EQ(again.exit_code, 0) << again.error.toStdString();
+}
+
+}  // namespace
