@@ -33,6 +33,13 @@ QString carry_out(const QString& bills) {
            QStringLiteral(")");
 }
 
+QString carry_out_unjoined(const QString& bills) {
+    return QStringLiteral("(") + bills +
+           QStringLiteral(
+               ".本月接转+ifnull((select 接转调整 from 接转位置 where 接转位置.收据号=") +
+           bills + QStringLiteral(".收据号),0))");
+}
+
 QString carry_adjustment() { return QStringLiteral("ifnull(接转位置.接转调整,0)"); }
 
 qint64 carry_place_of(platform::Connection& connection, qint64 number, bool* ok) {

@@ -41,6 +41,8 @@ QString carry_place_unjoined(const QString& bills = QStringLiteral("总收费"))
 // What a bill of a joined statement carries out to the next bill: its 本月接转 plus the change
 // passed through it.
 QString carry_out(const QString& bills = QStringLiteral("总收费"));
+// The same for a bill of any statement over 总收费, without the join (a subquery).
+QString carry_out_unjoined(const QString& bills = QStringLiteral("总收费"));
 // The change passed through a bill of a joined statement (0 for none).
 QString carry_adjustment();
 
