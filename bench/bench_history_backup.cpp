@@ -45,10 +45,13 @@ bool closed_register(benchmark::State& state) {
 // clock stands still), each from the file as the program's close leaves it after a session.
 void BM_ExitBackup(benchmark::State& state) {
     // The exit backup is made only with the automatic backup on; the program opened the
-    // database at its start under that setting.
+    // database at its start under that setting (written into this register's own program
+    // folder, which closed_register makes the program's: the start works out the key for the
+    // exit backup only when it finds the setting there).
+    if (!closed_register(state)) return;
     platform::ini_write_text(QStringLiteral("备份方式"), QStringLiteral("自动备份"),
                              QStringLiteral("真"));
-    if (!closed_register(state) || !store::reopen_main_database()) return;
+    if (!store::reopen_main_database()) return;
     store::prepare_exit_backup();
     store::close_main_database();
     for (auto _ : state) {

@@ -66,6 +66,7 @@ void reset_peak() {
 
 struct Watch {
     double before_mb = 0, peak_mb = 0;
+    double raw_before_mb = 0, raw_peak_mb = 0;  // the raw read's
     double window_after_ms = -1;  // the progress window first seen
     double longest_gap_ms = 0;    // the screen not painted
 };
@@ -79,7 +80,7 @@ void BM_PaidYear(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         platform::listview_clear_rows(g_list);
-        watch.before_mb = status_mb("VmRSS:");
+        const double before_mb = status_mb("VmRSS:");
         reset_peak();
         QElapsedTimer clock;
         double last = 0;
@@ -103,18 +104,31 @@ void BM_PaidYear(benchmark::State& state) {
         state.PauseTiming();
         const double end = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         watch.longest_gap_ms = std::max(watch.longest_gap_ms, end - last);
-        watch.peak_mb = status_mb("VmHWM:");
+        // The largest growth of the repetitions (a later one starts from what the first left).
+        if (status_mb("VmHWM:") - before_mb > watch.peak_mb - watch.before_mb) {
+            watch.before_mb = before_mb;
+            watch.peak_mb = status_mb("VmHWM:");
+        }
         rows = platform::listview_model(g_list)->rowCount() - 1;
         state.ResumeTiming();
     }
     state.counters["rows"] = rows;
-    g_watch[size_of(state)] = watch;
+    Watch& kept = g_watch[size_of(state)];
+    const double raw_before = kept.raw_before_mb, raw_peak = kept.raw_peak_mb;
+    kept = watch;
+    kept.raw_before_mb = raw_before;
+    kept.raw_peak_mb = raw_peak;
 }
 
 void BM_PaidYearRaw(benchmark::State& state) {
     ON_REGISTER(state);
     int rows = 0;
-    for (auto _ : state)
+    Watch& watch = g_watch[size_of(state)];
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double before_mb = status_mb("VmRSS:");
+        reset_peak();
+        state.ResumeTiming();
         rows = bench::read_every_field(
             raw(),
             "select "
@@ -125,6 +139,13 @@ void BM_PaidYearRaw(benchmark::State& state) {
             "总收费 where 收费日期>='2023-01-01' and 收费日期<='2023-12-31' and 收费标志=0) order "
             "by "
             "b.流水号,b.收据号");
+        state.PauseTiming();
+        if (status_mb("VmHWM:") - before_mb > watch.raw_peak_mb - watch.raw_before_mb) {
+            watch.raw_before_mb = before_mb;
+            watch.raw_peak_mb = status_mb("VmHWM:");
+        }
+        state.ResumeTiming();
+    }
     state.counters["rows"] = rows;
 }
 
@@ -167,9 +188,10 @@ int main(int argc, char** argv) {
         if (it == g_watch.end()) continue;
         const Watch& w = it->second;
         std::printf(
-            "memory 已收费 一年 at %d: peak %.0f MB, %.0f MB above the %.0f MB before it "
+            "memory 已收费 一年 at %d: peak %.0f MB, %.0f MB above the %.0f MB before it; the raw "
+            "read %.0f MB above its start (SQLite's sort, which this SQLCipher keeps in memory) "
             "(target: a few hundred MB)\n",
-            size, w.peak_mb, w.peak_mb - w.before_mb, w.before_mb);
+            size, w.peak_mb, w.peak_mb - w.before_mb, w.before_mb, w.raw_peak_mb - w.raw_before_mb);
         std::printf(
             "progress 已收费 一年 at %d: window shown after %.0f ms, longest stretch "
             "unpainted %.0f ms (target: under a second)\n",

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "charging/list_cells.h"
 #include "charging/list_queries.h"
@@ -184,8 +186,11 @@ class CellWriter {
 public:
     CellWriter(platform::Connection& connection, const QString& statement, ListRowSink& sink)
         : sink_(sink),
-          // Counting, sorting and rows that take long to find keep the sink told all along.
-          ticking_(platform::db_handle(connection), [&sink] { sink.waiting(); }) {
+          // Counting and rows that take long to find keep the sink told all along; the sort
+          // runs on a thread of its own (open_list_records), where the sink is not told.
+          ticking_(platform::db_handle(connection), [&sink, owner = std::this_thread::get_id()] {
+              if (std::this_thread::get_id() == owner) sink.waiting();
+          }) {
         sink_.waiting();
         open_ = open_list_records(
             rows_, connection, statement,
@@ -193,7 +198,7 @@ public:
                 count_ = records;
                 sink_.begin(records + 1);
             },
-            OnFailure::Quiet, true);
+            OnFailure::Quiet, true, [&sink] { sink.waiting(); });
     }
 
     platform::RecordSet& rows() { return rows_; }
@@ -238,6 +243,32 @@ private:
     std::string scratch_;
 };
 
+// How many distinct texts were added. A year's list holds millions of serials: those written
+// as whole numbers are kept as numbers and counted once at the end, not as a set of strings.
+class DistinctTexts {
+public:
+    void add(std::string_view text) {
+        qint64 value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        char canonical[24];
+        const auto written = std::to_chars(canonical, canonical + sizeof canonical, value);
+        if (!text.empty() && error == std::errc() && end == text.data() + text.size() &&
+            std::string_view(canonical, static_cast<size_t>(written.ptr - canonical)) == text)
+            numbers_.push_back(value);
+        else
+            others_.emplace(text);
+    }
+    size_t count() {
+        std::sort(numbers_.begin(), numbers_.end());
+        numbers_.erase(std::unique(numbers_.begin(), numbers_.end()), numbers_.end());
+        return numbers_.size() + others_.size();
+    }
+
+private:
+    std::vector<qint64> numbers_;
+    std::unordered_set<std::string> others_;
+};
+
 // A list's rows as texts, each row `width` cells wide.
 QList<QStringList> rows_as_texts(int (*write)(platform::Connection&, const QString&, ListRowSink&),
                                  platform::Connection& connection, const QString& statement,
@@ -264,7 +295,7 @@ int write_paid_charge_rows(platform::Connection& connection, const QString& stat
     // The invoice count is the number of distinct serials among these very rows (an empty
     // serial counting once, as the distinct select counts its NULL), so it is counted here
     // rather than by a second pass over the tables.
-    std::unordered_set<std::string> serials;
+    DistinctTexts serials;
     double received_sum = 0;
     double prepaid_sum = 0;
     for (; w.at_row(); platform::recordset_move_next(w.rows())) {
@@ -280,8 +311,8 @@ int write_paid_charge_rows(platform::Connection& connection, const QString& stat
         w.put_money(row, 4, prepaid);
         w.put_money(row, 5, received + prepaid);
         w.put_date(row, 6, f_date);
-        const std::string serial(w.text(f_serial));
-        serials.insert(serial);
+        const std::string_view serial = w.text(f_serial);
+        serials.add(serial);
         if (!serial.empty())
             w.put(row, 7, tariffs::serial_display_text(static_cast<qint64>(w.number(f_serial))));
         w.put_text(row, 8, f_reader);
@@ -291,7 +322,7 @@ int write_paid_charge_rows(platform::Connection& connection, const QString& stat
     }
     const int totals = sink.add_row();
     w.put(totals, 0, QStringLiteral("合计"));
-    w.put(totals, 1, QStringLiteral("发票张数:") + QString::number(serials.size()));
+    w.put(totals, 1, QStringLiteral("发票张数:") + QString::number(serials.count()));
     w.put(totals, 2, QStringLiteral("记录数:") + QString::number(w.count()));
     w.put_money(totals, 3, received_sum);
     w.put_money(totals, 4, prepaid_sum);

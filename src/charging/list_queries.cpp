@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 
 #include "platform/convert.h"
+#include "platform/db_failure.h"
+#include "platform/ticking.h"
 
 namespace charging {
 
@@ -65,7 +67,8 @@ QString order_clause(int index, std::initializer_list<const char16_t*> clauses) 
 
 bool open_list_records(platform::RecordSet& records, platform::Connection& connection,
                        const QString& statement, const std::function<void(int count)>& start,
-                       platform::OnFailure on_failure, bool stepped) {
+                       platform::OnFailure on_failure, bool stepped,
+                       const std::function<void()>& tick) {
     if (!stepped) {
         const bool opened = platform::query_open(records, connection, statement, on_failure);
         if (start) start(opened ? platform::recordset_record_count(records) : 0);
@@ -75,7 +78,12 @@ bool open_list_records(platform::RecordSet& records, platform::Connection& conne
     const qint64 count = platform::query_integer(connection, count_statement(statement),
                                                  platform::OnFailure::Quiet, &counted);
     platform::recordset_bind_connection(records, connection);
-    const bool opened = platform::recordset_open_stepped(records, statement, on_failure);
+    // Opened quietly on the thread: a failure is told here, on this one.
+    bool opened = false;
+    platform::run_while_ticking(tick, [&] {
+        opened = platform::recordset_open_stepped(records, statement, platform::OnFailure::Quiet);
+    });
+    if (!opened) platform::db_report_failure(connection, on_failure);
     if (start) start(opened && counted ? static_cast<int>(count) : 0);
     return opened;
 }

@@ -60,11 +60,14 @@ QString order_clause(int index, std::initializer_list<const char16_t*> clauses);
 // Opens a list's statement and tells `start` how many rows follow (0 when it could not be
 // opened); false when it could not be opened.
 // `stepped`: for lists that may run to millions of rows, the rows are counted first and then
-// read one at a time (recordset_open_stepped), so they are never held twice.
+// read one at a time (recordset_open_stepped), so they are never held twice. The first row of a
+// sorted statement comes only once SQLite has sorted them all, inside one step that tells no
+// progress: with `tick`, that step runs on a thread of its own while this thread calls `tick`
+// every so often.
 bool open_list_records(platform::RecordSet& records, platform::Connection& connection,
                        const QString& statement, const std::function<void(int count)>& start,
                        platform::OnFailure on_failure = platform::OnFailure::Report,
-                       bool stepped = false);
+                       bool stepped = false, const std::function<void()>& tick = {});
 
 // "select count(*) from (<statement>)", the statement's closing ORDER BY left out where it
 // surely is one (no quote after it): the count is the same, without the sort.

@@ -113,10 +113,7 @@ void ListBuilder::show_progress(int steps) {
     progress_->open();
 }
 
-void ListBuilder::reserve_rows(int rows) {
-    expected_rows_ = rows;
-    platform::listview_model(list_)->reserve_rows(rows);
-}
+void ListBuilder::reserve_rows(int rows) { platform::listview_model(list_)->reserve_rows(rows); }
 
 void ListBuilder::step() {
     if (progress_) progress_->step();
@@ -156,13 +153,6 @@ void ListBuilder::set_cell(int row, int column, const QString& text) {
 
 int ListBuilder::append_empty_row() {
     const int row = model_->insert_row();
-    // The text of a long list's first rows tells what the whole of it takes: room for that
-    // and a fifth more, instead of a buffer doubled over and over (twice the list's text for a
-    // moment at every doubling).
-    constexpr int kSampleRows = 1024;
-    if (row == kSampleRows && expected_rows_ > 4 * kSampleRows)
-        model_->reserve_text(model_->text_bytes() / kSampleRows *
-                             static_cast<size_t>(expected_rows_) * 6 / 5);
     step();
     return row;
 }

@@ -98,7 +98,6 @@ private:
     QString class_;
     QWidget* progress_owner_;
     std::unique_ptr<ProgressWindow> progress_;
-    int expected_rows_ = 0;  // reserve_rows
     bool finished_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace platform {
@@ -414,7 +415,7 @@ void ListModel::store_utf8(size_t slot, const char* utf8, size_t size) {
     cells_[slot] = CellRef();
     if (size == 0 || !make_room(size)) return;
     const size_t start = text_.size();
-    text_.insert(text_.end(), utf8, utf8 + size);
+    text_.append(utf8, size);
     cells_[slot] = CellRef{static_cast<quint32>(start), static_cast<quint32>(size)};
 }
 
@@ -436,17 +437,26 @@ void ListModel::store_text(size_t slot, QStringView text) {
 }
 
 void ListModel::compact_text() {
-    std::vector<char> packed;
+    TextBuffer packed;
     packed.reserve(text_.size() - std::min(garbage_, text_.size()));
     for (CellRef& cell : cells_) {
         if (cell.size == 0) continue;
         const size_t start = packed.size();
-        packed.insert(packed.end(), text_.begin() + cell.offset,
-                      text_.begin() + cell.offset + cell.size);
+        packed.append(text_.data() + cell.offset, cell.size);
         cell.offset = static_cast<quint32>(start);
     }
     text_ = std::move(packed);
     garbage_ = 0;
+}
+
+void ListModel::TextBuffer::reserve(size_t bytes) {
+    if (bytes <= capacity_) return;
+    // Doubling costs only address space: pages are resident once written.
+    const size_t grown = std::max({bytes, capacity_ * 2, size_t(4096)});
+    void* moved = std::realloc(data_, grown);
+    if (!moved) throw std::bad_alloc();
+    data_ = static_cast<char*>(moved);
+    capacity_ = grown;
 }
 
 void ListModel::set_cell_colour(int row, int column, const QColor& text, const QColor& background) {

@@ -13,7 +13,10 @@
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QTableView;
@@ -54,10 +57,7 @@ public:
     // ---- rows ----
     void clear_rows();
     void reserve_rows(int rows);
-    // Room for this many bytes of cell text in all, and how many the cells hold now: a list of
-    // millions of rows that knows its size grows its text once instead of doubling it.
-    void reserve_text(size_t bytes) { text_.reserve(bytes); }
-    size_t text_bytes() const { return text_.size(); }
+
     // Appends (at < 0 or past the end) or inserts an empty row; returns its index.
     int insert_row(int at = -1);
     // Appends a row with these cells (extra texts are ignored); returns its index.
@@ -159,8 +159,45 @@ private:
     std::vector<char> checked_;  // one per stored row (gap included)
     int ticked_ = 0;             // rows ticked
     bool checkable_ = false;
+    // The cells' UTF-8, grown by realloc: a buffer of a big list lies in pages of its own, which
+    // grow by remapping, so a list of millions of rows never holds its text twice while it
+    // grows (as a vector's copy into a buffer twice the size would).
+    class TextBuffer {
+    public:
+        TextBuffer() = default;
+        ~TextBuffer() { std::free(data_); }
+        TextBuffer(const TextBuffer&) = delete;
+        TextBuffer& operator=(const TextBuffer&) = delete;
+        TextBuffer& operator=(TextBuffer&& other) noexcept {
+            std::swap(data_, other.data_);
+            std::swap(size_, other.size_);
+            std::swap(capacity_, other.capacity_);
+            return *this;
+        }
+        char* data() { return data_; }
+        const char* data() const { return data_; }
+        size_t size() const { return size_; }
+        void clear() { size_ = 0; }  // keeps the room
+        void reserve(size_t bytes);
+        // Grows or shrinks to `bytes`; new bytes are left as they are.
+        void resize(size_t bytes) {
+            reserve(bytes);
+            size_ = bytes;
+        }
+        void append(const char* bytes, size_t count) {
+            const size_t at = size_;
+            resize(size_ + count);
+            std::memcpy(data_ + at, bytes, count);
+        }
+
+    private:
+        char* data_ = nullptr;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+
     std::vector<CellRef> cells_;  // row-major, columns_.size() per stored row (gap included)
-    std::vector<char> text_;
+    TextBuffer text_;
     size_t garbage_ = 0;  // bytes of text_ no cell refers to any more
     int rows_ = 0;
     QHash<quint64, CellColour> colours_;

@@ -1,6 +1,7 @@
 // Charge queries without a window: the display form of serials, the statements built from the
 // query window's conditions and the quick look-ups (typed quotes stay values), the paid and
 // arrears rows with their totals, and the operator's own arrears work table.
+#include <QMap>
 #include <QSet>
 
 #include "charging/charge_queries.h"
@@ -322,6 +323,38 @@ TEST_F(ChargeQueries, ArrearsTableOfAnyOperatorName) {
     EXPECT_EQ(charging::unpaid_charge_rows(db(), charging::unpaid_list_statement(nul)).size(), 1);
     EXPECT_EQ(charging::unpaid_charge_rows(db(), charging::unpaid_list_statement(s("王五"))).size(),
               5);
+}
+
+// What the page's list is told, in order: that the reading is under way before anything is
+// read, then how many rows follow (counted, the totals row included), then the rows. Serials
+// count once each, an empty one too.
+TEST_F(ChargeQueries, ALongListIsToldItIsUnderWayBeforeItsRowsAreRead) {
+    struct Recorder : charging::ListRowSink {
+        void waiting() override {
+            if (events.isEmpty() || events.back() != s("waiting")) events << s("waiting");
+        }
+        void begin(int rows) override { events << s("begin %1").arg(rows); }
+        int add_row() override {
+            events << s("row");
+            return rows++;
+        }
+        void put(int row, int column, std::string_view utf8) override {
+            if (column == 1) totals[row] = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        }
+        QStringList events;
+        QMap<int, QString> totals;
+        int rows = 0;
+    } sink;
+    pay({101}, "李四");
+    pay({102}, "李四");
+    exec(s("update 总收费 set 收费标志=0,收费日期='2024-03-20' where 收据号=202"));
+    PaidQueryForm f;
+    f.from = QDate(2024, 3, 1);
+    f.to = QDate(2024, 3, 31);
+    charging::write_paid_charge_rows(db(), charging::paid_query_statement(f).statement, sink);
+    EXPECT_EQ(sink.events,
+              (QStringList{s("waiting"), s("begin 4"), s("row"), s("row"), s("row"), s("row")}));
+    EXPECT_EQ(sink.totals[3], s("发票张数:3"));
 }
 
 TEST_F(ChargeQueries, StatementThatCannotOpenGivesTheTotalsRowAlone) {

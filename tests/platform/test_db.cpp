@@ -265,6 +265,40 @@ TEST_F(DbTest, WholeTableByName) {
     EXPECT_EQ(recordset_field_text(rs, 0), QStringLiteral("东街"));  // insertion order
 }
 
+// A stepped record set gives the rows a materialised one gives, one at a time, and holds only
+// the current one; a failing statement fails its open the same way.
+TEST_F(DbTest, SteppedRecordSetReadsTheSameRowsOneAtATime) {
+    for (const char* street : {"东街", "西街", "南街"})
+        exec((std::string("insert into 街道(街道) values ('") + street + "')").c_str());
+    const QString select = QStringLiteral("select 街道,length(街道) as n from 街道 order by 街道");
+    ASSERT_TRUE(recordset_open(rs, select));
+    QStringList whole;
+    for (; !recordset_eof(rs); recordset_move_next(rs))
+        whole << recordset_field_text(rs, QStringLiteral("街道")) + recordset_field_text(rs, 1);
+    RecordSet stepped;
+    recordset_bind_connection(stepped, conn);
+    ASSERT_TRUE(recordset_open_stepped(stepped, select));
+    QStringList read;
+    for (; !recordset_eof(stepped); recordset_move_next(stepped)) {
+        EXPECT_EQ(recordset_record_count(stepped), 1);
+        read << recordset_field_text(stepped, QStringLiteral("街道")) +
+                    recordset_field_text(stepped, 1);
+    }
+    EXPECT_EQ(read, whole);
+    EXPECT_EQ(read.size(), 3);
+    EXPECT_FALSE(recordset_failed(stepped));
+    EXPECT_EQ(recordset_record_count(stepped), 0);
+    // Reopened on another statement while the first is still being read: the first is let go.
+    ASSERT_TRUE(recordset_open_stepped(stepped, select));
+    ASSERT_TRUE(recordset_open_stepped(stepped, QStringLiteral("select 街道 from 街道 where 1=0")));
+    EXPECT_TRUE(recordset_eof(stepped));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(recordset_open_stepped(stepped, QStringLiteral("select * from 没有的表"),
+                                        OnFailure::Quiet));
+    EXPECT_TRUE(db_last_error(conn).contains(QStringLiteral("no such table")));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
 TEST_F(DbTest, FailedOpenShowsTheProviderErrorInAPlainBox) {
     EXPECT_FALSE(recordset_open(rs, QStringLiteral("select * from 没有的表")));
     EXPECT_FALSE(recordset_is_open(rs));
