@@ -178,6 +178,13 @@ CREATE TABLE 号码计数 (
 CREATE TABLE 接转位置 (收据号 INTEGER PRIMARY KEY, 户号 TEXT COLLATE NOCASE, 位置 INTEGER NOT NULL, 接转调整 REAL NOT NULL DEFAULT 0);
 CREATE INDEX 接转位置_户号 ON 接转位置 (户号);
 
+-- What a payment changed of a bill's money (the cashier's change of the carry-over, a settlement
+-- from the prepaid balance), as the bill stood unpaid, under the payment's serial: voiding the
+-- payment puts the bill back as it stood, so no credit outlives the payment that made it and no
+-- balance stays spent on a payment that is gone.
+CREATE TABLE 付款前金额 (收据号 INTEGER PRIMARY KEY, 流水号 INTEGER NOT NULL, 实收金额 REAL NOT NULL DEFAULT 0, 预存扣款 REAL NOT NULL DEFAULT 0, 本月接转 REAL NOT NULL DEFAULT 0);
+CREATE INDEX 付款前金额_流水号 ON 付款前金额 (流水号);
+
 -- Mixed-use shares of a meter account over several price categories.
 -- Must not share column names with 水价类别 other than through the join:
 -- the engine joins the two with unqualified column names.

@@ -93,7 +93,9 @@ QString ChargingBill::to_collect_text() const { return two(to_collect); }
 QString ChargingBill::late_fee_text() const { return two(late_fee); }
 QString ChargingBill::carry_in_text() const { return two(carry_in); }
 QString ChargingBill::carry_out_text() const { return two(carry_out); }
-QString ChargingBill::due_text() const { return two(amount_billed - carry_in + late_fee); }
+QString ChargingBill::due_text() const {
+    return two(amount_billed - carry_in - carry_adjustment + late_fee);
+}
 QString ChargingBill::reduction_text() const { return two(reduction); }
 QString ChargingBill::prepaid_text() const { return two(prepaid); }
 QString ChargingBill::prepaid_debt_text() const {
@@ -118,8 +120,8 @@ ChargingBill load_charging_bill(platform::Connection& connection, const QString&
     // again after a correction) with their carry-overs: the first bill's carry-in and the last
     // one's carry-out are the household's, and the last one takes the change kept as credit.
     const auto bills = of_household(
-        QStringLiteral("select 总收费.收据号,总收费.上月接转,总收费.本月接转 from 总收费") +
-        tariffs::carry_place_join() +
+        QStringLiteral("select 总收费.收据号,总收费.上月接转,总收费.本月接转,") +
+        tariffs::carry_adjustment() + QStringLiteral(" from 总收费") + tariffs::carry_place_join() +
         QStringLiteral(" where 总收费.收费标志=1 and 总收费.标志=1 and ") + bills_of +
         QStringLiteral(" order by ") + tariffs::carry_place());
     const QList<QStringList> listed = platform::statement_rows(*bills, platform::OnFailure::Quiet);
@@ -189,7 +191,10 @@ ChargingBill load_charging_bill(platform::Connection& connection, const QString&
     }
     if (!listed.isEmpty()) {
         bill.carry_in = platform::to_number(listed.first().value(1));
-        bill.carry_out = platform::to_number(listed.last().value(2));
+        // What the chain carries on from the last bill: a change passed through it while it
+        // was paid (a payment voided since) is the household's too.
+        bill.carry_adjustment = platform::to_number(listed.last().value(3));
+        bill.carry_out = platform::to_number(listed.last().value(2)) + bill.carry_adjustment;
     }
     const HouseholdPrepaidBalance balance = household_prepaid_balance(connection, household);
     const double owed = platform::round_cents(balance.balance);
@@ -203,8 +208,8 @@ QString carry_over_after_received(const QString& received, const QString& due,
     // others are the bill's own figures.
     const double typed =
         platform::read_typed_number(received, platform::TypedKind::Amount).value_or(0);
-    return two(typed - platform::to_number(due) +
-               platform::to_number(reduction) + platform::to_number(prepaid));
+    return two(typed - platform::to_number(due) + platform::to_number(reduction) +
+               platform::to_number(prepaid));
 }
 
 QString received_refusal(const QString& received) {

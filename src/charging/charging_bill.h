@@ -48,7 +48,10 @@ struct ChargingBill {
     double reduction = 0;           // sum 减免金额
     double prepaid = 0;             // sum 预存扣款
     double carry_in = 0;            // 上月接转 of the first bill of the chain
-    double carry_out = 0;           // 本月接转 of the last bill of the chain
+    // What the last bill of the chain carries out: its 本月接转 plus the change passed through
+    // it while it was paid before (carry_adjustment; tariffs/carry_chain.h).
+    double carry_out = 0;
+    double carry_adjustment = 0;
     // The household's 预存结余 when it is below zero: what it owes for bills a voided deposit
     // paid. Shown beside the figures for the cashier to ask for; it changes no figure of the
     // bills. 0 otherwise.
@@ -59,7 +62,7 @@ struct ChargingBill {
     QString late_fee_text() const;
     QString carry_in_text() const;
     QString carry_out_text() const;
-    QString due_text() const;  // 应收: billed − carry-in + late fee
+    QString due_text() const;  // 应收: billed − carry-in − carry_adjustment + late fee
     QString reduction_text() const;
     QString prepaid_text() const;
     QString prepaid_debt_text() const;  // "预存结余 -115.60", or empty without a debt

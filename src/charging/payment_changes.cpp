@@ -7,10 +7,14 @@
 #include "platform/convert.h"
 #include "platform/db.h"
 #include "platform/money.h"
+#include "platform/prepared.h"
 #include "platform/query.h"
+#include "reading/reading_edit.h"
 #include "shell/operation_log.h"
 #include "shell/permissions.h"
 #include "tariffs/bills.h"
+#include "tariffs/carry_chain.h"
+#include "tariffs/tariff_tables.h"
 
 namespace charging {
 
@@ -34,6 +38,63 @@ ChargeRecordFields read_fields(const platform::RecordSet& rows) {
     f.collector = platform::recordset_field_text(rows, QStringLiteral("收费人员"));
     f.date = platform::recordset_field_date(rows, QStringLiteral("收费日期"));
     return f;
+}
+
+// The money the payment `serial` changed, put back on its bills (unpaid again by now) as they
+// stood unpaid: a credit the cashier kept and a sum taken from the prepaid balance go with the
+// payment. With carry-over on, a bill that carries out another amount stays at its place while
+// the later bills carry on from it, as after a correction; the last bill of the serial is put
+// back first, so an earlier one finds the later ones as they stand unpaid.
+bool put_back_money(platform::Connection& connection, qint64 serial,
+                    const shell::RunContext& context, QString* error) {
+    QList<QStringList> kept;
+    {
+        platform::PreparedStatement select(
+            connection,
+            QStringLiteral(
+                "select 付款前金额.收据号,总收费.户号,付款前金额.实收金额,"
+                "付款前金额.预存扣款,付款前金额.本月接转,总收费.本月接转 from 付款前金额,"
+                "总收费 where 总收费.收据号=付款前金额.收据号 and 总收费.标志=1 and "
+                "付款前金额.流水号=? order by ") +
+                tariffs::carry_place_unjoined() + QStringLiteral(" desc"));
+        select.bind_integer(1, serial);
+        bool read = false;
+        kept = platform::statement_rows(select, OnFailure::Quiet, &read);
+        if (!read) {
+            *error = platform::db_last_error(connection);
+            return false;
+        }
+    }
+    const bool chain = context.parameters.personal_account == tariffs::kOn;
+    for (const QStringList& bill : kept) {
+        const auto number = static_cast<qint64>(platform::to_number(bill.value(0)));
+        const auto put_back = [&](QString* failure) {
+            platform::PreparedStatement write(
+                connection, QStringLiteral("update 总收费 set 实收金额=?,预存扣款=?,本月接转=? "
+                                           "where 收据号=? and 标志=1 and 收费标志=1"));
+            write.bind_number(1, platform::to_number(bill.value(2)));
+            write.bind_number(2, platform::to_number(bill.value(3)));
+            write.bind_number(3, platform::to_number(bill.value(4)));
+            write.bind_integer(4, number);
+            qint64 changed = 0;
+            if (write.execute(&changed) && changed >= 1) return true;
+            *failure = platform::db_last_error(connection);
+            return false;
+        };
+        const bool carries_another = !platform::money_is_zero(platform::to_number(bill.value(4)) -
+                                                              platform::to_number(bill.value(5)));
+        if (chain && carries_another
+                ? !reading::change_carry_out_in_place(connection, context, bill.value(1), number,
+                                                      put_back, error)
+                : !put_back(error))
+            return false;
+    }
+    platform::PreparedStatement forget(connection,
+                                       QStringLiteral("delete from 付款前金额 where 流水号=?"));
+    forget.bind_integer(1, serial);
+    if (forget.execute()) return true;
+    *error = platform::db_last_error(connection);
+    return false;
 }
 
 }  // namespace
@@ -138,6 +199,10 @@ VoidOutcome void_payment(platform::Connection& connection, qint64 serial,
         connection, QStringLiteral("update 抄表总表 set 流水号=null where 流水号=?"));
     readings.bind_integer(1, serial);
     if (!readings.execute()) return failed();
+    if (QString error; !put_back_money(connection, serial, context, &error)) {
+        out.messages << platform::database_error(error);
+        return out;  // rolled back as the transaction goes out of scope
+    }
     const QString void_row = QStringLiteral(
         "insert into 总收费 (户号,实收金额,收费日期,收费人员,流水号,发票号,标志,收据号) values "
         "(?,?,?,?,?,?,2,null)");
@@ -251,9 +316,9 @@ ChargeEditOutcome save_charge_record_edit(platform::Connection& connection,
                         QStringLiteral(",本月接转=") + number(1) + QStringLiteral(",成本金额=") +
                         number(2) + QStringLiteral(",应收金额=") + number(3) +
                         QStringLiteral(",收费人员=") + platform::sql_quote(r.collector) +
-                        QStringLiteral(",预存扣款=") + number(4) +
-                        QStringLiteral(",收费日期=") + platform::date_to_quoted(r.date) +
-                        QStringLiteral(" where 收据号=") + QString::number(r.bill_number);
+                        QStringLiteral(",预存扣款=") + number(4) + QStringLiteral(",收费日期=") +
+                        platform::date_to_quoted(r.date) + QStringLiteral(" where 收据号=") +
+                        QString::number(r.bill_number);
     platform::Transaction transaction(connection);
     if (!transaction.active() || !platform::db_execute(connection, sql)) return out;
     const QString remark =

@@ -52,8 +52,13 @@ struct VoidOutcome {
 // Returns every paid valid bill of the serial to unpaid (收费标志 1, 流水号 0, no collector, no
 // invoice number), clears the serial from their readings and adds the void row (户号, date,
 // collector and invoice of the first bill, the sum of 实收金额, the serial, 标志 2) and the log
-// row, all in one transaction that holds the write lock from its start. A serial with no paid bill
-// left is refused (kAlreadyVoided); bills that changed under the void roll it back whole.
+// row, all in one transaction that holds the write lock from its start. The money the payment
+// changed (a credit the cashier kept, a sum taken from the prepaid balance, as
+// keep_money_before_payment kept it) goes back to what the bills asked unpaid, so no credit
+// outlives the payment and the balance has back what it paid; with carry-over on, a bill that
+// then carries out another amount changes the later bills as a correction would
+// (reading::change_carry_out_in_place). A serial with no paid bill left is refused
+// (kAlreadyVoided); bills that changed under the void roll it back whole.
 VoidOutcome void_payment(platform::Connection& connection, qint64 serial,
                          const shell::RunContext& context);
 

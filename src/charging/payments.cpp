@@ -9,6 +9,7 @@
 #include "platform/money.h"
 #include "platform/query.h"
 #include "shell/operation_log.h"
+#include "tariffs/carry_chain.h"
 #include "tariffs/household_bills.h"
 
 namespace charging {
@@ -50,9 +51,21 @@ double CarryOverChange::shortfall() const {
     return short_by > platform::kMoneyTolerance ? short_by : 0;
 }
 
+bool keep_money_before_payment(platform::Connection& connection, qint64 bill, qint64 serial) {
+    static const QString keep = QStringLiteral(
+        "insert or replace into 付款前金额 (收据号,流水号,实收金额,预存扣款,本月接转) select "
+        "收据号,?,ifnull(实收金额,0),ifnull(预存扣款,0),ifnull(本月接转,0) from 总收费 where "
+        "收据号=? and 标志=1 limit 1");
+    platform::PreparedStatement statement(connection, keep);
+    statement.bind_integer(1, serial);
+    statement.bind_integer(2, bill);
+    return statement.execute();
+}
+
 namespace {
 
 QString two(double value) { return platform::format_number(value, 2); }
+double two_value(double value) { return platform::to_number(two(value)); }
 
 QString underpayment_text(const CarryOverChange& change, bool personal_account_open) {
     const QString head =
@@ -98,6 +111,10 @@ PaymentOutcome apply_carry_over(platform::Connection& connection, const PaymentR
         }
     }
     const std::vector<double> before = received;
+    tariffs::PlaceCarry last_carry;
+    if (!tariffs::carry_at(connection, request.household, request.bills.back(), 0, &last_carry))
+        return failed(connection);
+    const double passed_through_last = last_carry.adjustment;
     if (difference > 0) {
         received.back() += difference;
     } else {
@@ -118,9 +135,15 @@ PaymentOutcome apply_carry_over(platform::Connection& connection, const PaymentR
     for (size_t i = 0; i < request.bills.size(); ++i) {
         const bool is_last = i + 1 == request.bills.size();
         if (!is_last && received[i] == before[i]) continue;
+        if (!keep_money_before_payment(connection, request.bills[i], serial))
+            return failed(connection);
         platform::PreparedStatement& write = is_last ? last : amount;
         int slot = 1;
-        if (is_last) write.bind_number(slot++, platform::to_number(two(change.shown)));
+        // The shown figure is what the chain carries on from the last bill, a change passed
+        // through it while it was paid before included: its own 本月接转 takes the rest.
+        if (is_last)
+            write.bind_number(slot++,
+                              platform::round_cents(two_value(change.shown) - passed_through_last));
         write.bind_number(slot++, received[i]);
         write.bind_integer(slot++, request.bills[i]);
         write.bind_integer(slot, serial);
@@ -204,8 +227,9 @@ PaymentOutcome pay_bills_under_serial(platform::Connection& connection, const QS
                                       const QDate& date,
                                       const std::optional<QString>& invoice_number, qint64 serial) {
     static const QString with_invoice =
-        QStringLiteral("update 总收费 set 收费标志=0,收费人员=?,收费日期=?,流水号=?,发票号=? "
-                       "where ") +
+        QStringLiteral(
+            "update 总收费 set 收费标志=0,收费人员=?,收费日期=?,流水号=?,发票号=? "
+            "where ") +
         payable_bill_condition();
     static const QString without_invoice =
         QStringLiteral("update 总收费 set 收费标志=0,收费人员=?,收费日期=?,流水号=? where ") +
@@ -259,8 +283,7 @@ PaymentOutcome take_payment(platform::Connection& connection, const PaymentReque
     }
     PaymentOutcome out =
         pay_bills_under_serial(connection, request.household, request.bills, request.collector,
-                               request.date,
-                               request.invoice_number, serial.serial);
+                               request.date, request.invoice_number, serial.serial);
     if (out.done && request.carry_over &&
         std::fabs(request.carry_over->shown - request.carry_over->original) >
             platform::kMoneyTolerance)

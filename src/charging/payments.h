@@ -18,7 +18,7 @@
 namespace platform {
 struct Connection;
 class PreparedStatement;
-}
+}  // namespace platform
 
 namespace charging {
 
@@ -102,6 +102,11 @@ QString payable_bill_condition();
 int bind_payable_bill(platform::PreparedStatement& statement, int slot, qint64 bill,
                       const QString& household);
 
+// Keeps bill `bill`'s 实收金额, 预存扣款 and 本月接转 as it stands unpaid under `serial`, the
+// payment about to change them, in that payment's transaction, so that voiding the payment puts
+// them back (void_payment). False with the database's text left on the connection.
+bool keep_money_before_payment(platform::Connection& connection, qint64 bill, qint64 serial);
+
 // The log row a payment writes with itself, in its transaction.
 struct PaymentLog {
     shell::RunContext context;  // the operator and moment of the row
@@ -122,7 +127,7 @@ struct PaymentRequest {
     // The carry-over and the cash were worked out from it, so text that is no amount refuses
     // the payment rather than being read as 0 or as the number it starts with.
     std::optional<QString> received_text;
-    CashEntry cash;  // nothing typed in by default (or no counter)
+    CashEntry cash;                 // nothing typed in by default (or no counter)
     std::optional<PaymentLog> log;  // none: the caller logs, or nothing is logged
 };
 

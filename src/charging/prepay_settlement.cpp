@@ -67,6 +67,7 @@ public:
             }
             serial = allocated.serial;
         }
+        if (!keep_money_before_payment(connection_, bill.number, serial)) return failed();
         bill_.bind_number(1, bill.prepaid + bill.to_collect);
         bill_.bind_text(2, kPrepaidCollector);
         bill_.bind_text(3, today_);

@@ -1,6 +1,7 @@
 #include "reading/reading_edit.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -158,57 +159,18 @@ bool remove_covering_bill(platform::Connection& connection, qint64 bill_number,
            remove_bill_rows(connection, bill, lines_condition) && unbill_readings(connection, bill);
 }
 
-// Takes back `own`, the bill of a reading just corrected or deleted (none when the reading was
-// unbilled), and bills the household's unbilled readings again as the month's commit bills
-// them; the households and fee items priced at nothing go into `priced_at_nothing`. With
-// carry-over on, the bill leaves its place in the household's chain through the chain unit:
-// the later unpaid bills after the last paid one are taken back with it and billed again after
-// it, in chain order and each at its place, so each takes the carry-over of the one before as
-// when first billed; the bill billed again at the place (if any) carries in what the one it
-// replaces carried in, and the change of what the place carries out passes through the last
-// later bill kept. A later bill that cannot be billed again as it was (a reading of it under
-// another household or an unknown fee item) keeps every later bill as it is.
-// False with the database's text (the caller rolls back).
-bool bill_again(platform::Connection& connection, const shell::RunContext& run,
-                const CommitHooks& progress, const QString& household, const QString& fee_item,
-                const std::optional<TakenBill>& own, QString* error,
-                QList<std::pair<QString, QString>>* priced_at_nothing) {
+// Removes the bills taken back (`taken`, each with its entry in `again`) and bills the
+// household's unbilled readings again as the month's commit bills them, each taken bill at its
+// place; the households and fee items priced at nothing go into `priced_at_nothing`. False with
+// the database's text (the caller rolls back).
+bool bill_taken_again(platform::Connection& connection, const shell::RunContext& run,
+                      const CommitHooks& progress, const QString& household,
+                      const std::vector<TakenBill>& taken, const std::vector<BilledAgain>& again,
+                      QString* error, QList<std::pair<QString, QString>>* priced_at_nothing) {
     const auto unread = [&] {
         *error = platform::db_last_error(connection);
         return false;
     };
-    // The bills taken back, each billed again at its place in the household's chain.
-    std::vector<TakenBill> taken;
-    std::vector<BilledAgain> again;  // one for each bill taken back
-    if (own) {
-        const bool chain = run.parameters.personal_account == tariffs::kOn;
-        std::map<qint64, TakenBill> counted;
-        tariffs::ChainExit exit;
-        const auto countable = [&](tariffs::ChainBill& later) {
-            TakenBill bill;
-            if (!count_bill(connection, later.number, household, &bill)) return false;
-            bill.place = later.place;
-            bill.fee_item = later.fee_item;
-            counted[later.number] = bill;
-            return true;
-        };
-        if (!tariffs::take_out_of_chain(connection, household, own->number, chain, countable,
-                                        &exit))
-            return unread();
-        taken.push_back(*own);
-        taken.back().place = exit.place;
-        again.push_back({household, fee_item, exit.place, std::nullopt, {}});
-        if (chain) {
-            again.front().carry_in = exit.before.carry_in;
-            again.front().after_billed = [&connection, exit](QString* failure) {
-                return tariffs::pass_change_on(connection, exit, failure);
-            };
-            for (const tariffs::ChainBill& later : exit.again) {
-                taken.push_back(counted[later.number]);
-                again.push_back({household, later.fee_item, later.place, std::nullopt, {}});
-            }
-        }
-    }
     // All of their rows go first, so no bill billed again finds a later one as the household's
     // latest, nor its reduction record among the household's.
     for (const TakenBill& bill : taken)
@@ -255,7 +217,94 @@ bool bill_again(platform::Connection& connection, const shell::RunContext& run,
     return true;
 }
 
+// The chain unit's test of a later bill: one that can be billed again as it was is counted in
+// `counted` for that.
+std::function<bool(tariffs::ChainBill&)> counting(platform::Connection& connection,
+                                                  const QString& household,
+                                                  std::map<qint64, TakenBill>& counted) {
+    return [&connection, household, &counted](tariffs::ChainBill& later) {
+        TakenBill bill;
+        if (!count_bill(connection, later.number, household, &bill)) return false;
+        bill.place = later.place;
+        bill.fee_item = later.fee_item;
+        counted[later.number] = bill;
+        return true;
+    };
+}
+
+// Appends the later bills the chain unit took back, each to be billed again at its place.
+void take_later_bills(const QString& household, const tariffs::ChainExit& exit,
+                      std::map<qint64, TakenBill>& counted, std::vector<TakenBill>& taken,
+                      std::vector<BilledAgain>& again) {
+    for (const tariffs::ChainBill& later : exit.again) {
+        taken.push_back(counted[later.number]);
+        again.push_back({household, later.fee_item, later.place, std::nullopt, {}});
+    }
+}
+
+// Takes back `own`, the bill of a reading just corrected or deleted (none when the reading was
+// unbilled), and bills the household's unbilled readings again as the month's commit bills
+// them; the households and fee items priced at nothing go into `priced_at_nothing`. With
+// carry-over on, the bill leaves its place in the household's chain through the chain unit:
+// the later unpaid bills after the last paid one are taken back with it and billed again after
+// it, in chain order and each at its place, so each takes the carry-over of the one before as
+// when first billed; the bill billed again at the place (if any) carries in what the one it
+// replaces carried in, and the change of what the place carries out passes through the last
+// later bill kept. A later bill that cannot be billed again as it was (a reading of it under
+// another household or an unknown fee item) keeps every later bill as it is.
+// False with the database's text (the caller rolls back).
+bool bill_again(platform::Connection& connection, const shell::RunContext& run,
+                const CommitHooks& progress, const QString& household, const QString& fee_item,
+                const std::optional<TakenBill>& own, QString* error,
+                QList<std::pair<QString, QString>>* priced_at_nothing) {
+    // The bills taken back, each billed again at its place in the household's chain.
+    std::vector<TakenBill> taken;
+    std::vector<BilledAgain> again;  // one for each bill taken back
+    if (own) {
+        const bool chain = run.parameters.personal_account == tariffs::kOn;
+        std::map<qint64, TakenBill> counted;
+        tariffs::ChainExit exit;
+        if (!tariffs::take_out_of_chain(connection, household, own->number, chain,
+                                        counting(connection, household, counted), &exit)) {
+            *error = platform::db_last_error(connection);
+            return false;
+        }
+        taken.push_back(*own);
+        taken.back().place = exit.place;
+        again.push_back({household, fee_item, exit.place, std::nullopt, {}});
+        if (chain) {
+            again.front().carry_in = exit.before.carry_in;
+            again.front().after_billed = [&connection, exit](QString* failure) {
+                return tariffs::pass_change_on(connection, exit, failure);
+            };
+            take_later_bills(household, exit, counted, taken, again);
+        }
+    }
+    return bill_taken_again(connection, run, progress, household, taken, again, error,
+                            priced_at_nothing);
+}
+
 }  // namespace
+
+bool change_carry_out_in_place(platform::Connection& connection, const shell::RunContext& run,
+                               const QString& household, qint64 bill,
+                               const std::function<bool(QString* error)>& change, QString* error) {
+    std::map<qint64, TakenBill> counted;
+    tariffs::ChainExit exit;
+    if (!tariffs::take_out_of_chain(connection, household, bill, true,
+                                    counting(connection, household, counted), &exit)) {
+        *error = platform::db_last_error(connection);
+        return false;
+    }
+    // The later bills billed again carry over from what the bill, or the last paid bill after
+    // it, now carries out.
+    if (!change(error) || !tariffs::pass_change_on(connection, exit, error)) return false;
+    std::vector<TakenBill> taken;
+    std::vector<BilledAgain> again;
+    take_later_bills(household, exit, counted, taken, again);
+    return taken.empty() ||
+           bill_taken_again(connection, run, {}, household, taken, again, error, nullptr);
+}
 
 bool reading_is_paid(platform::Connection& connection, qint64 id) {
     return platform::query_integer(connection, paid_test(id)) > 0;
@@ -432,16 +481,15 @@ EditOutcome correct_reading_form(platform::Connection& connection, const EditedR
                                     {QStringLiteral("止数"), end_text, TypedKind::Number},
                                     {QStringLiteral("损耗"), loss_text, TypedKind::Number}});
     if (!typed.ok()) {
-        static constexpr EditOutcome::Box boxes[] = {EditOutcome::Box::Start,
-                                                     EditOutcome::Box::End,
+        static constexpr EditOutcome::Box boxes[] = {EditOutcome::Box::Start, EditOutcome::Box::End,
                                                      EditOutcome::Box::Loss};
         EditOutcome out;
         out.message = typed.message;
         out.box = boxes[typed.refused];
         return out;
     }
-    return correct_reading(connection, reading, typed.values[0], typed.values[1],
-                           typed.values[2], date, run, progress);
+    return correct_reading(connection, reading, typed.values[0], typed.values[1], typed.values[2],
+                           date, run, progress);
 }
 
 DeleteTarget reading_delete_target(platform::Connection& connection, qint64 id) {

@@ -8,6 +8,7 @@
 // were.
 #include <QDate>
 #include <QString>
+#include <functional>
 
 #include "reading/monthly_commit.h"
 #include "shell/run_context.h"
@@ -109,5 +110,15 @@ DeleteTarget reading_delete_target(platform::Connection& connection, qint64 id);
 // succeeds.
 EditOutcome delete_reading(platform::Connection& connection, qint64 id, qint64 bill_number,
                            const shell::RunContext& run);
+
+// With carry-over on, bill `bill` of `household` stays at its place in the chain while `change`
+// makes it carry out another amount (a void putting back what the bill was billed with): the
+// later unpaid bills after the last paid one are billed again at their places as a correction
+// bills them, and the change of what the place carries out passes through the last later bill
+// kept (tariffs/carry_chain.h). Inside the caller's transaction; false with the database's or
+// `change`'s text (the caller rolls back).
+bool change_carry_out_in_place(platform::Connection& connection, const shell::RunContext& run,
+                               const QString& household, qint64 bill,
+                               const std::function<bool(QString* error)>& change, QString* error);
 
 }  // namespace reading

@@ -175,8 +175,7 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial) {
         double q = u;
         if (billing_mode == QStringLiteral("基本用量模式")) {
             // The bill's own base: the engine's look-up, matched with the fee item.
-            double base =
-                tariffs::category_base_quantity(main, category, item, date).value_or(0);
+            double base = tariffs::category_base_quantity(main, category, item, date).value_or(0);
             if (master)
                 base *= platform::query_rows(
                             main, "select * from 用户表  where 父号=" + sql_quote(household) +
@@ -204,9 +203,7 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial) {
             std::vector<double> quantities, prices;
             tariffs::split_usage_into_tiers(main, category, q, quantities, prices, item);
             for (size_t k = 0; k < quantities.size() && k < prices.size(); ++k) {
-                const struct {
-                    double quantity, price;
-                } tier{quantities[k], prices[k]};
+                const struct { double quantity, price; } tier{quantities[k], prices[k]};
                 QString sql;
                 if (k == 0) {
                     sql =
@@ -285,17 +282,21 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial) {
         RecordSet balances;
         const QString chain_order =
             tariffs::carry_place_unjoined(QStringLiteral("总收费")) + ",总收费.收据号";
+        // What the last bill carries out is what the chain carries on from it, a change passed
+        // through it while an earlier payment of it stood included.
+        const QString carried_out =
+            tariffs::carry_out_unjoined(QStringLiteral("总收费")) + " as 本月接转";
         if (reading_count > 0 && first_parent == QLatin1String("0"))
-            platform::query_open(
-                balances, main,
-                "select 收费日期,收费人员,上月接转,本月接转 from 总收费 where 流水号= " +
-                    serial_text + " order by " + chain_order);
+            platform::query_open(balances, main,
+                                 "select 总收费.收费日期,总收费.收费人员,总收费.上月接转," +
+                                     carried_out + " from 总收费 where 流水号= " + serial_text +
+                                     " order by " + chain_order);
         else if (reading_count > 0)
             platform::query_open(
                 balances, main,
-                "select "
-                "总收费.收费日期,总收费.收费人员,总收费.上月接转,总收费.本月接转,抄表总表.抄表日期 "
-                "from 总收费,抄表总表 where 抄表总表.收据号= 总收费.收据号 and  抄表总表.流水号= " +
+                "select 总收费.收费日期,总收费.收费人员,总收费.上月接转," + carried_out +
+                    ",抄表总表.抄表日期 from 总收费,抄表总表 where 抄表总表.收据号= 总收费.收据号 "
+                    "and  抄表总表.流水号= " +
                     serial_text + " order by " + chain_order);
         const int n = platform::recordset_record_count(balances);
         if (n > 0) {
@@ -341,8 +342,10 @@ double household_prepay_balance(Connection& main, const QString& household,
     // The household's valid prepayments, merged into one row, less what its bills and those of
     // its meter accounts took from them.
     const tariffs::BalanceOutcome rebuilt = tariffs::recompute_prepay_balances(
-        main, "INSERT INTO 预存结余 (编号,户号,预存金额) select 收据号,户号,预存金额 from 预存明细 "
-              "where 户号=" + h + " and 标志=1");
+        main,
+        "INSERT INTO 预存结余 (编号,户号,预存金额) select 收据号,户号,预存金额 from 预存明细 "
+        "where 户号=" +
+            h + " and 标志=1");
     for (const auto& message : rebuilt.messages)
         say(messages, message.text,
             message.plain ? platform::MsgIcon::None : platform::MsgIcon::Information);
@@ -351,8 +354,7 @@ double household_prepay_balance(Connection& main, const QString& household,
     return balance.size() == 1 ? platform::to_number(balance.first()) : 0;
 }
 
-ReceiptBuild build_prepay_receipt(Connection& main, qint64 receipt_number,
-                                  double settled_with_it) {
+ReceiptBuild build_prepay_receipt(Connection& main, qint64 receipt_number, double settled_with_it) {
     ReceiptBuild build;
     RecordSet row;
     platform::query_open(

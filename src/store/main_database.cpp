@@ -213,6 +213,19 @@ void create_carry_places() {
     if (ok && transaction.commit()) platform::db_schema_changed(main_connection());
 }
 
+// The money of bills before their payments, for a database made before it was shipped: a void
+// of a payment taken before it leaves its bills' money as the payment left it.
+void create_money_before_payment() {
+    if (count_rows(QStringLiteral("select count(*) from sqlite_master where type='table' and "
+                                  "name='付款前金额'")) != 0)
+        return;
+    platform::Transaction transaction(main_connection());
+    bool ok = transaction.active();
+    for (const char* statement : kMoneyBeforePaymentStatements)
+        ok = ok && platform::db_execute(main_connection(), QString::fromUtf8(statement));
+    if (ok && transaction.commit()) platform::db_schema_changed(main_connection());
+}
+
 }  // namespace
 
 platform::Connection& main_connection() { return connection_object(); }
@@ -375,6 +388,7 @@ void upgrade_database_schema(const platform::DatabaseProgress& progress) {
         progress && total > 0 ? std::function<void()>([&] { progress(done, total); }) : nullptr);
     create_bill_number_counter();
     create_carry_places();
+    create_money_before_payment();
     create_missing_indexes(missing, step);
     if (counts > 0) {
         create_reader_counts(counts == 2);

@@ -159,6 +159,13 @@ inline constexpr const char* kCarryPlaceStatements[] = {
     "NOT NULL, 接转调整 REAL NOT NULL DEFAULT 0)",
     "CREATE INDEX 接转位置_户号 ON 接转位置 (户号)",
 };
+// The money of bills as they stood before a payment changed it (付款前金额), as the upgrade
+// creates it in a database made before it was shipped.
+inline constexpr const char* kMoneyBeforePaymentStatements[] = {
+    "CREATE TABLE 付款前金额 (收据号 INTEGER PRIMARY KEY, 流水号 INTEGER NOT NULL, 实收金额 REAL "
+    "NOT NULL DEFAULT 0, 预存扣款 REAL NOT NULL DEFAULT 0, 本月接转 REAL NOT NULL DEFAULT 0)",
+    "CREATE INDEX 付款前金额_流水号 ON 付款前金额 (流水号)",
+};
 // The column a table of carry-over places made before it gains at the upgrade.
 inline constexpr const char* kCarryAdjustmentColumn =
     "ALTER TABLE 接转位置 ADD COLUMN 接转调整 REAL NOT NULL DEFAULT 0";

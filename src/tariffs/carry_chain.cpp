@@ -33,6 +33,13 @@ QString carry_out(const QString& bills) {
            QStringLiteral(")");
 }
 
+QString carry_out_unjoined(const QString& bills) {
+    return QStringLiteral("(") + bills +
+           QStringLiteral(
+               ".本月接转+ifnull((select 接转调整 from 接转位置 where 接转位置.收据号=") +
+           bills + QStringLiteral(".收据号),0))");
+}
+
 QString carry_adjustment() { return QStringLiteral("ifnull(接转位置.接转调整,0)"); }
 
 qint64 carry_place_of(platform::Connection& connection, qint64 number, bool* ok) {
@@ -203,7 +210,9 @@ bool pass_change_on(platform::Connection& connection, const ChainExit& exit, QSt
     }
     const PlaceCarry& before = exit.before;
     double passed_on = before.adjustment;
-    if (after.bill != 0 && !platform::money_is_zero(before.adjustment)) {
+    // A bill that stayed at its place (a void putting back what it carried out) keeps the change
+    // passed through it: only what it carries out itself changed.
+    if (after.bill != 0 && after.bill != exit.bill && !platform::money_is_zero(before.adjustment)) {
         if (!add_carry_adjustment(connection, after.bill, exit.household, exit.place,
                                   before.adjustment, error))
             return false;

@@ -13,6 +13,8 @@
 // - A paid bill's money columns never change. A change of what a place carries out, made behind
 //   a paid later bill, passes through the last such bill instead (接转位置.接转调整): what a bill
 //   carries out is its 本月接转 plus the change passed through it.
+// - A void puts a paid bill back as it stood unpaid; what its place carries out changes as a
+//   correction's would, with the bill staying where it stands.
 // - Taking a bill out of the chain (a correction, a deletion: the same step) takes back the
 //   later unpaid bills after the last paid one, to be billed again at their places in chain
 //   order; once the place is billed again, or left empty, the change of what it carries out
@@ -39,6 +41,8 @@ QString carry_place_unjoined(const QString& bills = QStringLiteral("总收费"))
 // What a bill of a joined statement carries out to the next bill: its 本月接转 plus the change
 // passed through it.
 QString carry_out(const QString& bills = QStringLiteral("总收费"));
+// The same for a bill of any statement over 总收费, without the join (a subquery).
+QString carry_out_unjoined(const QString& bills = QStringLiteral("总收费"));
 // The change passed through a bill of a joined statement (0 for none).
 QString carry_adjustment();
 
@@ -103,7 +107,9 @@ bool take_out_of_chain(platform::Connection& connection, const QString& househol
                        ChainExit* exit);
 // Once the place is billed again, or left empty: the change passed through the bill taken out
 // goes on with the bill now there, and the change of what the place carries out passes through
-// the last later bill kept. A bill billed again to the same values changes nothing here.
+// the last later bill kept. A bill billed again to the same values changes nothing here. The
+// same once a bill that stayed at its place carries out another amount (a void putting back
+// what it was billed with): it keeps the change passed through it.
 bool pass_change_on(platform::Connection& connection, const ChainExit& exit, QString* error);
 
 }  // namespace tariffs

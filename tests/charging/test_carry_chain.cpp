@@ -1,8 +1,9 @@
 // The carry-over chain taken through every way a bill enters, leaves or moves in it: the month's
 // commit, a correction to the same values, to new values and to no units, a deletion, the void
-// of a later payment and a payment from the balance. Each way is run beside a twin that reaches
-// the same bills without it, and every bill after the changed one must carry the same money.
-// Throughout, no step changes a money column of a bill that stays paid.
+// of a later payment, a payment from the balance and the void of a payment that kept credit or
+// took the balance. Each way is run beside a twin that reaches the same bills without it, and
+// every bill after the changed one must carry the same money, the household's prepaid balance
+// too. Throughout, no step changes a money column of a bill that stays paid.
 //
 // Household 0001: February left credit on its account; March bills 电费 (the reading changed,
 // 11 units at 0.60 or 100 units) before 水费 (11 units at 2.50), and 水费 is paid before the
@@ -12,6 +13,7 @@
 #include <ostream>
 #include <vector>
 
+#include "charging/charging_bill.h"
 #include "charging/payment_changes.h"
 #include "charging/payments.h"
 #include "charging/prepay_settlement.h"
@@ -31,27 +33,38 @@ struct ChainCase {
     double march_end;  // the 电费 reading's end as committed
     // What April's 电费 carries in once March's 电费 reading is gone, worked by hand.
     const char* april_without_march_electricity;
+    // What the counter shows for 水费 once the reading is gone and the payment of 水费 voided:
+    // 本期结余 and 应收.
+    const char* counter_carry_out;
+    const char* counter_due;
 };
 
 // 0.40 left: 电费 6.60 − 0.40 asks 6 and carries −0.20; 水费 27.70 asks 28 and carries 0.30, the
 // cashier keeps 22.50. Without 电费 the 0.40 reaches 水费: 0.60 more, April carries in 23.10.
 // 40.00 left: 电费 60 − 40 asks 20 and carries 0; 水费 asks 27.50, 22.50 kept. Without 电费 the
 // 40.00 reaches 水费: April carries in 62.50.
+// Once the payment of 水费 is voided it asks what it was billed with again (28 carrying 0.30;
+// 27.50 carrying 0), and the change that reached it (0.60; 40.00) is the household's: 本期结余
+// 0.90 and 应收 27.70 − 0.60; 40.00 and 27.50 − 40.00.
 const ChainCase kChains[] = {
-    {"whole_yuan", 0.4, true, 11, "23.1"},
-    {"credit_taken_by_electricity", 40, false, 100, "62.5"},
+    {"whole_yuan", 0.4, true, 11, "23.1", "0.90", "27.10"},
+    {"credit_taken_by_electricity", 40, false, 100, "62.5", "40.00", "-12.50"},
 };
 
 enum class Step {
-    PayWaterKeeping,  // 水费 paid at the counter, 22.50 kept as credit
-    PayWaterExactly,  // 水费 paid at the counter, nothing kept (or paid again as it stands)
-    VoidWater,        // the payment of 水费 voided
-    DepositForApril,  // a deposit of what April's bill will take from it
-    PayAprilExactly,  // April's 电费 paid at the counter
-    CorrectSame,      // March 电费 corrected to the values it has
-    CorrectNew,       // ... to 120 units (its bill stays unpaid)
-    CorrectZero,      // ... to no units
-    Delete,           // March 电费 reading deleted
+    PayWaterKeeping,        // 水费 paid at the counter, 22.50 kept as credit
+    PayWaterKeepingLittle,  // ... 2.50 kept, less than April's bill asks
+    PayWaterExactly,        // 水费 paid at the counter, nothing kept (or paid again as it stands)
+    PayElectricityExactly,  // March 电费 paid at the counter
+    DepositForWater,        // a deposit that covers 水费
+    SettleFromBalance,      // the household's bills settled from its balance
+    VoidWater,              // the payment of 水费 voided
+    DepositForApril,        // a deposit of what April's bill will take from it
+    PayAprilExactly,        // April's 电费 paid at the counter
+    CorrectSame,            // March 电费 corrected to the values it has
+    CorrectNew,             // ... to 120 units (its bill stays unpaid)
+    CorrectZero,            // ... to no units
+    Delete,                 // March 电费 reading deleted
     CommitApril,
 };
 
@@ -81,10 +94,22 @@ const Way kWays[] = {
     {"correction_then_deletion",
      {PayWaterKeeping, CorrectNew, Delete, CommitApril},
      {PayWaterKeeping, Delete, CommitApril}},
-    // Voided after the change passed through it, and paid again: the change stays with it.
+    // Voided after the change passed through it, and paid again keeping as much: the change
+    // stays with it.
     {"void_of_the_later_payment",
-     {PayWaterKeeping, CorrectZero, VoidWater, PayWaterExactly, CommitApril},
+     {PayWaterKeeping, CorrectZero, VoidWater, PayWaterKeeping, CommitApril},
      {PayWaterKeeping, CorrectZero, CommitApril}},
+    // A voided payment takes its kept credit with it, before the next bill or after it.
+    {"void_of_a_payment_that_kept_credit",
+     {PayWaterKeeping, VoidWater, CommitApril},
+     {CommitApril}},
+    {"void_of_a_payment_that_kept_credit_after_the_next_bill",
+     {PayWaterKeepingLittle, CommitApril, VoidWater},
+     {CommitApril}},
+    // ... and gives back to the balance what it took from it.
+    {"void_of_a_payment_from_the_balance",
+     {PayElectricityExactly, DepositForWater, SettleFromBalance, VoidWater, CommitApril},
+     {PayElectricityExactly, DepositForWater, CommitApril}},
     // April born paid from the balance holds the change as April paid at the counter does.
     {"payment_from_a_balance",
      {PayWaterExactly, DepositForApril, CommitApril, CorrectNew},
@@ -165,17 +190,24 @@ public:
             db(), loaded, 0, end, 0, loaded.date, run_on(QDate(2024, 3, 25)));
         ASSERT_TRUE(out.ok) << out.message.toStdString();
     }
-    // Pays the bill alone at the counter; with `kept`, the cashier keeps that much as credit.
+    // Pays the bill alone at the counter; with `kept`, the cashier keeps that much as credit
+    // on top of a change passed through the bill before (本期结余 shows the two).
     qint64 pay(qint64 bill, std::optional<double> kept) {
         charging::PaymentRequest request;
         request.household = s("0001");
         request.bills = {bill};
         request.collector = s("甲");
         request.date = QDate(2024, 3, 21);
+        const double passed =
+            value(s("select ifnull((select 接转调整 from 接转位置 where 收据号=") +
+                  QString::number(bill) + s("),0)"))
+                .toDouble();
         if (kept)
             request.carry_over = charging::CarryOverChange{
-                *kept, value(s("select 本月接转 from 总收费 where 收据号=") + QString::number(bill))
-                           .toDouble()};
+                *kept + passed,
+                value(s("select 本月接转 from 总收费 where 收据号=") + QString::number(bill))
+                        .toDouble() +
+                    passed};
         const charging::PaymentOutcome out = charging::take_payment(db(), request, 9);
         EXPECT_TRUE(out.done) << (out.messages.empty() ? std::string()
                                                        : out.messages.front().text.toStdString());
@@ -186,11 +218,31 @@ public:
             case PayWaterKeeping:
                 water_serial = pay(water_bill(), 22.5);
                 return;
+            case PayWaterKeepingLittle:
+                water_serial = pay(water_bill(), 2.5);
+                return;
             case PayWaterExactly:
                 water_serial = pay(water_bill(), std::nullopt);
                 return;
             case PayAprilExactly:
                 pay(bill_of("电费", "2024-04-01"), std::nullopt);
+                return;
+            case PayElectricityExactly:
+                pay(bill_of("电费", "2024-03-01"), std::nullopt);
+                return;
+            case DepositForWater:
+                exec(
+                    s("insert into 预存明细 (收据号,户号,预存金额,预存日期,收费人员,标志) values "
+                      "(901,'0001',30,'2024-3-21','甲',1)"));
+                return;
+            case SettleFromBalance:
+                ASSERT_TRUE(
+                    charging::pay_household_charges_from_prepayment(db(), s("0001"), context())
+                        .completed);
+                water_serial = value(s("select 流水号 from 总收费 where 收费标志=0 and 收据号=") +
+                                     QString::number(water_bill()))
+                                   .toLongLong();
+                ASSERT_NE(water_serial, 0);
                 return;
             case DepositForApril:
                 // April's 5.40 less what 水费 carries out to it.
@@ -247,18 +299,21 @@ public:
 
     // The household's bills after February in chain order: for each whether it is paid and
     // the change passed through it, and for an unpaid one what it carries in and out, what it
-    // asks and what the balance pays of it (a paid one keeps its own, as checked step by step).
+    // asks and what the balance pays of it (a paid one keeps its own, as checked step by step);
+    // first, the household's prepaid balance.
     QList<QStringList> later_money() {
-        return rows(
-            s("select 总收费.收费项目,总收费.抄表日期,总收费.收费标志,round(") +
-            tariffs::carry_adjustment() +
-            s(",2)+0.0,case when 总收费.收费标志=1 then "
-              "总收费.上月接转||'/'||总收费.本月接转||'/'||"
-              "总收费.应收金额||'/'||总收费.实收金额||'/'||总收费.预存扣款 else '' end from "
-              "总收费") +
-            tariffs::carry_place_join() +
-            s(" where 总收费.户号='0001' and 总收费.标志=1 and 总收费.收据号<>5 order by ") +
-            tariffs::carry_place());
+        return rows(s("select round((select ifnull(sum(预存金额),0) from 预存明细 where 标志=1)-"
+                      "(select ifnull(sum(预存扣款),0) from 总收费 where 标志=1),2)+0.0")) +
+               rows(
+                   s("select 总收费.收费项目,总收费.抄表日期,总收费.收费标志,round(") +
+                   tariffs::carry_adjustment() +
+                   s(",2)+0.0,case when 总收费.收费标志=1 then "
+                     "总收费.上月接转||'/'||总收费.本月接转||'/'||"
+                     "总收费.应收金额||'/'||总收费.实收金额||'/'||总收费.预存扣款 else '' end from "
+                     "总收费") +
+                   tariffs::carry_place_join() +
+                   s(" where 总收费.户号='0001' and 总收费.标志=1 and 总收费.收据号<>5 order by ") +
+                   tariffs::carry_place());
     }
 
     qint64 water_serial = 0;
@@ -304,6 +359,26 @@ TEST_P(CarryChainFigures, AprilCarriesInTheCreditTheGoneBillHadTaken) {
                   s(chain().april_without_march_electricity))
             << steps.size() << " steps";
     }
+}
+
+// The counter shows for 水费, unpaid again, what the chain carries on from it, the change that
+// reached it while it was paid included; paid as shown, April carries in what it showed.
+TEST_P(CarryChainFigures, TheCounterShowsWhatTheChainCarriesOnAfterAVoid) {
+    run_all({PayWaterKeeping, CorrectZero, VoidWater});
+    const charging::ChargingBill bill = charging::load_charging_bill(db(), s("0001"));
+    ASSERT_EQ(bill.bill_numbers, std::vector<qint64>{water_bill()});
+    EXPECT_EQ(bill.carry_out_text(), s(chain().counter_carry_out));
+    EXPECT_EQ(bill.due_text(), s(chain().counter_due));
+    EXPECT_EQ(charging::carry_over_after_received(bill.to_collect_text(), bill.due_text(),
+                                                  bill.reduction_text(), bill.prepaid_text()),
+              s(chain().counter_carry_out));
+    run_all({PayWaterExactly, CommitApril});
+    EXPECT_EQ(platform::format_number(
+                  value(s("select 上月接转 from 总收费 where 户号='0001' and 标志=1 and "
+                          "抄表日期='2024-04-01'"))
+                      .toDouble(),
+                  2),
+              s(chain().counter_carry_out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, CarryChainFigures,

@@ -377,6 +377,24 @@ TEST_F(MainDatabaseTest, CarryPlacesAreCreatedInAnOlderDatabase) {
     EXPECT_EQ(shape(), shipped);
 }
 
+// The money of bills before their payments ships empty; a database made before it gets the
+// table and its index, as shipped, and keeps its rows at a later start.
+TEST_F(MainDatabaseTest, MoneyBeforePaymentIsCreatedInAnOlderDatabase) {
+    const auto shape = [this] {
+        return rows("pragma table_info(付款前金额)") +
+               rows("select type,name from sqlite_master where tbl_name='付款前金额' order by name");
+    };
+    const QList<QStringList> shipped = shape();
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(count("select count(*) from 付款前金额"), 0);
+    exec("drop table 付款前金额");
+    store::upgrade_database_schema();
+    EXPECT_EQ(shape(), shipped);
+    exec("insert into 付款前金额 (收据号,流水号,实收金额) values (1000000009,1000001,27.5)");
+    store::upgrade_database_schema();
+    EXPECT_EQ(value("select 实收金额 from 付款前金额 where 收据号=1000000009"), "27.5");
+}
+
 // Triggers of the first shipped text (an update that may abort, so every write to 用户表管理
 // kept an encrypted statement journal) are replaced at the next start and the counts made
 // afresh; the shipped triggers are left as they are.
