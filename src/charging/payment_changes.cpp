@@ -46,7 +46,8 @@ ChargeRecordFields read_fields(const platform::RecordSet& rows) {
 // the later bills carry on from it, as after a correction; the last bill of the serial is put
 // back first, so an earlier one finds the later ones as they stand unpaid.
 bool put_back_money(platform::Connection& connection, qint64 serial,
-                    const shell::RunContext& context, QString* error) {
+                    const shell::RunContext& context, QString* error,
+                    QList<std::pair<QString, QString>>* priced_at_nothing) {
     QList<QStringList> kept;
     {
         platform::PreparedStatement select(
@@ -85,7 +86,7 @@ bool put_back_money(platform::Connection& connection, qint64 serial,
                                                               platform::to_number(bill.value(5)));
         if (chain && carries_another
                 ? !reading::change_carry_out_in_place(connection, context, bill.value(1), number,
-                                                      put_back, error)
+                                                      put_back, error, priced_at_nothing)
                 : !put_back(error))
             return false;
     }
@@ -199,7 +200,10 @@ VoidOutcome void_payment(platform::Connection& connection, qint64 serial,
         connection, QStringLiteral("update 抄表总表 set 流水号=null where 流水号=?"));
     readings.bind_integer(1, serial);
     if (!readings.execute()) return failed();
-    if (QString error; !put_back_money(connection, serial, context, &error)) {
+    // A later bill billed again may find its readings priced at nothing by now: they stay
+    // unbilled, and the outcome names them.
+    QList<std::pair<QString, QString>> priced_at_nothing;
+    if (QString error; !put_back_money(connection, serial, context, &error, &priced_at_nothing)) {
         out.messages << platform::database_error(error);
         return out;  // rolled back as the transaction goes out of scope
     }
@@ -229,6 +233,8 @@ VoidOutcome void_payment(platform::Connection& connection, qint64 serial,
         out.messages << platform::information(kLogFailed);
     else
         out.messages << platform::information(QStringLiteral("作废成功！"));
+    if (!priced_at_nothing.isEmpty())
+        out.messages << platform::information(reading::unpriced_readings_text(priced_at_nothing));
     return out;
 }
 

@@ -288,7 +288,8 @@ bool bill_again(platform::Connection& connection, const shell::RunContext& run,
 
 bool change_carry_out_in_place(platform::Connection& connection, const shell::RunContext& run,
                                const QString& household, qint64 bill,
-                               const std::function<bool(QString* error)>& change, QString* error) {
+                               const std::function<bool(QString* error)>& change, QString* error,
+                               QList<std::pair<QString, QString>>* priced_at_nothing) {
     std::map<qint64, TakenBill> counted;
     tariffs::ChainExit exit;
     if (!tariffs::take_out_of_chain(connection, household, bill, true,
@@ -303,7 +304,7 @@ bool change_carry_out_in_place(platform::Connection& connection, const shell::Ru
     std::vector<BilledAgain> again;
     take_later_bills(household, exit, counted, taken, again);
     return taken.empty() ||
-           bill_taken_again(connection, run, {}, household, taken, again, error, nullptr);
+           bill_taken_again(connection, run, {}, household, taken, again, error, priced_at_nothing);
 }
 
 bool reading_is_paid(platform::Connection& connection, qint64 id) {

@@ -381,6 +381,19 @@ TEST_P(CarryChainFigures, TheCounterShowsWhatTheChainCarriesOnAfterAVoid) {
               s(chain().counter_carry_out));
 }
 
+// A later bill the void bills again whose readings are priced at nothing by then is not written:
+// the void names its readings, left unbilled for a price to be set.
+TEST_P(CarryChainFigures, AVoidNamesTheReadingsItCouldNotBillAgain) {
+    run_all({PayWaterKeepingLittle, CommitApril});
+    exec(s("update 抄表总表 set 价格=0 where 抄表日期='2024-04-01'"));
+    const charging::VoidOutcome out = charging::void_payment(db(), water_serial, context());
+    ASSERT_TRUE(out.done);
+    ASSERT_FALSE(out.messages.isEmpty());
+    EXPECT_EQ(out.messages.back().text, reading::unpriced_readings_text({{s("0001"), s("电费")}}));
+    EXPECT_EQ(value(s("select count(*) from 抄表总表 where 是否收费=0 and 抄表日期='2024-04-01'")),
+              s("1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Chains, CarryChainFigures,
                          ::testing::Combine(::testing::ValuesIn(kChains),
                                             ::testing::Values(kWays[0])),
