@@ -111,6 +111,39 @@ TEST_F(PaymentChanges, VoidReturnsEveryBillAndRecordsOneVoidRow) {
     EXPECT_EQ(pay({101, 102, 103}, "李四"), 1000000003);
 }
 
+// A void puts back what the cashier's change of the carry-over took off or added to the bills:
+// each asks again what it asked unpaid and carries out what it was billed with, while the void
+// row keeps the sum the payment took.
+TEST_F(PaymentChanges, VoidPutsTheBillsMoneyBackAsItStoodUnpaid) {
+    struct Case {
+        double carried_out;  // 本期结余 as the cashier left it
+        const char* taken;   // the void row's sum
+    } cases[] = {{-20, "69.5"}, {5, "94.5"}};
+    const QList<QStringList> unpaid =
+        rows(s("select 收据号,实收金额,预存扣款,本月接转 from 总收费 order by 收据号"));
+    for (const Case& c : cases) {
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        charging::PaymentRequest r;
+        r.bills = {101, 102, 103};
+        r.household = s("0001");
+        r.collector = s("李四");
+        r.date = QDate(2024, 3, 18);
+        r.carry_over = charging::CarryOverChange{c.carried_out, 0};
+        r.arrears_confirmed = true;
+        const charging::PaymentOutcome paid = charging::take_payment(db(), r, 9);
+        ASSERT_TRUE(paid.done);
+        ASSERT_NE(rows(s("select 收据号,实收金额,预存扣款,本月接转 from 总收费 order by 收据号")),
+                  unpaid);
+        ASSERT_TRUE(charging::void_payment(db(), paid.serial, context()).done);
+        EXPECT_EQ(rows(s("select 收据号,实收金额,预存扣款,本月接转 from 总收费 where 标志=1 "
+                         "order by 收据号")),
+                  unpaid)
+            << c.carried_out;
+        EXPECT_EQ(value(s("select 实收金额 from 总收费 where 标志=2")), s(c.taken));
+    }
+}
+
 // Only bills still paid under the serial are voided: a bill made unpaid again since (its serial
 // left on it) is neither voided nor counted in the void row.
 TEST_F(PaymentChanges, VoidTakesOnlyThePaidBillsOfTheSerial) {
@@ -235,9 +268,10 @@ TEST_F(PaymentChanges, EditWithABoxThatHoldsNoAmountNamesItAndWritesNothing) {
             charging::save_charge_record_edit(db(), typed, context());
         EXPECT_FALSE(out.done);
         EXPECT_EQ(out.box, c.focus);
-        EXPECT_EQ(out.messages,
-                  (platform::Messages{platform::information(
-                      s(c.field) + s("不是有效的金额（只能是数字，最多两位小数），请重新输入！"))}));
+        EXPECT_EQ(
+            out.messages,
+            (platform::Messages{platform::information(
+                s(c.field) + s("不是有效的金额（只能是数字，最多两位小数），请重新输入！"))}));
     }
     r.received = s("5");
     r.bill_number = 0;  // nothing loaded
