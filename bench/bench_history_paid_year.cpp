@@ -5,6 +5,8 @@
 // the peak memory the fill takes above what the process held before it, how long the progress
 // window took to show, and the longest stretch in which the screen was not painted (a timer of
 // the event loop fires whenever the fill lets it in).
+#include <malloc.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,8 +60,10 @@ double status_mb(const char* key) {
     return -1;
 }
 
-// The peak resident size starts again from what the process holds now.
+// The peak resident size starts again from what the process holds now, freed memory given back
+// first (a fill before leaves its freed blocks with the allocator).
 void reset_peak() {
+    malloc_trim(0);
     QFile file(QStringLiteral("/proc/self/clear_refs"));
     if (file.open(QIODevice::WriteOnly)) file.write("5");
 }
@@ -80,8 +84,8 @@ void BM_PaidYear(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         platform::listview_clear_rows(g_list);
-        const double before_mb = status_mb("VmRSS:");
         reset_peak();
+        const double before_mb = status_mb("VmRSS:");
         QElapsedTimer clock;
         double last = 0;
         watch.window_after_ms = -1;
@@ -129,8 +133,8 @@ void BM_PaidYearRaw(benchmark::State& state) {
     Watch& watch = g_watch[size_of(state)];
     for (auto _ : state) {
         state.PauseTiming();
-        const double before_mb = status_mb("VmRSS:");
         reset_peak();
+        const double before_mb = status_mb("VmRSS:");
         state.ResumeTiming();
         rows = bench::read_every_field(
             raw(),
@@ -159,8 +163,9 @@ void BM_PaidYearRaw(benchmark::State& state) {
         ->Unit(benchmark::kMillisecond) \
         ->Iterations(1)                 \
         ->UseRealTime()
-YEAR_BENCHMARK(BM_PaidYear);
+// The raw read first: its memory is measured before any list of the size was filled.
 YEAR_BENCHMARK(BM_PaidYearRaw);
+YEAR_BENCHMARK(BM_PaidYear);
 
 }  // namespace
 
