@@ -244,7 +244,15 @@ const char* const kActions[] = {"BM_AddHousehold",  "BM_ModifyHousehold",
 ACTION_BENCHMARK(BM_AddHousehold);
 ACTION_BENCHMARK(BM_ModifyHousehold);
 ACTION_BENCHMARK(BM_DeleteHousehold);
-ACTION_BENCHMARK(BM_ProposeHouseholdNumber);
+// One proposal takes tens of microseconds: twenty of them are too short a span for a steady
+// median, so it is timed over many.
+constexpr int kProposalIterations = 2000;
+BENCHMARK(BM_ProposeHouseholdNumber)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kProposalIterations)
+    ->UseRealTime();
 ACTION_BENCHMARK(BM_AddMeter);
 ACTION_BENCHMARK(BM_ModifyMeter);
 ACTION_BENCHMARK(BM_DeleteMeter);
@@ -302,8 +310,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* action : kActions) {
         const std::string base = action;
-        reporter.print_ratio(action, base + "/200000/iterations:20/real_time", "200,000",
-                             base + "/1000/iterations:20/real_time", "1,000", "1.5");
+        const std::string runs =
+            "/iterations:" +
+            std::to_string(base == "BM_ProposeHouseholdNumber" ? kProposalIterations : 20) +
+            "/real_time";
+        reporter.print_ratio(action, base + "/200000" + runs, "200,000", base + "/1000" + runs,
+                             "1,000", "1.5");
     }
 
     g_add_page = nullptr;

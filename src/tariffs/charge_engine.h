@@ -131,13 +131,15 @@ private:
 // What generate_household_charges would charge for the household's unbilled readings of one
 // fee item, without writing anything: the bill's charges before any reduction, carry-over and
 // balance (应收), its billable quantity (before a quantity reduction) and the readings. The
-// reduction pass builds its input records from this.
+// reduction pass builds its input records from this; a pass over many households passes one
+// price book, so that each category's tiers and surcharges are read once.
 struct PricedReadings {
     std::vector<qint64> reading_ids;
     double amount = 0;    // 应收
     double quantity = 0;  // billable quantity (Q)
 };
 PricedReadings price_household_readings(platform::Connection& connection, const QString& household,
-                                        const FeeItemSwitches& item, const QDate& today);
+                                        const FeeItemSwitches& item, const QDate& today,
+                                        struct PriceBook* book = nullptr);
 
 }  // namespace tariffs

@@ -266,8 +266,13 @@ FeeItemSwitches fee_item_switches(platform::Connection& connection, const QStrin
 }
 
 PricedReadings price_household_readings(platform::Connection& connection, const QString& household,
-                                        const FeeItemSwitches& item, const QDate& today) {
-    const HouseholdCharges c = price_household(connection, household, item, today, false);
+                                        const FeeItemSwitches& item, const QDate& today,
+                                        PriceBook* book) {
+    // Without the quantity reduction the household's reduction type changes nothing priced here,
+    // so it is not read.
+    static const QString kNotRead;
+    const HouseholdCharges c =
+        price_household(connection, household, item, today, false, &kNotRead, book);
     PricedReadings out;
     for (const PricedReading& r : c.readings) out.reading_ids.push_back(r.id);
     out.amount = finite(c.billed);

@@ -1,5 +1,6 @@
 #include "tariffs/reductions.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/convert.h"
@@ -8,6 +9,7 @@
 #include "platform/query.h"
 #include "shell/operation_log.h"
 #include "tariffs/charge_engine.h"
+#include "tariffs/charge_engine_steps.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -73,13 +75,48 @@ std::vector<FeeItemSwitches> fee_items_with_switches(platform::Connection& conne
     return items;
 }
 
+// Two fee item names as the readings' NOCASE column compares them: ASCII letters in either case.
+bool same_fee_item(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The fee items of the household's unbilled readings, in one look through the index of the
+// unbilled readings: the items it has none of price to nothing, so they are not priced.
+QStringList unbilled_fee_items(platform::Connection& connection, const QString& household) {
+    platform::PreparedStatement items(
+        connection, QStringLiteral("select distinct 收费项目 from 抄表总表 where 是否收费=0 and "
+                                   "父号=?"));
+    items.bind_text(1, household);
+    platform::RecordSet rows;
+    QStringList out;
+    if (!items.open(rows, platform::OnFailure::Quiet)) return out;
+    for (int i = 0, n = platform::recordset_record_count(rows); i < n;
+         ++i, platform::recordset_move_next(rows))
+        out << platform::recordset_field_text(rows, 0);
+    return out;
+}
+
 QString reduction_input_record(platform::Connection& connection, const QString& household,
-                               const std::vector<FeeItemSwitches>& items, const QDate& today) {
+                               const std::vector<FeeItemSwitches>& items, const QDate& today,
+                               PriceBook* book = nullptr) {
     QStringList ids;
     double amount = 0;
     double quantity = 0;
+    const QStringList unbilled = unbilled_fee_items(connection, household);
     for (const FeeItemSwitches& item : items) {
-        const PricedReadings priced = price_household_readings(connection, household, item, today);
+        if (std::none_of(unbilled.begin(), unbilled.end(), [&](const QString& name) {
+                return same_fee_item(name, item.fee_item);
+            }))
+            continue;
+        const PricedReadings priced =
+            price_household_readings(connection, household, item, today, book);
         for (qint64 id : priced.reading_ids) ids << QString::number(id);
         amount += priced.amount;
         quantity += priced.quantity;
@@ -99,7 +136,7 @@ QString reduction_input_record(platform::Connection& connection, const QString& 
 
 int apply_reduction_record(platform::Connection& connection, const QString& record, double amount,
                            const QString& mode, const QString& type, qint64 quantity,
-                           const QDate& today, Messages* messages) {
+                           const QDate& today, Messages* messages, qint64* last_number) {
     const QStringList fields = record.split(u'|');
     const QStringList ids = reading_ids_of(fields);
     if (fields.size() < 15 || ids.isEmpty()) return 0;
@@ -138,7 +175,14 @@ int apply_reduction_record(platform::Connection& connection, const QString& reco
             return 0;
         }
     }
-    const NumberOutcome number = take_bill_number(connection);
+    NumberOutcome number;
+    if (!own && last_number && *last_number > 0) {
+        number.number = *last_number + 1;
+        number.ok = record_bill_number(connection, number.number, &number.error);
+    } else {
+        number = take_bill_number(connection);
+    }
+    if (number.ok && !own && last_number) *last_number = number.number;
     if (!number.ok) {
         if (messages) messages->push_back(plain_message(number.error));
         return 0;
@@ -241,12 +285,15 @@ ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const
         return settings;
     };
     const std::vector<FeeItemSwitches> items = fee_items_with_switches(connection);
+    qint64 last_number = 0;
+    PriceBook book;  // the tiers and surcharges, read once for the whole pass
     const auto input_record = [&](const QString& household) {
-        return reduction_input_record(connection, household, items, today);
+        return reduction_input_record(connection, household, items, today, &book);
     };
     const auto apply = [&](const Setting& s, double amount, const QString& mode, qint64 quantity) {
         out.applied += apply_reduction_record(connection, input_record(s.household), amount, mode,
-                                              s.type, quantity, today, &out.messages);
+                                              s.type, quantity, today, &out.messages,
+                                              &last_number);
     };
 
     for (const Setting& s :
@@ -262,7 +309,8 @@ ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const
         const qsizetype n = reading_ids_of(record.split(u'|')).size();
         if (record.isEmpty() || n < 1) continue;
         out.applied += apply_reduction_record(connection, record, s.amount * static_cast<double>(n),
-                                              kPartial, s.type, s.quantity, today, &out.messages);
+                                              kPartial, s.type, s.quantity, today, &out.messages,
+                                              &last_number);
     }
     for (const Setting& s :
          read(QStringLiteral("select 户号,减免次数,减免类型 from 减免设置 where "

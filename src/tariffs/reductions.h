@@ -37,10 +37,13 @@ ReductionRunOutcome execute_reductions(platform::Connection& connection,
 // "全部减免" always; "部分减免" "按金额" when `amount` covers field 10, "按用量" when `quantity`
 // covers field 14. Marks the readings (是否收费 1, the new 收据号) and writes the reduction
 // record dated `today`, all or nothing. 1 when written, 0 when it does not apply or a write failed
-// (the message goes to `messages`).
+// (the message goes to `messages`). A pass of many records inside the caller's transaction
+// passes `last_number`, the bill number it gave last (0 before the first): once one is given,
+// the next is one more, as nothing else writes numbers while the transaction holds the database.
 int apply_reduction_record(platform::Connection& connection, const QString& record, double amount,
                            const QString& mode, const QString& type, qint64 quantity,
-                           const QDate& today, Messages* messages = nullptr);
+                           const QDate& today, Messages* messages = nullptr,
+                           qint64* last_number = nullptr);
 
 // A household's reduction input record: "|"-separated fields, at least 15; field 2 and 14 the
 // billable quantity, 10 the amount the engine would charge (应收 over every fee item), 12 the

@@ -159,6 +159,29 @@ TEST_F(Reductions, AFullReductionTakesEveryFeeItemsAmountQuantityAndReadings) {
                                   {s("H102"), s("1000000001")}}));
 }
 
+// Inside 执行减免's transaction the records number on from the largest number given anywhere
+// (here a bill's), one after another; a reading whose fee item is written in other letter case is
+// the fee item's all the same.
+TEST_F(Reductions, ARunNumbersOnFromTheLargestGivenAndMatchesFeeItemsInAnyCase) {
+    exec(s("insert into 收费项目 (编号,项目名称,计费模式,收零用量,阶梯收费) values "
+           "(90,'GAS','','','')"));
+    category("燃气", "GAS", 2);
+    readings_of("H1", {3});
+    reading("H1", "H102", 5, "gas", "燃气", 2);
+    readings_of("H2", {4});
+    readings_of("H3", {6});
+    earlier_bill("H9", 1000000050, 0);
+    for (const char* h : {"H1", "H2", "H3"})
+        reduction_setting(h, "全部减免", "永久", "按金额", 0, 0);
+    EXPECT_EQ(tariffs::execute_reductions(db(), context()).applied, 3);
+    EXPECT_EQ(rows(s("select 户号,收据号,减免金额,减免用量 from 减免明细 order by 收据号")),
+              (QList<QStringList>{{s("H1"), s("1000000051"), s("13"), s("8")},
+                                  {s("H2"), s("1000000052"), s("4"), s("4")},
+                                  {s("H3"), s("1000000053"), s("6"), s("6")}}));
+    EXPECT_EQ(value(s("select 最大号 from 号码计数")), s("1000000053"));
+    EXPECT_EQ(count(s("select count(*) from 抄表总表 where 是否收费=0")), 0);
+}
+
 // A failing write takes back the marks: the readings stay for the engine, whether the pass runs
 // on its own or inside the run of 执行减免 (which keeps what the other households got).
 TEST_F(Reductions, FailedRecordLeavesTheReadingsUnbilled) {
