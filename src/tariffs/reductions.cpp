@@ -178,7 +178,7 @@ int apply_reduction_record(platform::Connection& connection, const QString& reco
     NumberOutcome number;
     if (!own && last_number && *last_number > 0) {
         number.number = *last_number + 1;
-        number.ok = record_bill_number(connection, number.number, &number.error);
+        number.ok = true;
     } else {
         number = take_bill_number(connection);
     }
@@ -322,6 +322,12 @@ ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const
                              "where 减免方式='部分减免' and 减免期限='次数'"),
               true))
         apply(s, s.amount, kPartial, s.quantity);
+    // The counter keeps the last number the pass gave, while the caller's transaction is still
+    // there to take it.
+    QString error;
+    if (last_number > 0 && !sqlite3_get_autocommit(platform::db_handle(connection)) &&
+        !record_bill_number(connection, last_number, &error))
+        out.messages.push_back(plain_message(error));
     return out;
 }
 

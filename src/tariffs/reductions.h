@@ -39,7 +39,8 @@ ReductionRunOutcome execute_reductions(platform::Connection& connection,
 // record dated `today`, all or nothing. 1 when written, 0 when it does not apply or a write failed
 // (the message goes to `messages`). A pass of many records inside the caller's transaction
 // passes `last_number`, the bill number it gave last (0 before the first): once one is given,
-// the next is one more, as nothing else writes numbers while the transaction holds the database.
+// the next is one more, as nothing else writes numbers while the transaction holds the database,
+// and the pass raises the counter to the last one once at its end.
 int apply_reduction_record(platform::Connection& connection, const QString& record, double amount,
                            const QString& mode, const QString& type, qint64 quantity,
                            const QDate& today, Messages* messages = nullptr,
