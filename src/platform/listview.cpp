@@ -130,6 +130,7 @@ void ListModel::finish_reset() {
 
 void ListModel::rebuild_with_column(int at, bool insert) {
     // columns_ already has its new shape; old rows have one column more or less.
+    shared_.clear();  // kept by column
     // Without rows there is nothing to move; the cell storage keeps its capacity for the fill
     // that follows (a list laid out afresh before every fill).
     if (rows_ == 0) {
@@ -205,6 +206,7 @@ void ListModel::clear_columns() {
     ticked_ = 0;
     text_.clear();
     garbage_ = 0;
+    shared_.clear();
     rows_ = 0;
     if (!filling()) finish_reset();
 }
@@ -244,6 +246,7 @@ void ListModel::clear_rows() {
     ticked_ = 0;
     text_.clear();  // keeps its capacity for the refill
     garbage_ = 0;
+    shared_.clear();
     rows_ = 0;
     if (!filling()) endRemoveRows();
 }
@@ -416,7 +419,7 @@ void ListModel::store_utf8(size_t slot, const char* utf8, size_t size) {
     if (size == 0 || !make_room(size)) return;
     const size_t start = text_.size();
     text_.append(utf8, size);
-    cells_[slot] = CellRef{static_cast<quint32>(start), static_cast<quint32>(size)};
+    cells_[slot] = keep_appended(slot % columns_.size(), start);
 }
 
 void ListModel::store_text(size_t slot, QStringView text) {
@@ -431,21 +434,71 @@ void ListModel::store_text(size_t slot, QStringView text) {
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     char* begin = text_.data() + start;
     char* end = encoder.appendToBuffer(begin, text);
-    const auto written = static_cast<size_t>(end - begin);
-    text_.resize(start + written);
-    cells_[slot] = CellRef{static_cast<quint32>(start), static_cast<quint32>(written)};
+    text_.resize(start + static_cast<size_t>(end - begin));
+    cells_[slot] = keep_appended(slot % columns_.size(), start);
+}
+
+ListModel::CellRef ListModel::keep_appended(size_t column, size_t start) {
+    const size_t size = text_.size() - start;
+    const CellRef appended{static_cast<quint32>(start), static_cast<quint32>(size)};
+    if (size == 0) return CellRef();
+    if (size > kLongestShared) return appended;
+    if (shared_.size() < columns_.size()) shared_.resize(columns_.size());
+    SharedTexts& table = shared_[column];
+    if (table.given_up) return appended;
+    if (table.entries.empty()) table.entries.resize(1024);
+    const char* bytes = text_.data() + start;
+    const size_t mask = table.entries.size() - 1;
+    size_t i = qHash(QByteArrayView(bytes, static_cast<qsizetype>(size))) & mask;
+    ++table.looked;
+    for (; table.entries[i].size != 0; i = (i + 1) & mask) {
+        const CellRef& known = table.entries[i];
+        if (known.size == size && std::memcmp(text_.data() + known.offset, bytes, size) == 0) {
+            ++table.found;
+            text_.resize(start);
+            return known;
+        }
+    }
+    // A column whose texts hardly repeat (serial numbers) is not worth the look-ups.
+    if (table.looked >= 4096 && table.found * 4 < table.looked) {
+        table = SharedTexts();
+        table.given_up = true;
+        return appended;
+    }
+    if (table.used >= kMostShared) return appended;
+    table.entries[i] = appended;
+    if (++table.used * 2 > table.entries.size()) {
+        // Twice the room, every known text placed again.
+        std::vector<CellRef> old(table.entries.size() * 2);
+        old.swap(table.entries);
+        const size_t wider = table.entries.size() - 1;
+        for (const CellRef& known : old) {
+            if (known.size == 0) continue;
+            size_t at = qHash(QByteArrayView(text_.data() + known.offset,
+                                             static_cast<qsizetype>(known.size))) &
+                        wider;
+            while (table.entries[at].size != 0) at = (at + 1) & wider;
+            table.entries[at] = known;
+        }
+    }
+    return appended;
 }
 
 void ListModel::compact_text() {
-    TextBuffer packed;
-    packed.reserve(text_.size() - std::min(garbage_, text_.size()));
-    for (CellRef& cell : cells_) {
+    // Every cell's text is stored again into a fresh buffer, so cells sharing a text share it
+    // there too.
+    TextBuffer old;
+    old = std::move(text_);
+    text_.reserve(old.size() - std::min(garbage_, old.size()));
+    shared_.clear();
+    const size_t cols = columns_.size();
+    for (size_t slot = 0; slot < cells_.size(); ++slot) {
+        CellRef& cell = cells_[slot];
         if (cell.size == 0) continue;
-        const size_t start = packed.size();
-        packed.append(text_.data() + cell.offset, cell.size);
-        cell.offset = static_cast<quint32>(start);
+        const size_t start = text_.size();
+        text_.append(old.data() + cell.offset, cell.size);
+        cell = keep_appended(slot % cols, start);
     }
-    text_ = std::move(packed);
     garbage_ = 0;
 }
 

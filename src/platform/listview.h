@@ -152,6 +152,25 @@ private:
     void store_utf8(size_t slot, const char* utf8, size_t size);
     void compact_text();
 
+    // Texts repeat down a column (a collector, a date, a fee item, a household's name on each
+    // of its bills): a text already in the buffer is referred to again rather than stored
+    // twice. Each column keeps a table of the texts it stored; a column whose texts hardly
+    // repeat stops looking after a first stretch. Texts are never changed in place, so cells
+    // sharing one stay right.
+    struct SharedTexts {
+        std::vector<CellRef> entries;  // open addressing; size 0 marks a free slot
+        size_t used = 0;
+        size_t looked = 0;
+        size_t found = 0;
+        bool given_up = false;
+    };
+    static constexpr size_t kLongestShared = 256;      // bytes
+    static constexpr size_t kMostShared = size_t(1) << 21;  // texts per column
+    // The text just appended to text_ from `start` on, as the column's known copy of it when
+    // there is one (the appended bytes taken back) or as itself.
+    CellRef keep_appended(size_t column, size_t start);
+    std::vector<SharedTexts> shared_;
+
     std::vector<Column> columns_;
     // Rows are stored from position front_ on: the positions before it are a gap of empty,
     // unticked rows that rows put in front of the list take, the way new readings go on top.
