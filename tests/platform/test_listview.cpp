@@ -401,7 +401,8 @@ TEST_F(ListView, RowsInsertedAndDeletedAnywhereKeepTheirTextsAndTicks) {
 }
 
 // A big list keeps a text that repeats down a column once; every cell still reads its own text
-// when shared texts are written over, packed away, or their column moves.
+// (short, long or very long) when shared texts are written over, packed away, or their column
+// moves.
 TEST_F(ListView, RepeatedTextsReadRightThroughRewritesPackingAndColumnChanges) {
     for (const char* title : {"流水", "收费人员", "户名"})
         listview_insert_column(view(), QString::fromUtf8(title), 50);
@@ -432,7 +433,9 @@ TEST_F(ListView, RepeatedTextsReadRightThroughRewritesPackingAndColumnChanges) {
     // most of the buffer so that it is packed.
     for (int round = 0; round < 40; ++round)
         for (int r = round; r < 6000; r += 40) {
-            const QString text = QString(70, QChar(u'员')) + QString::number(r % 3);
+            // Lengths of one, two and three bytes in front of the text.
+            const QString text = r % 400 == 5 ? QString(7000 + r, QChar(u'员'))
+                                              : QString(70, QChar(u'员')) + QString::number(r % 3);
             expected[size_t(r)][1] = text;
             model->set_cell_text(r, 1, text);
         }
