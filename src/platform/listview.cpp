@@ -130,6 +130,7 @@ void ListModel::finish_reset() {
 
 void ListModel::rebuild_with_column(int at, bool insert) {
     // columns_ already has its new shape; old rows have one column more or less.
+    shared_.clear();  // kept by column
     // Without rows there is nothing to move; the cell storage keeps its capacity for the fill
     // that follows (a list laid out afresh before every fill).
     if (rows_ == 0) {
@@ -149,7 +150,7 @@ void ListModel::rebuild_with_column(int at, bool insert) {
         for (size_t c = 0; c < old_cols; ++c) {
             if (insert && c == static_cast<size_t>(at)) cells.emplace_back();
             if (!insert && c == static_cast<size_t>(at)) {
-                garbage_ += cells_[base + c].size;
+                garbage_ += stored_size(cells_[base + c]);
                 continue;
             }
             cells.push_back(cells_[base + c]);
@@ -205,6 +206,7 @@ void ListModel::clear_columns() {
     ticked_ = 0;
     text_.clear();
     garbage_ = 0;
+    shared_.clear();
     rows_ = 0;
     if (!filling()) finish_reset();
 }
@@ -244,6 +246,7 @@ void ListModel::clear_rows() {
     ticked_ = 0;
     text_.clear();  // keeps its capacity for the refill
     garbage_ = 0;
+    shared_.clear();
     rows_ = 0;
     if (!filling()) endRemoveRows();
 }
@@ -313,7 +316,8 @@ void ListModel::close_row(int row) {
         return checked_.begin() + static_cast<std::ptrdiff_t>(stored_row);
     };
     const size_t stored_row = front_ + static_cast<size_t>(row);
-    for (auto it = cell_at(stored_row); it != cell_at(stored_row + 1); ++it) garbage_ += it->size;
+    for (auto it = cell_at(stored_row); it != cell_at(stored_row + 1); ++it)
+        garbage_ += stored_size(*it);
     if (*tick_at(stored_row) != 0) --ticked_;
     if (row >= rows_ / 2) {
         cells_.erase(cell_at(stored_row), cell_at(stored_row + 1));
@@ -369,9 +373,7 @@ QString ListModel::cell_text(int row, int column) const {
 
 std::string_view ListModel::cell_utf8(int row, int column) const {
     if (!valid(row, column)) return {};
-    const CellRef& cell = cells_[cell_slot(row, column)];
-    if (cell.size == 0) return {};
-    return std::string_view(text_.data() + cell.offset, cell.size);
+    return text_of(cells_[cell_slot(row, column)]);
 }
 
 bool ListModel::set_cell_text(int row, int column, const QString& text) {
@@ -395,9 +397,60 @@ bool ListModel::set_cell_utf8(int row, int column, const char* utf8, qsizetype s
 }
 
 QString ListModel::text_at(size_t slot) const {
-    const CellRef& cell = cells_[slot];
-    if (cell.size == 0) return QString();
-    return QString::fromUtf8(text_.data() + cell.offset, static_cast<qsizetype>(cell.size));
+    const std::string_view text = text_of(cells_[slot]);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+namespace {
+
+// A text's length in front of its bytes: seven bits a byte, lowest first.
+size_t length_size(size_t length) {
+    size_t bytes = 1;
+    for (; length >= 0x80; length >>= 7) ++bytes;
+    return bytes;
+}
+
+char* write_length(char* at, size_t length) {
+    for (; length >= 0x80; length >>= 7) *at++ = static_cast<char>((length & 0x7f) | 0x80);
+    *at++ = static_cast<char>(length);
+    return at;
+}
+
+size_t read_length(const char* at, size_t* length_bytes) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+    size_t length = 0;
+    size_t i = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char b = bytes[i++];
+        length |= size_t(b & 0x7f) << shift;
+        if (!(b & 0x80)) break;
+    }
+    *length_bytes = i;
+    return length;
+}
+
+// A stored text's bytes, its length in front included.
+size_t record_length(const char* at) {
+    size_t length_bytes = 0;
+    const size_t length = read_length(at, &length_bytes);
+    return length_bytes + length;
+}
+
+}  // namespace
+
+std::string_view ListModel::record_at(size_t at) const {
+    return std::string_view(text_.data() + at, record_length(text_.data() + at));
+}
+
+std::string_view ListModel::text_of(CellRef cell) const {
+    if (cell.at == 0) return {};
+    size_t length_bytes = 0;
+    const size_t length = read_length(text_.data() + cell.at, &length_bytes);
+    return std::string_view(text_.data() + cell.at + length_bytes, length);
+}
+
+size_t ListModel::stored_size(CellRef cell) const {
+    return cell.at == 0 ? 0 : record_length(text_.data() + cell.at);
 }
 
 bool ListModel::make_room(size_t size) {
@@ -405,47 +458,107 @@ bool ListModel::make_room(size_t size) {
     // Cells written again and again (a handler updating one row) leave their old texts behind;
     // once they are most of the buffer, it is rebuilt.
     if (garbage_ > 65536 && garbage_ > text_.size() / 2) compact_text();
+    // Room for the length in front too, and the byte at the start that no text takes (a cell
+    // at 0 is empty).
+    size += length_size(size);
+    if (text_.size() == 0) text_.resize(1);
     if (text_.size() + size <= limit) return true;
     compact_text();
     return text_.size() + size <= limit;
 }
 
 void ListModel::store_utf8(size_t slot, const char* utf8, size_t size) {
-    garbage_ += cells_[slot].size;
+    garbage_ += stored_size(cells_[slot]);
     cells_[slot] = CellRef();
     if (size == 0 || !make_room(size)) return;
     const size_t start = text_.size();
-    text_.append(utf8, size);
-    cells_[slot] = CellRef{static_cast<quint32>(start), static_cast<quint32>(size)};
+    text_.resize(start + length_size(size) + size);
+    std::memcpy(write_length(text_.data() + start, size), utf8, size);
+    cells_[slot] = keep_appended(slot % columns_.size(), start);
 }
 
 void ListModel::store_text(size_t slot, QStringView text) {
-    garbage_ += cells_[slot].size;
+    garbage_ += stored_size(cells_[slot]);
     cells_[slot] = CellRef();
     if (text.isEmpty()) return;
     // At most three bytes of UTF-8 per UTF-16 code unit.
     const size_t most = static_cast<size_t>(text.size()) * 3;
     if (!make_room(most)) return;
     const size_t start = text_.size();
-    text_.resize(start + most);
+    // Written after room for the longest length, then moved up to the length it has.
+    const size_t room = length_size(most);
+    text_.resize(start + room + most);
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    char* begin = text_.data() + start;
-    char* end = encoder.appendToBuffer(begin, text);
-    const auto written = static_cast<size_t>(end - begin);
-    text_.resize(start + written);
-    cells_[slot] = CellRef{static_cast<quint32>(start), static_cast<quint32>(written)};
+    char* begin = text_.data() + start + room;
+    const auto written = static_cast<size_t>(encoder.appendToBuffer(begin, text) - begin);
+    char* bytes = write_length(text_.data() + start, written);
+    std::memmove(bytes, begin, written);
+    text_.resize(static_cast<size_t>(bytes - text_.data()) + written);
+    cells_[slot] = keep_appended(slot % columns_.size(), start);
+}
+
+ListModel::CellRef ListModel::keep_appended(size_t column, size_t start) {
+    const CellRef appended{static_cast<quint32>(start)};
+    const size_t size = text_.size() - start;  // the length in front included
+    if (size > kLongestShared) return appended;
+    if (shared_.size() < columns_.size()) shared_.resize(columns_.size());
+    SharedTexts& table = shared_[column];
+    if (table.given_up) return appended;
+    if (table.entries.empty()) table.entries.resize(1024);
+    const std::string_view record(text_.data() + start, size);
+    const size_t mask = table.entries.size() - 1;
+    size_t i = qHash(QByteArrayView(record.data(), static_cast<qsizetype>(size))) & mask;
+    ++table.looked;
+    for (; table.entries[i].at != 0; i = (i + 1) & mask) {
+        const CellRef known = table.entries[i];
+        if (record_at(known.at) == record) {
+            ++table.found;
+            text_.resize(start);
+            return known;
+        }
+    }
+    // A column whose texts hardly repeat (serial numbers) is not worth the look-ups.
+    if (table.looked >= 4096 && table.found * 4 < table.looked) {
+        table = SharedTexts();
+        table.given_up = true;
+        return appended;
+    }
+    if (table.used >= kMostShared) return appended;
+    table.entries[i] = appended;
+    if (++table.used * 2 > table.entries.size()) {
+        // Twice the room, every known text placed again.
+        std::vector<CellRef> old(table.entries.size() * 2);
+        old.swap(table.entries);
+        const size_t wider = table.entries.size() - 1;
+        for (const CellRef known : old) {
+            if (known.at == 0) continue;
+            const std::string_view text = record_at(known.at);
+            size_t at = qHash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))) &
+                        wider;
+            while (table.entries[at].at != 0) at = (at + 1) & wider;
+            table.entries[at] = known;
+        }
+    }
+    return appended;
 }
 
 void ListModel::compact_text() {
-    TextBuffer packed;
-    packed.reserve(text_.size() - std::min(garbage_, text_.size()));
-    for (CellRef& cell : cells_) {
-        if (cell.size == 0) continue;
-        const size_t start = packed.size();
-        packed.append(text_.data() + cell.offset, cell.size);
-        cell.offset = static_cast<quint32>(start);
+    // Every cell's text is stored again into a fresh buffer, so cells sharing a text share it
+    // there too.
+    TextBuffer old;
+    old = std::move(text_);
+    text_.reserve(old.size() - std::min(garbage_, old.size()));
+    text_.resize(1);  // no text at 0
+    shared_.clear();
+    const size_t cols = columns_.size();
+    for (size_t slot = 0; slot < cells_.size(); ++slot) {
+        CellRef& cell = cells_[slot];
+        if (cell.at == 0) continue;
+        const size_t start = text_.size();
+        const size_t length = record_length(old.data() + cell.at);
+        text_.append(old.data() + cell.at, length);
+        cell = keep_appended(slot % cols, start);
     }
-    text_ = std::move(packed);
     garbage_ = 0;
 }
 

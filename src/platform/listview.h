@@ -135,22 +135,46 @@ private:
     // Puts at least `rows` empty rows in front of the first one.
     void grow_front_gap(size_t rows);
 
-    // A cell's text: a stretch of UTF-8 in text_. Texts live side by side in one buffer rather
-    // than as a QString each, so a list of a million cells fills and clears without a million
-    // allocations and decodings; views make QStrings only for the cells they paint.
+    // A cell's text: a stretch of UTF-8 in text_, its length in front. Texts live side by side
+    // in one buffer rather than as a QString each, so a list of a million cells fills and
+    // clears without a million allocations and decodings; views make QStrings only for the
+    // cells they paint. A cell is only where its text starts (four bytes, as a list of millions
+    // of rows has a dozen cells in each); no text starts at 0, an empty cell's place.
     struct CellRef {
-        quint32 offset = 0;
-        quint32 size = 0;
+        quint32 at = 0;
     };
     size_t cell_slot(int row, int column) const {
         return (front_ + static_cast<size_t>(row)) * columns_.size() + static_cast<size_t>(column);
     }
     QString text_at(size_t slot) const;
+    std::string_view text_of(CellRef cell) const;
+    // The text stored at `at`, its length in front included.
+    std::string_view record_at(size_t at) const;
+    size_t stored_size(CellRef cell) const;  // the bytes it takes in text_
     // Room for `size` more bytes at the end of text_; false when the buffer is full.
     bool make_room(size_t size);
     void store_text(size_t slot, QStringView text);
     void store_utf8(size_t slot, const char* utf8, size_t size);
     void compact_text();
+
+    // Texts repeat down a column (a collector, a date, a fee item, a household's name on each
+    // of its bills): a text already in the buffer is referred to again rather than stored
+    // twice. Each column keeps a table of the texts it stored; a column whose texts hardly
+    // repeat stops looking after a first stretch. Texts are never changed in place, so cells
+    // sharing one stay right.
+    struct SharedTexts {
+        std::vector<CellRef> entries;  // open addressing; size 0 marks a free slot
+        size_t used = 0;
+        size_t looked = 0;
+        size_t found = 0;
+        bool given_up = false;
+    };
+    static constexpr size_t kLongestShared = 256;           // bytes
+    static constexpr size_t kMostShared = size_t(1) << 21;  // texts per column
+    // The text just appended to text_ from `start` on, as the column's known copy of it when
+    // there is one (the appended bytes taken back) or as itself.
+    CellRef keep_appended(size_t column, size_t start);
+    std::vector<SharedTexts> shared_;
 
     std::vector<Column> columns_;
     // Rows are stored from position front_ on: the positions before it are a gap of empty,

@@ -400,6 +400,59 @@ TEST_F(ListView, RowsInsertedAndDeletedAnywhereKeepTheirTextsAndTicks) {
     matches("one row again");
 }
 
+// A big list keeps a text that repeats down a column once; every cell still reads its own text
+// (short, long or very long) when shared texts are written over, packed away, or their column
+// moves.
+TEST_F(ListView, RepeatedTextsReadRightThroughRewritesPackingAndColumnChanges) {
+    for (const char* title : {"流水", "收费人员", "户名"})
+        listview_insert_column(view(), QString::fromUtf8(title), 50);
+    ListModel* model = listview_model(view());
+    std::vector<QStringList> expected;
+    {
+        ListModel::Filler filler(model);
+        for (int r = 0; r < 6000; ++r) {
+            // Serials never repeat; a collector of seven; a household's name on many rows.
+            const QStringList row{QStringLiteral("№%1").arg(r, 7, 10, QChar(u'0')),
+                                  QStringLiteral("收费员%1").arg(r % 7),
+                                  QStringLiteral("住户%1号").arg((r * 37) % 1000)};
+            const int at = model->insert_row();
+            for (int c = 0; c < 3; ++c) model->set_cell_text(at, c, row[c]);
+            expected.push_back(row);
+        }
+    }
+    const auto matches = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(model->rowCount(), static_cast<int>(expected.size()));
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c)
+                ASSERT_EQ(model->cell_text(r, c), expected[size_t(r)][c]) << r << "," << c;
+    };
+    matches("filled");
+
+    // Rows sharing a collector each get their own again, long enough to make the old texts
+    // most of the buffer so that it is packed.
+    for (int round = 0; round < 40; ++round)
+        for (int r = round; r < 6000; r += 40) {
+            // Lengths of one, two and three bytes in front of the text.
+            const QString text = r % 400 == 5 ? QString(7000 + r, QChar(u'员'))
+                                              : QString(70, QChar(u'员')) + QString::number(r % 3);
+            expected[size_t(r)][1] = text;
+            model->set_cell_text(r, 1, text);
+        }
+    matches("collectors written over");
+
+    model->delete_column(0);
+    for (QStringList& row : expected) row.removeFirst();
+    model->insert_column(QStringLiteral("户号"), 50, 0);
+    for (int r = 0; r < 6000; ++r) {
+        const QString number = QString::number(100000 + (r * 37) % 1000);
+        expected[size_t(r)].prepend(number);
+        const QByteArray utf8 = number.toUtf8();
+        model->set_cell_utf8(r, 0, utf8.constData(), utf8.size());
+    }
+    matches("columns laid out again");
+}
+
 TEST_F(ListView, ClearingTicksUnticksEveryRowInOneSignal) {
     listview_insert_column(view(), QStringLiteral("户号"), 50);
     ListModel* model = listview_model(view());
