@@ -40,8 +40,9 @@ void fill_prepay_balance_list(QTableView* list, const QString& statement, QWidge
     if (!list) return;
     lists::refresh_list_colours(window, list, true);
     ListFill fill(list, kBalanceColumnClass, window);
-    const BalanceListSummary summary = read_balance_rows(
-        store::main_connection(), statement, fill.start(), fill.row<kBalanceListCells>());
+    const BalanceListSummary summary =
+        read_balance_rows(store::main_connection(), statement, fill.start(),
+                          fill.row<kBalanceListCells>(), fill.waiting());
     fill.finish(balance_totals_row(summary.total));
 }
 

@@ -186,20 +186,15 @@ class CellWriter {
 public:
     CellWriter(platform::Connection& connection, const QString& statement, ListRowSink& sink)
         : sink_(sink),
-          // Counting and rows that take long to find keep the sink told all along; the sort
-          // runs on a thread of its own (open_list_records), where the sink is not told.
-          ticking_(platform::db_handle(connection), [&sink, owner = std::this_thread::get_id()] {
-              if (std::this_thread::get_id() == owner) sink.waiting();
-          }) {
-        sink_.waiting();
-        open_ = open_list_records(
-            rows_, connection, statement,
-            [this](int records) {
-                count_ = records;
-                sink_.begin(records + 1);
-            },
-            OnFailure::Quiet, true, [&sink] { sink.waiting(); });
-    }
+          reading_(
+              connection, statement,
+              [this](int records) {
+                  count_ = records;
+                  sink_.begin(records + 1);
+              },
+              [&sink] { sink.waiting(); }, OnFailure::Quiet),
+          rows_(reading_.records()),
+          open_(reading_.opened()) {}
 
     platform::RecordSet& rows() { return rows_; }
     // Whether a record is current (false throughout when the statement could not be opened).
@@ -235,11 +230,11 @@ public:
     }
 
 private:
-    platform::RecordSet rows_;
     ListRowSink& sink_;
-    platform::TickWhileRunning ticking_;
-    bool open_ = false;
     int count_ = 0;
+    ListReading reading_;
+    platform::RecordSet& rows_;
+    bool open_ = false;
     std::string scratch_;
 };
 

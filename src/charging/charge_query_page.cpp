@@ -1,6 +1,5 @@
 #include "charging/charge_query_page.h"
 
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -36,17 +35,7 @@ using platform::inform;
 class BuilderSink : public ListRowSink {
 public:
     explicit BuilderSink(lists::ListBuilder& build) : build_(build) {}
-    // A reading that takes a while (counting, sorting) opens the progress window before the
-    // first row, its bar busy until the rows are counted; a short one shows nothing more than
-    // before.
-    void waiting() override {
-        if (!since_.isValid()) since_.start();
-        if (!shown_ && since_.elapsed() >= kShowAfterMs) {
-            build_.show_progress(0);
-            shown_ = true;
-        }
-        lists::keep_screen_painted();
-    }
+    void waiting() override { build_.waiting(); }
     void begin(int rows) override {
         build_.show_progress(rows - 1);
         build_.reserve_rows(rows);
@@ -57,10 +46,7 @@ public:
     }
 
 private:
-    static constexpr qint64 kShowAfterMs = 250;
     lists::ListBuilder& build_;
-    QElapsedTimer since_;
-    bool shown_ = false;
 };
 
 // The statement the list was last filled by, so that a void can show it again.

@@ -21,8 +21,9 @@ namespace charging {
 
 void fill_deduction_list(QTableView* list, const QString& statement, QWidget* window) {
     ListFill fill(list, kDeductionColumnClass, window);
-    const DeductionListSummary summary = read_deduction_rows(
-        store::main_connection(), statement, fill.start(), fill.row<kDeductionCellCount>());
+    const DeductionListSummary summary =
+        read_deduction_rows(store::main_connection(), statement, fill.start(),
+                            fill.row<kDeductionCellCount>(), fill.waiting());
     fill.finish(deduction_totals_row(summary.total));
 }
 

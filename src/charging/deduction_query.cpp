@@ -50,10 +50,12 @@ QString deduction_card_statement(const QString& card) {
 
 DeductionListSummary read_deduction_rows(platform::Connection& connection, const QString& statement,
                                          const std::function<void(int count)>& start,
-                                         const std::function<void(const DeductionCells&)>& row) {
+                                         const std::function<void(const DeductionCells&)>& row,
+                                         const std::function<void()>& waiting) {
     DeductionListSummary summary;
-    platform::RecordSet records;
-    summary.opened = open_list_records(records, connection, statement, start);
+    ListReading reading(connection, statement, start, waiting);
+    platform::RecordSet& records = reading.records();
+    summary.opened = reading.opened();
     if (!summary.opened) return summary;
     const auto field = [&records](const char16_t* name) { return list_field(records, name); };
     const int number = field(u"户号"), name = field(u"用户名"), street = field(u"居住街道"),

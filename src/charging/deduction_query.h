@@ -45,9 +45,12 @@ struct DeductionListSummary {
 // Opens the statement (which returns the fields 户号, 用户名, 居住街道, 详细地址, 预存扣款 and
 // 收费日期, read by name), calls `start` with the number of bills, then `row` once per bill in
 // the statement's order.
+// `waiting` is told before anything is read and every so often until the rows are counted or
+// while a row is sought (as ListReading tells it), for the list's progress window.
 DeductionListSummary read_deduction_rows(platform::Connection& connection, const QString& statement,
                                          const std::function<void(int count)>& start,
-                                         const std::function<void(const DeductionCells&)>& row);
+                                         const std::function<void(const DeductionCells&)>& row,
+                                         const std::function<void()>& waiting = {});
 
 // The totals row: "合计：" first, the total with two decimals in the 预存扣款 position.
 QStringList deduction_totals_row(double total);

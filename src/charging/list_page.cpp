@@ -34,6 +34,10 @@ std::function<void(int count)> ListFill::start() {
     };
 }
 
+std::function<void()> ListFill::waiting() {
+    return [this] { build_.waiting(); };
+}
+
 void ListFill::put_row(std::span<const std::string_view> cells) {
     const int row = build_.append_empty_row();
     int column = 0;

@@ -55,6 +55,8 @@ public:
 
     // The reader's start: the progress window and room for the rows and the totals row.
     std::function<void(int count)> start();
+    // The reader's waiting: the progress window, busy, once the reading takes a while.
+    std::function<void()> waiting();
     // The reader's row.
     template <std::size_t N>
     std::function<void(const std::array<std::string_view, N>&)> row() {

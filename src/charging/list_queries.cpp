@@ -1,8 +1,10 @@
 #include "charging/list_queries.h"
 
 #include <QRegularExpression>
+#include <thread>
 
 #include "platform/convert.h"
+#include "platform/db.h"
 #include "platform/db_failure.h"
 #include "platform/ticking.h"
 
@@ -86,6 +88,20 @@ bool open_list_records(platform::RecordSet& records, platform::Connection& conne
     if (!opened) platform::db_report_failure(connection, on_failure);
     if (start) start(opened && counted ? static_cast<int>(count) : 0);
     return opened;
+}
+
+ListReading::ListReading(platform::Connection& connection, const QString& statement,
+                         const std::function<void(int count)>& start,
+                         const std::function<void()>& waiting, platform::OnFailure on_failure)
+    : ticking_(platform::db_handle(connection),
+               waiting ? std::function<void()>([waiting, owner = std::this_thread::get_id()] {
+                   // The sort runs on a thread of its own (open_list_records), where the
+                   // window is not told.
+                   if (std::this_thread::get_id() == owner) waiting();
+               })
+                       : std::function<void()>()) {
+    if (waiting) waiting();
+    opened_ = open_list_records(records_, connection, statement, start, on_failure, true, waiting);
 }
 
 QString count_statement(const QString& statement) {

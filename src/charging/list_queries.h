@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/db_copy.h"
 #include "platform/query.h"
 
 namespace charging {
@@ -68,6 +69,28 @@ bool open_list_records(platform::RecordSet& records, platform::Connection& conne
                        const QString& statement, const std::function<void(int count)>& start,
                        platform::OnFailure on_failure = platform::OnFailure::Report,
                        bool stepped = false, const std::function<void()>& tick = {});
+
+// A long list's record set, read as open_list_records reads a stepped one: `waiting` is told
+// before anything is read, then every so often while no row comes (counted, sorted, sought), so
+// that its window shows the reading is under way from the start; rows are found on this thread
+// while it lives, `waiting` told only there.
+class ListReading {
+public:
+    ListReading(platform::Connection& connection, const QString& statement,
+                const std::function<void(int count)>& start, const std::function<void()>& waiting,
+                platform::OnFailure on_failure = platform::OnFailure::Report);
+    ListReading(const ListReading&) = delete;
+    ListReading& operator=(const ListReading&) = delete;
+
+    platform::RecordSet& records() { return records_; }
+    const platform::RecordSet& records() const { return records_; }
+    bool opened() const { return opened_; }
+
+private:
+    platform::RecordSet records_;
+    platform::TickWhileRunning ticking_;
+    bool opened_ = false;
+};
 
 // "select count(*) from (<statement>)", the statement's closing ORDER BY left out where it
 // surely is one (no quote after it): the count is the same, without the sort.

@@ -122,10 +122,12 @@ tariffs::BalanceOutcome mark_households_with_amounts_due(platform::Connection& c
 
 BalanceListSummary read_balance_rows(platform::Connection& connection, const QString& statement,
                                      const std::function<void(int count)>& start,
-                                     const std::function<void(const BalanceCells&)>& row) {
+                                     const std::function<void(const BalanceCells&)>& row,
+                                     const std::function<void()>& waiting) {
     BalanceListSummary summary;
-    platform::RecordSet records;
-    summary.opened = open_list_records(records, connection, statement, start);
+    ListReading reading(connection, statement, start, waiting);
+    platform::RecordSet& records = reading.records();
+    summary.opened = reading.opened();
     if (!summary.opened) return summary;
     const auto field = [&records](const char16_t* name) { return list_field(records, name); };
     const int number = field(u"户号");

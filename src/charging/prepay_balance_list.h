@@ -71,9 +71,12 @@ struct BalanceListSummary {
 
 // Opens the statement (columns read by name), calls `start` with the number of rows, then `row`
 // once per household in the statement's order.
+// `waiting` is told before anything is read and every so often until the rows are counted or
+// while a row is sought (as ListReading tells it), for the list's progress window.
 BalanceListSummary read_balance_rows(platform::Connection& connection, const QString& statement,
                                      const std::function<void(int count)>& start,
-                                     const std::function<void(const BalanceCells&)>& row);
+                                     const std::function<void(const BalanceCells&)>& row,
+                                     const std::function<void()>& waiting = {});
 
 // "合计：", the four totals under positions 7 to 10, total balance − total due under 11.
 QStringList balance_totals_row(const BalanceTotals& total);

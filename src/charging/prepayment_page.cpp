@@ -42,8 +42,9 @@ void fill_prepayment_list(QTableView* list, const QString& statement, QWidget* w
     if (!list) return;
     lists::refresh_list_colours(window, list, true);
     ListFill fill(list, kPrepayColumnClass, window);
-    const PrepaymentListSummary summary = read_prepayment_rows(
-        store::main_connection(), statement, fill.start(), fill.row<kPrepayListCells>());
+    const PrepaymentListSummary summary =
+        read_prepayment_rows(store::main_connection(), statement, fill.start(),
+                             fill.row<kPrepayListCells>(), fill.waiting());
     fill.finish(prepayment_totals_row(summary.total));
 }
 

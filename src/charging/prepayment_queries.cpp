@@ -82,11 +82,12 @@ QString prepayments_of_day_statement(const QDate& day) {
 PrepaymentListSummary read_prepayment_rows(platform::Connection& connection,
                                            const QString& statement,
                                            const std::function<void(int count)>& start,
-                                           const std::function<void(const PrepaymentCells&)>& row) {
+                                           const std::function<void(const PrepaymentCells&)>& row,
+                                           const std::function<void()>& waiting) {
     PrepaymentListSummary summary;
-    platform::RecordSet records;
-    summary.opened =
-        open_list_records(records, connection, statement, start, platform::OnFailure::Quiet);
+    ListReading reading(connection, statement, start, waiting, platform::OnFailure::Quiet);
+    platform::RecordSet& records = reading.records();
+    summary.opened = reading.opened();
     if (!summary.opened) return summary;
     const auto field = [&records](const char16_t* name) { return list_field(records, name); };
     const int receipt = field(u"收据号"), number = field(u"户号"), name = field(u"用户名"),

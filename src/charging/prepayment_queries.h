@@ -62,10 +62,13 @@ struct PrepaymentListSummary {
 
 // Opens the statement (columns read by name; one it lacks leaves its cell empty), calls `start`
 // with the number of rows, then `row` once per prepayment in the statement's order.
+// `waiting` is told before anything is read and every so often until the rows are counted or
+// while a row is sought (as ListReading tells it), for the list's progress window.
 PrepaymentListSummary read_prepayment_rows(platform::Connection& connection,
                                            const QString& statement,
                                            const std::function<void(int count)>& start,
-                                           const std::function<void(const PrepaymentCells&)>& row);
+                                           const std::function<void(const PrepaymentCells&)>& row,
+                                           const std::function<void()>& waiting = {});
 
 // The totals row: "合计：" first, the total with 2 decimals under 预存金额.
 QStringList prepayment_totals_row(double total);

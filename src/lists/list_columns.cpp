@@ -113,6 +113,13 @@ void ListBuilder::show_progress(int steps) {
     progress_->open();
 }
 
+void ListBuilder::waiting() {
+    constexpr qint64 kShowAfterMs = 250;
+    if (!waiting_since_.isValid()) waiting_since_.start();
+    if (!progress_ && waiting_since_.elapsed() >= kShowAfterMs) show_progress(0);
+    keep_screen_painted();
+}
+
 void ListBuilder::reserve_rows(int rows) { platform::listview_model(list_)->reserve_rows(rows); }
 
 void ListBuilder::step() {

@@ -15,6 +15,7 @@
 // The builder uses the main record set 记录集1 when it starts and in finish(); a filler may read
 // its rows through 记录集1 in between.
 #include <QColor>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -27,7 +28,7 @@ class QWidget;
 namespace platform {
 struct RecordSet;
 class ListModel;
-}
+}  // namespace platform
 
 namespace lists {
 
@@ -63,6 +64,10 @@ public:
     int row_count() const;
     // Opens the progress window over the owner with this many steps.
     void show_progress(int steps);
+    // Told while a list is read before its rows are counted (counting, sorting): a reading that
+    // takes a while opens the progress window, its bar busy until show_progress; a short one
+    // shows nothing more. The screen stays painted either way.
+    void waiting();
     // Room for this many rows, to spare reallocations on big lists.
     void reserve_rows(int rows);
     // Appends a row with these cells by position (missing cells stay empty); returns its index.
@@ -98,6 +103,7 @@ private:
     QString class_;
     QWidget* progress_owner_;
     std::unique_ptr<ProgressWindow> progress_;
+    QElapsedTimer waiting_since_;
     bool finished_ = false;
 };
 

@@ -5,7 +5,10 @@
 #include <QSet>
 
 #include "charging/charge_queries.h"
+#include "charging/deduction_query.h"
 #include "charging/payments.h"
+#include "charging/prepay_balance_list.h"
+#include "charging/prepayment_queries.h"
 #include "charging_fixture.h"
 #include "platform/query.h"
 #include "tariffs/bills.h"
@@ -325,9 +328,9 @@ TEST_F(ChargeQueries, ArrearsTableOfAnyOperatorName) {
               5);
 }
 
-// What the page's list is told, in order: that the reading is under way before anything is
-// read, then how many rows follow (counted, the totals row included), then the rows. Serials
-// count once each, an empty one too.
+// What a list's window is told, in order: that the reading is under way before anything is
+// read, then how many rows follow (counted; the totals row included where the core writes it),
+// then the rows. For the paid list, serials count once each, an empty one too.
 TEST_F(ChargeQueries, ALongListIsToldItIsUnderWayBeforeItsRowsAreRead) {
     struct Recorder : charging::ListRowSink {
         void waiting() override {
@@ -341,20 +344,67 @@ TEST_F(ChargeQueries, ALongListIsToldItIsUnderWayBeforeItsRowsAreRead) {
         void put(int row, int column, std::string_view utf8) override {
             if (column == 1) totals[row] = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
         }
+        // A core reader's callbacks, recorded alike.
+        std::function<void(int)> start() {
+            return [this](int count) { begin(count); };
+        }
+        auto row() {
+            return [this](const auto&) { add_row(); };
+        }
+        std::function<void()> told() {
+            return [this] { waiting(); };
+        }
         QStringList events;
         QMap<int, QString> totals;
         int rows = 0;
-    } sink;
+    };
     pay({101}, "李四");
     pay({102}, "李四");
     exec(s("update 总收费 set 收费标志=0,收费日期='2024-03-20' where 收据号=202"));
+    exec(s("insert into 预存结余 (编号,户号,预存金额) values (1,'0001',5),(2,'0002',3)"));
     PaidQueryForm f;
     f.from = QDate(2024, 3, 1);
     f.to = QDate(2024, 3, 31);
-    charging::write_paid_charge_rows(db(), charging::paid_query_statement(f).statement, sink);
-    EXPECT_EQ(sink.events,
-              (QStringList{s("waiting"), s("begin 4"), s("row"), s("row"), s("row"), s("row")}));
-    EXPECT_EQ(sink.totals[3], s("发票张数:3"));
+    const QString households = s("select 户号,用户名 from 用户信息表 order by 户号");
+    struct Case {
+        const char* list;
+        std::function<void(Recorder&)> read;
+        int rows;
+    };
+    const Case cases[] = {
+        {"已收费",
+         [&](Recorder& r) {
+             charging::write_paid_charge_rows(db(), charging::paid_query_statement(f).statement, r);
+         },
+         4},
+        {"扣款明细",
+         [&](Recorder& r) {
+             charging::read_deduction_rows(db(), charging::deduction_household_statement(s("0002")),
+                                           r.start(), r.row(), r.told());
+         },
+         1},
+        {"预存明细",
+         [&](Recorder& r) {
+             charging::read_prepayment_rows(db(), households, r.start(), r.row(), r.told());
+         },
+         2},
+        {"预存结余",
+         [&](Recorder& r) {
+             charging::read_balance_rows(db(), charging::balance_list_statement(QString()),
+                                         r.start(), r.row(), r.told());
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        Recorder sink;
+        c.read(sink);
+        QStringList expected{s("waiting"), s("begin %1").arg(c.rows)};
+        for (int k = 0; k < c.rows; ++k) expected << s("row");
+        EXPECT_EQ(sink.events, expected) << c.list;
+        if (QString::fromUtf8(c.list) == s("已收费")) {
+            EXPECT_EQ(sink.totals[3], s("发票张数:3"));
+        }
+    }
 }
 
 TEST_F(ChargeQueries, StatementThatCannotOpenGivesTheTotalsRowAlone) {
