@@ -56,6 +56,12 @@ inline int large_size() {
     return ok && n >= kSmall ? n : 200000;
 }
 
+// A job timed once on each register, 1,000 households and the large one, in real time: the
+// jobs that change the register (a month's run, reductions) or take long (a year's list).
+inline void once_on_each_register(benchmark::internal::Benchmark* b) {
+    b->Arg(kSmall)->Arg(large_size())->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+}
+
 // The report benches' cases: every report of a table (its index the second argument) at 1,000
 // households and at the large register.
 inline void report_cases(benchmark::internal::Benchmark* b, int reports) {

@@ -428,21 +428,14 @@ void BM_BillRunRaw(benchmark::State& state) {
     }
 }
 
-#define MONTH_BENCHMARK(name)           \
-    BENCHMARK(name)                     \
-        ->Arg(kSmall)                   \
-        ->Arg(large_size())             \
-        ->Unit(benchmark::kMillisecond) \
-        ->Iterations(1)                 \
-        ->UseRealTime()
-MONTH_BENCHMARK(BM_BatchCharging);
-MONTH_BENCHMARK(BM_SettlementNothingLeft);
-MONTH_BENCHMARK(BM_BatchChargingRaw);
-MONTH_BENCHMARK(BM_SettlementNothingLeftRaw);
-MONTH_BENCHMARK(BM_MonthCommit);
-MONTH_BENCHMARK(BM_MonthCommitRaw);
-MONTH_BENCHMARK(BM_BillRun);
-MONTH_BENCHMARK(BM_BillRunRaw);
+BENCHMARK(BM_BatchCharging)->Apply(once_on_each_register);
+BENCHMARK(BM_SettlementNothingLeft)->Apply(once_on_each_register);
+BENCHMARK(BM_BatchChargingRaw)->Apply(once_on_each_register);
+BENCHMARK(BM_SettlementNothingLeftRaw)->Apply(once_on_each_register);
+BENCHMARK(BM_MonthCommit)->Apply(once_on_each_register);
+BENCHMARK(BM_MonthCommitRaw)->Apply(once_on_each_register);
+BENCHMARK(BM_BillRun)->Apply(once_on_each_register);
+BENCHMARK(BM_BillRunRaw)->Apply(once_on_each_register);
 
 }  // namespace
 

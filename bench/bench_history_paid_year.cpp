@@ -156,16 +156,9 @@ void BM_PaidYearRaw(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
-#define YEAR_BENCHMARK(name)            \
-    BENCHMARK(name)                     \
-        ->Arg(kSmall)                   \
-        ->Arg(large_size())             \
-        ->Unit(benchmark::kMillisecond) \
-        ->Iterations(1)                 \
-        ->UseRealTime()
 // The raw read first: its memory is measured before any list of the size was filled.
-YEAR_BENCHMARK(BM_PaidYearRaw);
-YEAR_BENCHMARK(BM_PaidYear);
+BENCHMARK(BM_PaidYearRaw)->Apply(once_on_each_register);
+BENCHMARK(BM_PaidYear)->Apply(once_on_each_register);
 
 }  // namespace
 

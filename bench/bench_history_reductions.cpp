@@ -175,21 +175,14 @@ void BM_ExecuteReductionsRaw(benchmark::State& state) {
     }
 }
 
-#define ONE_RUN(name)                   \
-    BENCHMARK(name)                     \
-        ->Arg(kSmall)                   \
-        ->Arg(large_size())             \
-        ->Unit(benchmark::kMillisecond) \
-        ->Iterations(1)                 \
-        ->UseRealTime()
 BENCHMARK(BM_Correction)
     ->Arg(kSmall)
     ->Arg(large_size())
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
-ONE_RUN(BM_ExecuteReductions);
-ONE_RUN(BM_ExecuteReductionsRaw);
+BENCHMARK(BM_ExecuteReductions)->Apply(once_on_each_register);
+BENCHMARK(BM_ExecuteReductionsRaw)->Apply(once_on_each_register);
 
 }  // namespace
 

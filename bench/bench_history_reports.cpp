@@ -75,18 +75,8 @@ void BM_BalanceListFill(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_BalanceQuery)
-    ->Arg(kSmall)
-    ->Arg(large_size())
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
-BENCHMARK(BM_BalanceListFill)
-    ->Arg(kSmall)
-    ->Arg(large_size())
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_BalanceQuery)->Apply(once_on_each_register);
+BENCHMARK(BM_BalanceListFill)->Apply(once_on_each_register);
 
 }  // namespace
 
