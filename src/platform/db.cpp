@@ -834,34 +834,47 @@ void db_report_failure(Connection& c, OnFailure on_failure) {
 
 void recordset_bind_connection(RecordSet& rs, Connection& c) { rs.connection = &c; }
 
-bool recordset_open(RecordSet& rs, const QString& jet_sql, OnFailure on_failure) {
+namespace {
+
+// The start of every open: the record set emptied, its connection checked and the statement
+// translated. A statement without rows is run here and the record set opens empty; Rows means a
+// plain statement is left in `st` for the caller to read.
+enum class Opening { Failed, Done, Rows };
+
+Opening begin_open(RecordSet& rs, const QString& jet_sql, OnFailure on_failure, JetStatement& st) {
     reset(rs);
     rs.on_failure = on_failure;
-    if (!usable_connection(rs)) return false;
+    if (!usable_connection(rs)) return Opening::Failed;
     Connection& c = *rs.connection;
+    translate(c, jet_sql, st);
+    if (st.kind == JetStatement::Kind::Plain) return Opening::Rows;
+    if (!run_structured(c, st, nullptr)) {
+        fail_open(rs, &c, c.last_error);
+        return Opening::Failed;
+    }
+    rs.open = true;
+    return Opening::Done;
+}
+
+}  // namespace
+
+bool recordset_open(RecordSet& rs, const QString& jet_sql, OnFailure on_failure) {
     ScratchStatement scratch;
     JetStatement& st = *scratch;
-    translate(c, jet_sql, st);
-    if (st.kind != JetStatement::Kind::Plain) {
-        // A statement without rows: run it; the record set opens empty.
-        if (!run_structured(c, st, nullptr)) return fail_open(rs, &c, c.last_error);
-        rs.open = true;
-        return true;
-    }
+    const Opening opening = begin_open(rs, jet_sql, on_failure, st);
+    if (opening != Opening::Rows) return opening == Opening::Done;
+    Connection& c = *rs.connection;
     const bool ok = materialise(rs, st.sql.data(), st.sql.size());
     if (st.changes_schema) c.facts_stale = true;
     return ok;
 }
 
 bool recordset_open_stepped(RecordSet& rs, const QString& jet_sql, OnFailure on_failure) {
-    reset(rs);
-    rs.on_failure = on_failure;
-    if (!usable_connection(rs)) return false;
-    Connection& c = *rs.connection;
     ScratchStatement scratch;
     JetStatement& st = *scratch;
-    translate(c, jet_sql, st);
-    if (st.kind != JetStatement::Kind::Plain) return recordset_open(rs, jet_sql, on_failure);
+    const Opening opening = begin_open(rs, jet_sql, on_failure, st);
+    if (opening != Opening::Rows) return opening == Opening::Done;
+    Connection& c = *rs.connection;
     sqlite3_stmt* stmt = prepare_one(c, st.sql.data(), st.sql.size());
     if (!stmt) return fail_open(rs, &c, c.last_error);
     read_names(rs, stmt);
