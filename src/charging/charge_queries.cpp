@@ -188,10 +188,7 @@ public:
         : sink_(sink),
           reading_(
               connection, statement,
-              [this](int records) {
-                  count_ = records;
-                  sink_.begin(records + 1);
-              },
+              [this](int records) { sink_.begin(records + 1); },
               [&sink] { sink.waiting(); }, OnFailure::Quiet),
           rows_(reading_.records()),
           open_(reading_.opened()) {}
@@ -199,7 +196,14 @@ public:
     platform::RecordSet& rows() { return rows_; }
     // Whether a record is current (false throughout when the statement could not be opened).
     bool at_row() const { return open_ && !platform::recordset_eof(rows_); }
-    int count() const { return count_; }
+    // The next record, counting the one left.
+    void next() {
+        ++read_;
+        platform::recordset_move_next(rows_);
+    }
+    // The records read: what the count said before, unless another program's commit came
+    // between the count and the rows.
+    int count() const { return read_; }
 
     int field(const char16_t* name) const {
         return platform::recordset_is_open(rows_)
@@ -231,7 +235,7 @@ public:
 
 private:
     ListRowSink& sink_;
-    int count_ = 0;
+    int read_ = 0;
     ListReading reading_;
     platform::RecordSet& rows_;
     bool open_ = false;
@@ -293,7 +297,7 @@ int write_paid_charge_rows(platform::Connection& connection, const QString& stat
     DistinctTexts serials;
     double received_sum = 0;
     double prepaid_sum = 0;
-    for (; w.at_row(); platform::recordset_move_next(w.rows())) {
+    for (; w.at_row(); w.next()) {
         const int row = sink.add_row();
         const double received = w.number(f_received);
         const double prepaid = w.number(f_prepaid);
@@ -388,7 +392,7 @@ int write_unpaid_charge_rows(platform::Connection& connection, const QString& st
     double usage_sum = 0;
     double owed_sum = 0;
     double prepaid_sum = 0;
-    for (; w.at_row(); platform::recordset_move_next(w.rows())) {
+    for (; w.at_row(); w.next()) {
         const int row = sink.add_row();
         const bool several_meters = f_meters >= 0 && platform::recordset_field_bool(w.rows(), f_meters);
         const double usage = w.number(f_usage);

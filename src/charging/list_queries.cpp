@@ -1,10 +1,17 @@
 #include "charging/list_queries.h"
 
 #include <QRegularExpression>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
 
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/db_copy.h"
 #include "platform/db_failure.h"
 #include "platform/ticking.h"
 
@@ -67,6 +74,11 @@ QString order_clause(int index, std::initializer_list<const char16_t*> clauses) 
     return QString::fromUtf16(clauses.begin()[index]);
 }
 
+namespace {
+// How long a sort runs before its list is counted beside it.
+constexpr std::chrono::milliseconds kCountBesideAfter(200);
+}  // namespace
+
 bool open_list_records(platform::RecordSet& records, platform::Connection& connection,
                        const QString& statement, const std::function<void(int count)>& start,
                        platform::OnFailure on_failure, bool stepped,
@@ -76,16 +88,49 @@ bool open_list_records(platform::RecordSet& records, platform::Connection& conne
         if (start) start(opened ? platform::recordset_record_count(records) : 0);
         return opened;
     }
+    const QString counting = count_statement(statement);
     bool counted = false;
-    const qint64 count = platform::query_integer(connection, count_statement(statement),
-                                                 platform::OnFailure::Quiet, &counted);
+    qint64 count = 0;
+    const auto count_on = [&](platform::Connection& reader) {
+        count = platform::query_integer(reader, counting, platform::OnFailure::Quiet, &counted);
+    };
+    // The count reads the same rows as the sort, each as long: with the window told, a sort that
+    // takes a while is counted beside it on a connection of its own, which sees what this one
+    // sees unless this one is inside a transaction of its own. A short list is counted after
+    // its sort, sooner than a second connection opens.
+    sqlite3* handle = platform::db_handle(connection);
+    const bool beside = tick && handle && sqlite3_get_autocommit(handle);
+    const QString path = connection.path;
+    if (beside) platform::prepare_database_key(handle);
     platform::recordset_bind_connection(records, connection);
     // Opened quietly on the thread: a failure is told here, on this one.
     bool opened = false;
     platform::run_while_ticking(tick, [&] {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool sorted = false;
+        std::thread counter;
+        if (beside)
+            counter = std::thread([&] {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (signal.wait_for(lock, kCountBesideAfter, [&] { return sorted; })) return;
+                }
+                platform::Connection reader;
+                if (platform::db_open_reader(reader, path)) count_on(reader);
+            });
         opened = platform::recordset_open_stepped(records, statement, platform::OnFailure::Quiet);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            sorted = true;
+        }
+        signal.notify_one();
+        if (counter.joinable()) counter.join();
     });
-    if (!opened) platform::db_report_failure(connection, on_failure);
+    if (!opened)
+        platform::db_report_failure(connection, on_failure);
+    else if (!counted)
+        count_on(connection);
     if (start) start(opened && counted ? static_cast<int>(count) : 0);
     return opened;
 }

@@ -5,6 +5,7 @@
 // (SQLITE_FCNTL_FILE_POINTER; db_copy.cpp); file metadata is read with stat(), which opens
 // nothing.
 #include "platform/db.h"
+#include "platform/db_copy.h"
 #include "platform/db_failure.h"
 
 #ifndef SQLITE_HAS_CODEC
@@ -412,6 +413,33 @@ bool db_open_scratch_file(Connection& c, const QString& path) {
     return open_file(c, path, QString(), nullptr, FileUse::Scratch);
 }
 
+bool db_open_reader(Connection& c, const QString& path, const QString& password) {
+    if (c.db) db_close(c);
+    c.path = path;
+    c.last_error.clear();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    const QByteArray raw = prepared_database_key(db, password);
+    const QByteArray key = raw.isEmpty() ? password.toUtf8() : raw;
+    sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (!run_plain(db, "PRAGMA query_only=1") ||
+        !run_plain(db, "SELECT count(*) FROM sqlite_master")) {
+        sqlite3_close(db);
+        return false;
+    }
+    run_plain(db, "PRAGMA cache_size=-32768");
+    c.db = db;
+    c.reader = true;
+    ++c.generation;
+    c.facts_stale = true;
+    return true;
+}
+
 bool db_is_open(const Connection& c) { return c.db != nullptr; }
 
 bool db_execute(Connection& c, const QString& jet_sql, qint64* rows_affected) {
@@ -485,6 +513,15 @@ QString database_error_text(int code, const QString& message) {
 void db_close(Connection& c) {
     if (!c.db) return;
     drop_prepared_statements(c);
+    if (c.reader) {
+        // The file is another connection's: it keeps its log and its mode.
+        sqlite3_close_v2(c.db);
+        c.db = nullptr;
+        c.reader = false;
+        ++c.generation;
+        c.facts_stale = true;
+        return;
+    }
     // Leaving WAL needs the file to itself: while another program has it open, give up at once
     // (the file then stays in WAL mode) instead of holding the close for the busy timeout.
     sqlite3_busy_timeout(c.db, 0);

@@ -41,6 +41,7 @@ struct Connection {
     quint64 generation = 0;   // counts opens and closes; a transaction lives in one of them
     int savepoint_serial = 0;
     StatementCache* statements = nullptr;  // prepared statements of this open, by Jet text
+    bool reader = false;  // opened by db_open_reader: closed as it is
 };
 
 // Opens an existing database file; a missing file is never created. With a password the file
@@ -61,6 +62,14 @@ QString database_error_text(int sqlite_code, const QString& message);
 // and no commit waits for the disk or keeps a journal file. A crash while it is written can leave
 // it broken, which the next use, laying a fresh copy, does not mind.
 bool db_open_scratch_file(Connection& connection, const QString& path);
+// A second connection to the file `beside` is open on (a path read before, on its thread), for
+// reading on another thread while that one works: a long list is counted while it is sorted. It
+// sees what is committed, never what `beside` has not committed yet. Opened under the key
+// prepared for the file (prepare_database_key on `beside` first, on its own thread), so the key is
+// not worked out again for every list; closed as it is (no check-point, the log's mode kept), the
+// file being open on `beside`. False (the connection closed) when it cannot be opened.
+bool db_open_reader(Connection& reader, const QString& path,
+                    const QString& password = QString::fromLatin1(kDatabasePassword));
 bool db_is_open(const Connection& connection);
 // Translates and runs one statement. False on failure, with db_last_error set; rows_affected
 // gets the rows inserted, changed or deleted.
