@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/database_use.h"
-#include "platform/db_copy.h"
 #include "platform/files.h"
 #include "platform/query.h"
 
@@ -278,9 +277,6 @@ MainOpen open_main_database_waiting(const std::function<bool()>& waiting) {
     // the other users of the data folder write them as they write the database.
     for (const char* suffix : {"-wal", "-shm"})
         platform::share_rights_of(main_database_path() + QLatin1String(suffix), main_database_path());
-    // The key a second connection to the file opens with (a long list counted beside its sort,
-    // a backup), worked out now on a thread of its own rather than when it is wanted.
-    platform::prepare_database_key(platform::db_handle(db));
     return MainOpen::Opened;
 }
 
