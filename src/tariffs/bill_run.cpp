@@ -49,6 +49,7 @@ bool BillRun::add(const QString& household) {
             return false;
         }
     }
+    writes_->keep_numbers(true);
     ChargeOutcome out = charge_household(connection_, household, item_, run_, false, *writes_,
                                          prices_.get(), carry_in_of(household), place_of(household));
     if (!out.ok()) return replay(household);
@@ -65,7 +66,8 @@ bool BillRun::finish() {
 
 bool BillRun::flush() {
     if (!batch_) return true;
-    if (!batch_->commit()) return replay(QString());
+    QString error;
+    if (!writes_->raise_counter(&error) || !batch_->commit()) return replay(QString());
     batch_.reset();
     for (Pending& p : pending_)
         if (billed_) billed_(p.outcome);
@@ -74,6 +76,7 @@ bool BillRun::flush() {
 }
 
 bool BillRun::alone(const QString& household) {
+    writes_->keep_numbers(false);
     const ChargeOutcome out = charge_household(connection_, household, item_, run_, true, *writes_,
                                                prices_.get(), carry_in_of(household),
                                                place_of(household));
@@ -87,6 +90,7 @@ bool BillRun::replay(const QString& failing) {
     // failing one last: what its savepoint rolled back is what nothing of its bill means.
     if (batch_) batch_->rollback();
     batch_.reset();
+    writes_->forget_numbers();
     std::vector<Pending> batch;
     batch.swap(pending_);
     for (const Pending& p : batch)

@@ -1,6 +1,7 @@
 // One household's bill: reads what the bill needs besides its readings, settles reductions by
 // amount, carry-over and the prepaid balance, numbers the bill and writes it with its surcharge
 // lines, its readings' billing marks and its reduction record, all or nothing.
+#include <algorithm>
 #include <optional>
 
 #include "platform/convert.h"
@@ -180,6 +181,19 @@ bool BillWrites::cover_record(const ReductionRecord& r, double quantity) {
     return insert.execute();
 }
 
+bool BillWrites::take_number(qint64 number, QString* error) {
+    if (!kept_by_run_) return record_bill_number(connection_, number, error);
+    last_number_ = std::max(last_number_, number);
+    return true;
+}
+
+bool BillWrites::raise_counter(QString* error) {
+    if (last_number_ == 0) return true;
+    if (!record_bill_number(connection_, last_number_, error)) return false;
+    last_number_ = 0;
+    return true;
+}
+
 namespace engine {
 
 using platform::money_positive;
@@ -205,38 +219,46 @@ struct BillContext {
     QString error;
 };
 
-BillContext bill_context(platform::Connection& connection, const QString& household) {
+BillContext bill_context(platform::Connection& connection, const QString& household,
+                         bool carry_over) {
     BillContext context;
-    // Prepared once per connection; the household is bound four times. The latest bill by
-    // number is the last of the chain unless a bill of the household stands at a place of its
+    // Prepared once per connection; the household is bound to every parameter. The latest bill
+    // by number is the last of the chain unless a bill of the household stands at a place of its
     // own or carries a change passed through it (a row of 接转位置): then the chain unit reads it.
+    // Without carry-over neither is read: the bill carries nothing in.
     static const QString who = QStringLiteral("?");
-    static const QString head =
-        QStringLiteral("select (select top 1 减免类型 from 减免设置 where 户号=") + who +
-        QStringLiteral(") as 类型,(select top 1 本月接转 from 总收费 where 户号=") + who +
-        QStringLiteral(" and 标志=1 order by 收据号 desc) as 接转,(select count(*) from 预存明细 "
-                       "where 户号=") +
-        who + QStringLiteral(" and 标志=1) as 预存,");
-    static const QString tail =
-        QStringLiteral(" as 结余行,") + largest_given_bill_number() +
-        QStringLiteral(" as 收据,(select top 1 流水号 from 总收费 order by 流水号 DESC) as 流水,"
-                       "(select count(*) from 接转位置 where 户号=") +
-        who + QStringLiteral(") as 位置");
-    const auto open = [&](platform::RecordSet& row, const QString& sql) {
-        platform::PreparedStatement statement(connection, sql);
-        for (int i = 1; i <= 4; ++i) statement.bind_text(i, household);
-        return statement.open(row, platform::OnFailure::Quiet);
+    const auto statement = [](bool tables, bool carry) {
+        return QStringLiteral("select (select top 1 减免类型 from 减免设置 where 户号=") + who +
+               (carry ? QStringLiteral(") as 类型,(select top 1 本月接转 from 总收费 where 户号=") +
+                            who + QStringLiteral(" and 标志=1 order by 收据号 desc) as 接转,")
+                      : QStringLiteral(") as 类型,0 as 接转,")) +
+               QStringLiteral("(select count(*) from 预存明细 where 户号=") + who +
+               QStringLiteral(" and 标志=1) as 预存,") +
+               (tables ? QStringLiteral(
+                             "(select count(*) from 预存结余)+(select count(*) from 预存结余新)")
+                       : QStringLiteral("1")) +
+               QStringLiteral(" as 结余行,") + largest_given_bill_number() +
+               QStringLiteral(" as 收据,(select top 1 流水号 from 总收费 order by 流水号 DESC) as "
+                              "流水,") +
+               (carry ? QStringLiteral("(select count(*) from 接转位置 where 户号=") + who +
+                            QStringLiteral(")")
+                      : QStringLiteral("0")) +
+               QStringLiteral(" as 位置");
     };
-    static const QString with_tables =
-        head + QStringLiteral("(select count(*) from 预存结余)+(select count(*) from 预存结余新)") +
-        tail;
-    static const QString without_tables = head + QStringLiteral("1") + tail;
+    static const QString statements[2][2] = {{statement(false, false), statement(false, true)},
+                                             {statement(true, false), statement(true, true)}};
+    const auto open = [&](platform::RecordSet& row, const QString& sql) {
+        platform::PreparedStatement prepared(connection, sql);
+        for (int i = 1, n = static_cast<int>(sql.count(u'?')); i <= n; ++i)
+            prepared.bind_text(i, household);
+        return prepared.open(row, platform::OnFailure::Quiet);
+    };
     platform::RecordSet row;
-    context.ok = open(row, with_tables);
+    context.ok = open(row, statements[1][carry_over]);
     bool tables_counted = context.ok;
     if (!context.ok) {
         // A work table that a failed rebuild left missing: count nothing, empty both anyway.
-        context.ok = open(row, without_tables);
+        context.ok = open(row, statements[0][carry_over]);
     }
     if (!context.ok) {
         context.error = platform::db_last_error(connection);
@@ -284,7 +306,7 @@ void cover_with_reduction(platform::Connection& connection, const QString& house
         write_failed(connection, out);
         out.messages.push_back(plain_message(out.error));
     };
-    if (!record_bill_number(connection, N, &out.error)) {
+    if (!writes.take_number(N, &out.error)) {
         out.result = 0;
         out.messages.push_back(plain_message(out.error));
         return;
@@ -326,7 +348,8 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
         }
     }
     const QDate today = run.today();
-    const BillContext context = bill_context(connection, household);
+    const BillContext context =
+        bill_context(connection, household, parameters.personal_account == kOn);
     if (!context.ok) {
         out.result = 0;
         out.error = context.error;
@@ -450,7 +473,7 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
 
     QString reading_ids;
     if (out.bill_case != 0) {
-        if (!record_bill_number(connection, N, &out.error)) {
+        if (!writes.take_number(N, &out.error)) {
             out.result = 0;
             out.messages.push_back(plain_message(out.error));
             return out;

@@ -59,6 +59,17 @@ public:
     bool covered_reading(qint64 id, qint64 number);
     bool cover_record(const ReductionRecord& record, double quantity);
 
+    // The bill-number counter. A run of many bills inside one savepoint (keeping_numbers)
+    // raises it once for the last number it gave, before the savepoint is kept: each number is
+    // one above the largest written, which the bills and readings of the batch carry meanwhile.
+    // Otherwise each bill raises it as it takes its number.
+    bool take_number(qint64 number, QString* error);
+    void keep_numbers(bool kept_by_run) { kept_by_run_ = kept_by_run; }
+    // Raises the counter to the last number a batch gave; false with the error on failure.
+    bool raise_counter(QString* error);
+    // Forgets the numbers of a batch that was rolled back.
+    void forget_numbers() { last_number_ = 0; }
+
 private:
     enum Shape {
         kBillWithSerial,
@@ -78,6 +89,8 @@ private:
 
     platform::Connection& connection_;
     std::array<std::unique_ptr<platform::PreparedStatement>, kShapes> statements_;
+    bool kept_by_run_ = false;
+    qint64 last_number_ = 0;  // the last number given and not yet on the counter
 };
 
 namespace engine {

@@ -173,8 +173,10 @@ BalanceOutcome rebuild_household_prepayment_balances(platform::Connection& conne
     }
     // The grouped rebuild's steps for one household, each bound to its number (every parameter).
     // A failing fill is shown; a failing sum only ends the rebuild, as in the grouped rebuild.
+    // "<>0" beside ">0" lets each seek read the deductions' own index, which holds the amounts,
+    // instead of every bill's row.
     static const QString deductions = household_row(
-        QStringLiteral("sum(b.预存扣款)"), QStringLiteral("b.标志=1 and b.预存扣款>0"),
+        QStringLiteral("sum(b.预存扣款)"), QStringLiteral("b.标志=1 and b.预存扣款>0 and b.预存扣款<>0"),
         QStringLiteral("0,coalesce(o,0)+coalesce(a,0),0"));
     static const QString due = household_row(
         QStringLiteral("sum(b.实收金额)"), QStringLiteral("b.标志=1 and b.收费标志=1"),

@@ -94,6 +94,34 @@ TEST_F(BillRunTest, OutcomesAreToldOnceTheirBatchWentIn) {
     EXPECT_EQ(count(s("select count(*) from 总收费")), 3);
 }
 
+// The bill-number counter holds the last number a run gave, batch by batch: raised once at each
+// batch's end, and by each bill of a batch billed again household by household. A counter that
+// cannot be raised keeps the batch from going in.
+TEST_F(BillRunTest, TheCounterHoldsTheLastNumberOfEachBatch) {
+    const auto counter = [&] { return value(s("select 最大号 from 号码计数 where 名称='收据号'")); };
+    bool finished = false;
+    bill({s("H1"), s("H2"), s("H3")}, &finished);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(counter(), s("1000000003"));
+
+    exec(s("CREATE TRIGGER refuse_h5 BEFORE INSERT ON 总收费 WHEN new.户号='H5' "
+           "BEGIN SELECT RAISE(ABORT,'disk is full'); END"));
+    bill({s("H4"), s("H5")}, &finished);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(counter(), s("1000000004"));
+    exec(s("DROP TRIGGER refuse_h5"));
+
+    exec(s("CREATE TRIGGER refuse_counter BEFORE UPDATE ON 号码计数 "
+           "BEGIN SELECT RAISE(ABORT,'counter locked'); END"));
+    const std::vector<ChargeOutcome> told = bill({s("H5")}, &finished);
+    EXPECT_FALSE(finished);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told[0].ok());
+    EXPECT_TRUE(told[0].messages.at(0).text.contains(s("counter locked")));
+    EXPECT_EQ(count(s("select count(*) from 总收费 where 户号='H5'")), 0);
+    EXPECT_EQ(counter(), s("1000000004"));
+}
+
 // One run writes bills of every shape, each shape's statement serving many households: unpaid
 // and born-paid bills (with and without 流水号), reductions by amount and by quantity. Each
 // household's rows carry its own values, whatever shape the household before it had.
