@@ -85,24 +85,36 @@ double to_number(const QString& text) {
 double round_to(double value, int decimals) {
     if (!std::isfinite(value)) return value;
     if (value == 0.0) return 0.0;
-    // The decimal value as 15 significant digits: d.dddddddddddddde±XX.
+    // The decimal value as 15 significant digits: d.dddddddddddddde±XX. Worked in place, as
+    // every reading and amount passes here.
     char buf[64];
     const auto res =
         std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
-    const std::string sci(buf, res.ptr);
-    const size_t e = sci.find('e');
-    const std::string digits = sci.substr(0, 1) + sci.substr(2, e - 2);
-    const int exponent = std::stoi(sci.substr(e + 1));
+    const char* const e = std::find(buf, res.ptr, 'e');
+    char digits[sizeof buf];
+    digits[0] = buf[0];
+    const std::ptrdiff_t fraction = e - buf > 2 ? e - (buf + 2) : 0;
+    std::copy(buf + 2, buf + 2 + fraction, digits + 1);
+    const long long digit_count = 1 + fraction;
+    const char* exponent_text = e + 1;
+    if (exponent_text < res.ptr && *exponent_text == '+') ++exponent_text;
+    int exponent = 0;
+    std::from_chars(exponent_text, res.ptr, exponent);
     // Digits that stay: those before the rounding position.
     const long long keep = static_cast<long long>(exponent) + 1 + decimals;
-    if (keep >= static_cast<long long>(digits.size())) return value;
+    if (keep >= digit_count) return value;
     if (keep < 0) return 0.0;
-    long long kept = keep == 0 ? 0 : std::stoll(digits.substr(0, static_cast<size_t>(keep)));
-    if (digits[static_cast<size_t>(keep)] >= '5') ++kept;
+    long long kept = 0;
+    for (long long k = 0; k < keep; ++k) kept = kept * 10 + (digits[k] - '0');
+    if (digits[keep] >= '5') ++kept;
     if (kept == 0) return 0.0;
-    const std::string rounded = std::to_string(kept) + "e" + std::to_string(-decimals);
+    // kept has at most 15 digits and the exponent at most 11 characters: the text fits.
+    char rounded[64] = {};
+    const auto mantissa = std::to_chars(rounded, rounded + 32, kept);
+    rounded[mantissa.ptr - rounded] = 'e';
+    const char* const end = std::to_chars(mantissa.ptr + 1, rounded + sizeof rounded, -decimals).ptr;
     double result = 0.0;
-    std::from_chars(rounded.data(), rounded.data() + rounded.size(), result);
+    std::from_chars(rounded, end, result);
     return value < 0 ? -result : result;
 }
 

@@ -1135,6 +1135,35 @@ bool PreparedStatement::usable() const {
 
 void PreparedStatement::bind_text(int position, const QString& value) {
     if (!usable()) return;
+    // A short text without NUL and surrogates is clean as it stands: its UTF-8 is written here,
+    // without a copy on the heap (a bulk insert binds several texts a row).
+    constexpr qsizetype kShort = 128;
+    if (value.size() <= kShort) {
+        char utf8[kShort * 3];
+        char* out = utf8;
+        bool plain = true;
+        for (const QChar ch : value) {
+            const char16_t u = ch.unicode();
+            if (u == 0 || ch.isSurrogate()) {
+                plain = false;
+                break;
+            }
+            if (u < 0x80) {
+                *out++ = static_cast<char>(u);
+            } else if (u < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (u >> 6));
+                *out++ = static_cast<char>(0x80 | (u & 0x3F));
+            } else {
+                *out++ = static_cast<char>(0xE0 | (u >> 12));
+                *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (u & 0x3F));
+            }
+        }
+        if (plain) {
+            sqlite3_bind_text(stmt_, position, utf8, static_cast<int>(out - utf8), SQLITE_TRANSIENT);
+            return;
+        }
+    }
     // Cleaned as sql_quote cleans a quoted value, so both ways store the same text.
     const QByteArray utf8 = clean_text(value).toUtf8();
     sqlite3_bind_text(stmt_, position, utf8.constData(), static_cast<int>(utf8.size()),

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -230,10 +231,39 @@ double round_cents(double amount) { return round_amount(amount, RoundingMode::Ce
 
 namespace {
 
-std::optional<double> plain_decimal(const QString& trimmed, const QRegularExpression& plain) {
-    if (!plain.match(trimmed).hasMatch()) return std::nullopt;
+// Whether the text is a sign, digits and at most one point with at most `decimals` digits after
+// it (-1: any number), and some digit: a text the patterns below take, told without them.
+bool plain_digits(QStringView text, int decimals) {
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
+    const auto digit = [&](qsizetype k) { return text[k] >= u'0' && text[k] <= u'9'; };
+    qsizetype whole = 0;
+    while (i < text.size() && digit(i)) ++i, ++whole;
+    if (i == text.size()) return whole > 0;
+    if (text[i] != u'.') return false;
+    ++i;
+    qsizetype fraction = 0;
+    while (i < text.size() && digit(i)) ++i, ++fraction;
+    return i == text.size() && whole + fraction > 0 && (decimals < 0 || fraction <= decimals);
+}
+
+std::optional<double> plain_decimal(const QString& trimmed, const QRegularExpression& plain,
+                                    int decimals) {
+    // Most texts are plain digits: the pattern is asked only about the others.
+    const bool digits = plain_digits(trimmed, decimals);
+    if (!digits && !plain.match(trimmed).hasMatch()) return std::nullopt;
     bool ok = false;
-    const double value = trimmed.toDouble(&ok);
+    double value = 0;
+    // A short run of digits is read as toDouble reads it (both round correctly), without its copy.
+    char ascii[32];
+    if (digits && trimmed.size() < qsizetype(sizeof ascii)) {
+        qsizetype n = 0;
+        for (const QChar ch : trimmed)
+            if (ch != u'+') ascii[n++] = static_cast<char>(ch.unicode());
+        const auto read = std::from_chars(ascii, ascii + n, value);
+        ok = read.ec == std::errc() && read.ptr == ascii + n;
+    }
+    if (!ok) value = trimmed.toDouble(&ok);
     if (!ok || !std::isfinite(value) || std::fabs(value) >= kLargestTypedAmount) return std::nullopt;
     return value;
 }
@@ -255,6 +285,11 @@ const QRegularExpression& reading_pattern() {
 }  // namespace
 
 QString fold_full_width_number(const QString& text) {
+    const auto full_width = [](QChar ch) {
+        const char16_t u = ch.unicode();
+        return (u >= 0xFF10 && u <= 0xFF19) || u == 0xFF0E || u == 0xFF0B || u == 0xFF0D;
+    };
+    if (std::none_of(text.begin(), text.end(), full_width)) return text;
     QString folded = text;
     for (QChar& ch : folded) {
         const char16_t u = ch.unicode();
@@ -271,14 +306,15 @@ QString fold_full_width_number(const QString& text) {
 }
 
 std::optional<double> parse_typed_amount(const QString& text) {
-    return plain_decimal(fold_full_width_number(text_trim(text)), amount_pattern());
+    return plain_decimal(fold_full_width_number(text_trim(text)), amount_pattern(), 2);
 }
 
 std::optional<double> read_typed_number(const QString& text, TypedKind kind) {
     const QString trimmed = fold_full_width_number(text_trim(text));
     if (trimmed.isEmpty()) return 0.0;
-    const std::optional<double> value = plain_decimal(
-        trimmed, kind == TypedKind::Amount ? amount_pattern() : reading_pattern());
+    const bool amount = kind == TypedKind::Amount;
+    const std::optional<double> value =
+        plain_decimal(trimmed, amount ? amount_pattern() : reading_pattern(), amount ? 2 : -1);
     if (!value) return value;
     if (kind == TypedKind::Count && *value != std::trunc(*value)) return std::nullopt;
     // Never -0: "-0" is stored and shown as 0.

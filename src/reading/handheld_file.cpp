@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +42,10 @@ QByteArray to_gbk(const QString& text) {
 }
 
 QString from_gbk(const char* bytes) {
+    // Plain ASCII reads the same in GBK: most values of a device file are digits.
+    const char* end = bytes;
+    while (static_cast<unsigned char>(*end) - 1u < 0x7Fu) ++end;
+    if (!*end) return QString::fromLatin1(bytes, end - bytes);
     thread_local QStringDecoder decoder("GB18030");
     decoder.resetState();
     return decoder.decode(QByteArrayView(bytes));
@@ -524,97 +530,117 @@ ImportOutcome import_handheld_records(platform::Connection& connection,
         int rate = 0, multiplier = 0;
         QString reader, fee_item, category, household;
     };
-    QHash<QString, Meter> meters;
+    std::unordered_map<QString, Meter> meters;
     {
         platform::RecordSet all;
-        if (!platform::query_open(
-                all, connection,
+        platform::recordset_bind_connection(all, connection);
+        if (!platform::recordset_open_stepped(
+                all,
                 QStringLiteral("select 用户表管理.户号,水价类别.电损率,用户表管理.倍率,用户表管理.抄表人员,"
                                "用户表管理.收费项目,用户表管理.价格类别,用户表管理.父号 from 用户表管理,水价类别 "
                                "where 用户表管理.价格类别=水价类别.水价类别 and "
                                "用户表管理.收费项目=水价类别.收费项目"),
                 OnFailure::Quiet))
             return failed(QStringLiteral("加入抄表数据失败!\r\n") + platform::db_last_error(connection));
+        meters.reserve(records.size());
+        // Readers, fee items and categories repeat from meter to meter: a text the same as the
+        // meter before's is shared with it, not made again.
+        struct Repeated {
+            std::string bytes;
+            QString text;
+        };
+        Repeated repeated[3];
+        std::string scratch;
+        const auto text_at = [&](int index) {
+            const std::string_view bytes = platform::recordset_field_utf8(all, index, scratch);
+            return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        };
+        const auto shared_text_at = [&](int index, Repeated& last) {
+            const std::string_view bytes = platform::recordset_field_utf8(all, index, scratch);
+            if (bytes != last.bytes) {
+                last.bytes.assign(bytes);
+                last.text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            }
+            return last.text;
+        };
         for (; !platform::recordset_eof(all); platform::recordset_move_next(all)) {
-            const QString account = platform::recordset_field_text(all, 0);
-            if (meters.contains(account)) continue;
-            meters.insert(account, {static_cast<int>(platform::recordset_field_number(all, 1)),
-                                    static_cast<int>(platform::recordset_field_number(all, 2)),
-                                    platform::recordset_field_text(all, 3),
-                                    platform::recordset_field_text(all, 4),
-                                    platform::recordset_field_text(all, 5),
-                                    platform::recordset_field_text(all, 6)});
+            const auto [meter, fresh] = meters.try_emplace(text_at(0));
+            if (!fresh) continue;
+            Meter& m = meter->second;
+            m.rate = static_cast<int>(platform::recordset_field_number(all, 1));
+            m.multiplier = static_cast<int>(platform::recordset_field_number(all, 2));
+            m.reader = shared_text_at(3, repeated[0]);
+            m.fee_item = shared_text_at(4, repeated[1]);
+            m.category = shared_text_at(5, repeated[2]);
+            m.household = text_at(6);
         }
+        if (platform::recordset_failed(all))
+            return failed(QStringLiteral("加入抄表数据失败!\r\n") + platform::db_last_error(connection));
     }
     struct ItemLoss {
         QString automatic, digits;
     };
     QHash<QString, ItemLoss> losses;
     QHash<QString, double> prices;
+    // One prepared statement for every row, each row its own insert: a record that fails is
+    // left out and named, and what went in before and after it stays.
+    platform::PreparedStatement insert(connection, pending_insert_prepared());
+    const QString not_prepared = insert.valid() ? QString() : platform::db_last_error(connection);
+    // The loss rule and price of the meter before, most often the same ones.
+    const Meter* last_meter = nullptr;
+    const ItemLoss* loss = nullptr;
+    double price = 0;
     int step = 0;
-    constexpr int kRowsPerStatement = 100;
-    QString batch;
-    QStringList batched;
-    QStringList batched_accounts;
-    // A batch that fails goes again row by row, so only the failing records are left out.
-    const auto flush = [&] {
-        if (!batch.isEmpty() && !platform::db_execute(connection, batch)) {
-            for (qsizetype k = 0; k < batched.size(); ++k) {
-                if (platform::db_execute(connection, batched[k])) continue;
-                out.failures.push_back({batched_accounts[k], platform::db_last_error(connection)});
-                --out.inserted;
-            }
-        }
-        batch.clear();
-        batched.clear();
-        batched_accounts.clear();
-    };
     for (const DeviceRecord& d : records) {
-        const auto meter = meters.constFind(d.account);
-        if (meter == meters.constEnd()) {
+        const auto found = meters.find(d.account);
+        if (found == meters.end()) {
             out.unknown_accounts << d.account;
             if (progress) progress(++step);
             continue;
         }
+        const Meter& meter = found->second;
+        if (!last_meter || meter.fee_item != last_meter->fee_item) {
+            auto l = losses.find(meter.fee_item);
+            if (l == losses.end()) {
+                const QList<QStringList> item = platform::query_rows(
+                    connection, QStringLiteral("select 自动损耗,损耗位数 from 收费项目 where 项目名称=") +
+                                    sql_quote(meter.fee_item));
+                ItemLoss fresh;
+                if (!item.isEmpty()) fresh = {item[0].value(0), item[0].value(1)};
+                l = losses.insert(meter.fee_item, fresh);
+            }
+            loss = &*l;
+        }
+        if (!last_meter || meter.fee_item != last_meter->fee_item ||
+            meter.category != last_meter->category) {
+            const QString price_key = meter.fee_item + QChar(0x1F) + meter.category;
+            auto p = prices.find(price_key);
+            if (p == prices.end())
+                p = prices.insert(price_key, category_price(connection, meter.fee_item, meter.category));
+            price = *p;
+        }
+        last_meter = &meter;
         PendingReading p;
         p.account = d.account;
-        p.reader = meter->reader;
-        p.fee_item = meter->fee_item;
-        p.category = meter->category;
-        p.household = meter->household;
-        auto loss = losses.find(p.fee_item);
-        if (loss == losses.end()) {
-            const QList<QStringList> item = platform::query_rows(
-                connection, QStringLiteral("select 自动损耗,损耗位数 from 收费项目 where 项目名称=") +
-                                sql_quote(p.fee_item));
-            ItemLoss l;
-            if (!item.isEmpty()) l = {item[0].value(0), item[0].value(1)};
-            loss = losses.insert(p.fee_item, l);
-        }
-        const QString price_key = p.fee_item + QChar(0x1F) + p.category;
-        auto price = prices.find(price_key);
-        if (price == prices.end())
-            price = prices.insert(price_key, category_price(connection, p.fee_item, p.category));
-        const double usage = (d.end - d.start) * meter->multiplier;
+        p.reader = meter.reader;
+        p.fee_item = meter.fee_item;
+        p.category = meter.category;
+        p.household = meter.household;
+        const double usage = (d.end - d.start) * meter.multiplier;
         p.start = platform::round_to(d.start, 2);
         p.end = platform::round_to(d.end, 2);
         p.usage = platform::round_to(usage, 2);
-        p.loss = loss->automatic == kAutomaticLossOn ? loss_for_usage(usage, meter->rate, loss->digits) : 0;
+        p.loss = loss->automatic == kAutomaticLossOn ? loss_for_usage(usage, meter.rate, loss->digits) : 0;
         p.date = today;
-        p.price = *price;
-        // Rows go in many to a statement: the statement's own cost is most of a row's.
-        const QString statement = pending_insert_statement(p);
-        if (batch.isEmpty())
-            batch = statement;
+        p.price = price;
+        bind_pending_reading(insert, p);
+        if (insert.valid() && insert.execute())
+            ++out.inserted;
         else
-            batch += u',' + statement.mid(statement.indexOf(QStringLiteral(" values ")) + 8);
-        batched << statement;
-        batched_accounts << d.account;
-        ++out.inserted;
-        if (batched.size() == kRowsPerStatement) flush();
+            out.failures.push_back(
+                {d.account, insert.valid() ? platform::db_last_error(connection) : not_prepared});
         if (progress) progress(++step);
     }
-    flush();
     if (!transaction.commit())
         return failed(QStringLiteral("加入抄表数据失败!\r\n") + platform::db_last_error(connection));
     out.ok = true;

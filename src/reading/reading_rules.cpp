@@ -119,15 +119,38 @@ double category_price(platform::Connection& connection, const QString& fee_item,
                                       sql_quote(category));
 }
 
+namespace {
+const QString kPendingInsertHead = QStringLiteral(
+    "insert into 抄表管理 (户号,起方,止方,用量,抄表日期,水损,收费项目,价格类别,"
+    "抄表人员,父号,价格) values (");
+}  // namespace
+
 QString pending_insert_statement(const PendingReading& r) {
     using platform::sql_number;
-    return QStringLiteral(
-               "insert into 抄表管理 (户号,起方,止方,用量,抄表日期,水损,收费项目,价格类别,"
-               "抄表人员,父号,价格) values ( ") +
-           sql_quote(r.account) + u',' + sql_number(r.start) + u',' + sql_number(r.end) + u',' +
-           sql_number(r.usage) + u',' + platform::date_to_quoted(r.date) + u',' +
-           sql_number(r.loss) + u',' + sql_quote(r.fee_item) + u',' + sql_quote(r.category) + u',' +
-           sql_quote(r.reader) + u',' + sql_quote(r.household) + u',' + sql_number(r.price) + u')';
+    return kPendingInsertHead + u' ' + sql_quote(r.account) + u',' + sql_number(r.start) + u',' +
+           sql_number(r.end) + u',' + sql_number(r.usage) + u',' +
+           platform::date_to_quoted(r.date) + u',' + sql_number(r.loss) + u',' +
+           sql_quote(r.fee_item) + u',' + sql_quote(r.category) + u',' + sql_quote(r.reader) +
+           u',' + sql_quote(r.household) + u',' + sql_number(r.price) + u')';
+}
+
+const QString& pending_insert_prepared() {
+    static const QString text = kPendingInsertHead + QStringLiteral("?,?,?,?,?,?,?,?,?,?,?)");
+    return text;
+}
+
+void bind_pending_reading(platform::PreparedStatement& insert, const PendingReading& r) {
+    insert.bind_text(1, r.account);
+    insert.bind_number(2, r.start);
+    insert.bind_number(3, r.end);
+    insert.bind_number(4, r.usage);
+    insert.bind_date(5, r.date);
+    insert.bind_number(6, r.loss);
+    insert.bind_text(7, r.fee_item);
+    insert.bind_text(8, r.category);
+    insert.bind_text(9, r.reader);
+    insert.bind_text(10, r.household);
+    insert.bind_number(11, r.price);
 }
 
 }  // namespace reading

@@ -12,6 +12,7 @@
 
 namespace platform {
 struct Connection;
+class PreparedStatement;
 }
 
 namespace reading {
@@ -102,5 +103,9 @@ struct PendingReading {
 // "insert into 抄表管理 (户号,起方,止方,用量,抄表日期,水损,收费项目,价格类别,抄表人员,父号,价格)
 // values (...)": every text quoted, numbers in shortest form, the date as 'Y-M-D'.
 QString pending_insert_statement(const PendingReading& reading);
+// The same insert with a `?` for each value, for a prepared statement, and the binding of a
+// row's values to it: what goes in is what pending_insert_statement writes.
+const QString& pending_insert_prepared();
+void bind_pending_reading(platform::PreparedStatement& insert, const PendingReading& reading);
 
 }  // namespace reading

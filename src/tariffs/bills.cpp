@@ -147,6 +147,11 @@ bool payment_serial_taken(platform::Connection& connection, qint64 serial, bool*
 }
 
 QString half_width(const QString& text) {
+    const auto full_width = [](QChar ch) {
+        const char16_t u = ch.unicode();
+        return (u >= 0xFF01 && u <= 0xFF5E) || u == 0x3000;
+    };
+    if (std::none_of(text.begin(), text.end(), full_width)) return text;
     QString out = text;
     for (QChar& ch : out) {
         const char16_t u = ch.unicode();

@@ -2,6 +2,9 @@
 // window's integer usage, month bounds, the already-read test and the start reading.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "reading/reading_rules.h"
 #include "reading_fixture.h"
 
@@ -152,6 +155,52 @@ TEST_F(ReadingLookups, QuotesInNumbersAndNamesStayInsideTheirTexts) {
     EXPECT_EQ(rows(s("select 户号,父号,抄表日期,价格类别,抄表人员,价格,用量 from 抄表管理")),
               (QList<QStringList>{{s("O'101"), s("O'1"), s("2024-03-05"), s("居'民"), s("张'三"),
                                    s("3.5"), s("9")}}));
+}
+
+// A row bound to the prepared insert is stored exactly as the written statement stores it:
+// the same texts, the same numbers of the same types, the same date.
+TEST_F(ReadingLookups, ThePreparedInsertStoresWhatTheStatementStores) {
+    reading::PendingReading base;
+    base.account = s("000101");
+    base.household = s("0001");
+    base.fee_item = s("水费");
+    base.category = s("居民");
+    base.reader = s("张三");
+    base.date = QDate(2024, 3, 5);
+    std::vector<reading::PendingReading> cases;
+    for (const auto& [start, end, price] :
+         {std::tuple{0.0, 9.0, 2.5}, {0.1 + 0.2, 1e-7, 1.0 / 3}, {-0.0, 123456789.125, 0.0},
+          {-12.75, 1e13 + 0.5, 99999999999999.0}, {1234567890123.4, 5e-324, -2.5}}) {
+        reading::PendingReading r = base;
+        r.start = start;
+        r.end = end;
+        r.usage = end - start;
+        r.loss = start / 7;
+        r.price = price;
+        cases.push_back(r);
+    }
+    reading::PendingReading texts = base;
+    texts.account = s("O'1") + QChar(0) + s("x");
+    texts.reader = QString(s("张")) + QChar(0xD800) + s("三");
+    texts.date = QDate(2025, 12, 31);
+    cases.push_back(texts);
+    const QString stored = s(
+        "select 户号,printf('%.17g',起方),typeof(起方),printf('%.17g',止方),typeof(止方),"
+        "printf('%.17g',用量),typeof(用量),抄表日期,printf('%.17g',水损),typeof(水损),收费项目,"
+        "价格类别,抄表人员,父号,printf('%.17g',价格),typeof(价格) from 抄表管理");
+    for (const reading::PendingReading& r : cases) {
+        SCOPED_TRACE(platform::to_text(r.start).toStdString());
+        exec(s("delete from 抄表管理"));
+        exec(reading::pending_insert_statement(r));
+        const QList<QStringList> written = rows(stored);
+        exec(s("delete from 抄表管理"));
+        {
+            platform::PreparedStatement insert(db(), reading::pending_insert_prepared());
+            reading::bind_pending_reading(insert, r);
+            ASSERT_TRUE(insert.execute()) << platform::db_last_error(db()).toStdString();
+        }
+        EXPECT_EQ(rows(stored), written);
+    }
 }
 
 }  // namespace
