@@ -1047,7 +1047,8 @@ std::string_view recordset_field_utf8(const RecordSet& rs, int index, std::strin
             return scratch;
         }
         case RecordSet::CellType::Real:
-            scratch = to_text(cell->real).toStdString();
+            scratch.clear();
+            append_number_text(scratch, cell->real);
             return scratch;
         case RecordSet::CellType::Null:
             break;
