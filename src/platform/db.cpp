@@ -890,6 +890,32 @@ bool recordset_open_stepped(RecordSet& rs, const QString& jet_sql, OnFailure on_
     return true;
 }
 
+bool recordset_read_ahead(RecordSet& rs, int rows) {
+    if (!rs.stepping) return true;
+    const int columns = static_cast<int>(rs.names.size());
+    int held = rs.row_count;
+    while (held < rows) {
+        const int rc = sqlite3_step(rs.stepping);
+        if (rc == SQLITE_ROW) {
+            if (++held == 512) take_spare(rs);
+            append_row(rs, rs.stepping, columns);
+            continue;
+        }
+        if (rc != SQLITE_DONE) {
+            Connection& c = *rs.connection;
+            set_sqlite_error(c);
+            rs.failed = true;
+            if (rs.on_failure == OnFailure::Report && error_reporter())
+                error_reporter()(c.last_error);
+        }
+        sqlite3_finalize(rs.stepping);
+        rs.stepping = nullptr;
+        break;
+    }
+    rs.row_count = columns ? held : 0;
+    return !rs.stepping;
+}
+
 bool recordset_failed(const RecordSet& rs) { return rs.failed; }
 
 bool recordset_open_table(RecordSet& rs, const QString& table, OnFailure on_failure) {
@@ -905,7 +931,8 @@ int recordset_record_count(const RecordSet& rs) { return rs.open ? rs.row_count 
 bool recordset_eof(const RecordSet& rs) { return !rs.open || rs.position >= rs.row_count; }
 
 void recordset_move_next(RecordSet& rs) {
-    if (rs.stepping)
+    // Past the last row held, a stepped record set reads the next.
+    if (rs.stepping && rs.position + 1 >= rs.row_count)
         step_row(rs);
     else if (rs.open && rs.position < rs.row_count)
         ++rs.position;
@@ -925,6 +952,11 @@ QString recordset_field_name(const RecordSet& rs, int index) {
 
 int recordset_field_index(const RecordSet& rs, const QString& name) {
     if (!rs.indexed) {
+        // Among a few fields, the first one of the name as it is written is found by looking
+        // through them: that costs less than building the index for a short list's look-ups.
+        if (rs.names.size() <= 24)
+            for (int i = 0; i < static_cast<int>(rs.names.size()); ++i)
+                if (rs.names[i] == name) return i;
         // The first field of a name wins; then the table.column forms, after every plain name.
         const int columns = static_cast<int>(rs.names.size());
         for (int i = 0; i < columns; ++i) {

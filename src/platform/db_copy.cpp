@@ -582,7 +582,22 @@ LoggedCopy db_copy_with_log(const QString& source, const QString& target,
 
 TickWhileRunning::TickWhileRunning(sqlite3* db, std::function<void()> tick)
     : db_(db), tick_(std::move(tick)) {
-    if (db_ && tick_) sqlite3_progress_handler(db_, kInstructionsPerTick, call_tick, &tick_);
+    if (db_ && tick_) sqlite3_progress_handler(db_, kInstructionsPerTick, call, this);
+}
+
+int TickWhileRunning::call(void* self) {
+    auto* ticking = static_cast<TickWhileRunning*>(self);
+    ticking->tick_();
+    if (!ticking->limited_ || std::chrono::steady_clock::now() < ticking->deadline_) return 0;
+    ticking->stopped_ = true;
+    return 1;
+}
+
+void TickWhileRunning::limit(int milliseconds) {
+    limited_ = milliseconds >= 0;
+    if (!limited_) return;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    stopped_ = false;
 }
 
 TickWhileRunning::~TickWhileRunning() {
