@@ -97,9 +97,10 @@ namespace {
 // would take as long again as reading them.
 constexpr int kRowsReadAhead = 250000;
 // How long the first row may take on this thread. The sort before it tells no progress in its
-// last step, which takes about a tenth of what came before: past this the screen would stand
-// still too long.
-constexpr int kFirstRowMs = 2500;
+// last step, which takes up to a tenth of what came before: past this the screen would stand
+// still too long. Given up sooner, a month of a big register's bills would be read twice;
+// later, a year's sort leaves more of its memory behind when it is given up.
+constexpr int kFirstRowMs = 1500;
 
 }  // namespace
 
