@@ -4,7 +4,9 @@
 // before it takes its name. Prints each ratio, target 10. Then 数据库备份 and 数据恢复, each
 // checking the whole file (indexes against their tables) as SQLite's integrity_check does: what
 // they take beyond a bare integrity_check of the same file, against the copy (target 3), and the
-// longest stretch of each without a word of progress for its window (target 1 s).
+// longest stretch of each without a word of progress for its window (target 1 s). Every one of
+// them, the bare check included, opens the file under the key the program worked out for it
+// (open_register): deriving a key from the password is no part of the work measured.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,12 +33,27 @@ constexpr int kCopies = 3;
 
 int size_of(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
-// The database closed, as at the exit (and reopened fresh by the next `use`).
-bool closed_register(benchmark::State& state) {
+// The register open, its key worked out. The program works the key out while it runs (at its
+// start, with the automatic backup on), and any session outlasts that: every job here opens the
+// register's file, its copies and its backups (the same salt) under that key, and so does the bare
+// check they are held to.
+bool open_register(benchmark::State& state) {
     if (!g_registers->use(size_of(state), 'a', true)) {
         state.SkipWithError("cannot open the register");
         return false;
     }
+    sqlite3* db = platform::db_handle(store::main_connection());
+    platform::prepare_database_key(db);
+    if (platform::prepared_database_key(db).isEmpty()) {
+        state.SkipWithError("cannot work out the register's key");
+        return false;
+    }
+    return true;
+}
+
+// The database closed, as at the exit (and reopened fresh by the next `use`).
+bool closed_register(benchmark::State& state) {
+    if (!open_register(state)) return false;
     store::close_main_database();
     return true;
 }
@@ -124,10 +141,7 @@ std::map<int, qint64> g_backup_gap, g_restore_gap;  // by register size
 // 数据库备份 as its menu entry makes it: the snapshot of the open database written to the file
 // chosen, checked whole (indexes against their tables) and renamed into place.
 void BM_ManualBackup(benchmark::State& state) {
-    if (!g_registers->use(size_of(state), 'a', true)) {
-        state.SkipWithError("cannot open the register");
-        return;
-    }
+    if (!open_register(state)) return;
     const QString target =
         platform::app_path(platform::kBackupFolder) + QStringLiteral("/manual.mdb");
     ProgressGaps gaps;
@@ -151,10 +165,7 @@ void BM_ManualBackup(benchmark::State& state) {
 // whole, put in its place and opened, the system parameters read and the schema upgraded. The
 // backup is a copy of the register's file, so every round puts the same file in place.
 void BM_Restore(benchmark::State& state) {
-    if (!g_registers->use(size_of(state), 'a', true)) {
-        state.SkipWithError("cannot open the register");
-        return;
-    }
+    if (!open_register(state)) return;
     const QString source =
         platform::app_path(platform::kBackupFolder) + QStringLiteral("/chosen.mdb");
     QFile::remove(source);
@@ -179,12 +190,17 @@ void BM_Restore(benchmark::State& state) {
 }
 
 // What both must do at the least beside the copy: SQLite's integrity check of the same file on a
-// connection of its own, bare.
+// connection of its own, bare, opened under the key worked out (as every job here opens it) and
+// with the cache the program's connections have.
 void BM_IntegrityCheck(benchmark::State& state) {
     if (!closed_register(state)) return;
-    const QString file = store::main_database_path();
+    const QByteArray file = QFile::encodeName(store::main_database_path());
     for (auto _ : state) {
-        sqlite3* db = bench::open_raw(file, false);
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            platform::key_database(db);
+            sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+        }
         sqlite3_stmt* stmt = nullptr;
         const bool whole = db &&
                            sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) ==

@@ -177,22 +177,17 @@ void ListBuilder::put_whole(int row, int column, const platform::RecordSet& reco
 }
 
 void ListBuilder::put_number(int row, int column, const platform::RecordSet& records, int field) {
-    const double value = platform::recordset_field_number(records, field);
-    if (value == 0.0 || !std::isfinite(value)) {
-        put_utf8(row, column, "0");
-        return;
-    }
-    char buf[64];
-    // The form of platform::to_text: shortest, at most 13 significant digits.
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 13);
-    put_utf8(row, column, std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
+    scratch_.clear();
+    platform::append_number_text(scratch_, platform::recordset_field_number(records, field));
+    put_utf8(row, column, scratch_);
 }
 
-void ListBuilder::put_date(int row, int column, const platform::RecordSet& records, int field) {
+void ListBuilder::put_date(int row, int column, const platform::RecordSet& records, int field,
+                           bool with_time) {
     platform::DateParts parts;
     if (!platform::recordset_field_date_parts(records, field, &parts)) return;
     scratch_.clear();
-    platform::append_date_text(scratch_, parts, false);
+    platform::append_date_text(scratch_, parts, with_time);
     put_utf8(row, column, scratch_);
 }
 

@@ -85,8 +85,10 @@ public:
     void put_whole(int row, int column, const platform::RecordSet& records, int field);
     // The field's number in shortest form (to_text).
     void put_number(int row, int column, const platform::RecordSet& records, int field);
-    // The field's date as "2024年3月5日"; nothing when it is no date.
-    void put_date(int row, int column, const platform::RecordSet& records, int field);
+    // The field's date as "2024年3月5日" (with its time of day after it, as to_text writes a
+    // date and time, when `with_time`); nothing when it is no date.
+    void put_date(int row, int column, const platform::RecordSet& records, int field,
+                  bool with_time = false);
     // A text already in UTF-8.
     void put_utf8(int row, int column, std::string_view text);
     // Draws every cell of the row in this text colour (totals rows).

@@ -31,6 +31,16 @@ QString to_text(double value) {
     return chars_to_qstring(buf, res.ptr);
 }
 
+void append_number_text(std::string& out, double value) {
+    if (!std::isfinite(value) || value == 0.0) {
+        out += '0';
+        return;
+    }
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 13);
+    out.append(buf, res.ptr);
+}
+
 QString to_text(bool value) { return value ? QStringLiteral("真") : QStringLiteral("假"); }
 
 QString sql_number(double value) { return to_text(value); }

@@ -15,6 +15,8 @@ namespace platform {
 // 1e20 -> "1e+20"). Independent of the locale; never "nan" or "inf" (non-finite gives "0"),
 // never "-0".
 QString to_text(double value);
+// The same text appended as UTF-8, for fillers of long lists (no QString per number).
+void append_number_text(std::string& out, double value);
 // "真" or "假".
 QString to_text(bool value);
 // Whole numbers in plain decimal digits.

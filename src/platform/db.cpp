@@ -27,6 +27,7 @@
 #include <unordered_map>
 
 #include "platform/convert.h"
+#include "platform/db_copy.h"
 
 namespace platform {
 
@@ -348,10 +349,7 @@ bool open_file(Connection& c, const QString& path, const QString& password,
         sqlite3_close(db);
         return false;
     }
-    if (!password.isEmpty()) {
-        const QByteArray key = password.toUtf8();
-        sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
-    }
+    key_database(db, password);
     // A second program on the same file (another user of the program folder, a backup under
     // way) holds its lock for a moment: wait for it rather than fail at once.
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -482,7 +480,7 @@ QString database_error_text(int code, const QString& message) {
     return chinese + QStringLiteral("（") + message + QStringLiteral("）");
 }
 
-void db_close(Connection& c) {
+void db_close(Connection& c, CloseAs as) {
     if (!c.db) return;
     drop_prepared_statements(c);
     // Leaving WAL needs the file to itself: while another program has it open, give up at once
@@ -490,7 +488,7 @@ void db_close(Connection& c) {
     sqlite3_busy_timeout(c.db, 0);
     if (!sqlite3_get_autocommit(c.db)) run_plain(c.db, "ROLLBACK");
     run_plain(c.db, "PRAGMA wal_checkpoint(TRUNCATE)");
-    run_plain(c.db, "PRAGMA journal_mode=DELETE");
+    if (as == CloseAs::OneFile) run_plain(c.db, "PRAGMA journal_mode=DELETE");
     sqlite3_close_v2(c.db);
     c.db = nullptr;
     ++c.generation;
@@ -1081,7 +1079,8 @@ std::string_view recordset_field_utf8(const RecordSet& rs, int index, std::strin
             return scratch;
         }
         case RecordSet::CellType::Real:
-            scratch = to_text(cell->real).toStdString();
+            scratch.clear();
+            append_number_text(scratch, cell->real);
             return scratch;
         case RecordSet::CellType::Null:
             break;

@@ -69,9 +69,14 @@ QString db_last_error(const Connection& connection);
 // The last error was SQLite's "duplicate column name: X" (ALTER TABLE ... ADD COLUMN of a column
 // the table has already).
 bool db_error_is_duplicate_column(const Connection& connection);
-// Checkpoints the journal into the file and leaves WAL mode, so a closed database is exactly one
-// file (no -wal, no -shm) that may be copied. An unfinished transaction is rolled back.
-void db_close(Connection& connection);
+// What a close makes of the file. OneFile: WAL mode left, so that the closed database is exactly
+// one file that may be copied. ToBeReplaced: the file stays in WAL mode (its log checkpointed into
+// it all the same), sparing the syncs of leaving it, for a file about to be replaced; opened again,
+// it reads as it was.
+enum class CloseAs { OneFile, ToBeReplaced };
+// Checkpoints the journal into the file and closes it as `as` says (no -wal, no -shm left either
+// way). An unfinished transaction is rolled back.
+void db_close(Connection& connection, CloseAs as = CloseAs::OneFile);
 // The SQLite handle, for the workbook hook and the tools that need the C API.
 sqlite3* db_handle(const Connection& connection);
 // For code that changed the schema around this layer (the workbook hook does it through here).

@@ -79,10 +79,7 @@ bool open_keyed(Handle& handle, const QString& path, int flags, const QString& p
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle.db, flags, nullptr) !=
         SQLITE_OK)
         return false;
-    if (!password.isEmpty()) {
-        const QByteArray key = password.toUtf8();
-        sqlite3_key(handle.db, key.constData(), static_cast<int>(key.size()));
-    }
+    key_database(handle.db, password);
     sqlite3_busy_timeout(handle.db, kBusyTimeoutMs);
     return true;
 }
@@ -144,11 +141,8 @@ QByteArray key_name(const QByteArray& salt, const QByteArray& password) {
     return salt + '\0' + password;
 }
 
-}  // namespace
-
-void prepare_database_key(sqlite3* db, const QString& password) {
-    const QByteArray salt = file_salt(db);
-    if (salt.isEmpty() || password.isEmpty()) return;
+void prepare_key(const QByteArray& salt, const QString& password) {
+    if (salt.size() != kSaltBytes || password.isEmpty()) return;
     const QByteArray pass = password.toUtf8();
     PreparedKeys& prepared = prepared_keys();
     const std::lock_guard<std::mutex> lock(prepared.mutex);
@@ -156,6 +150,17 @@ void prepare_database_key(sqlite3* db, const QString& password) {
     if (prepared.keys.count(name)) return;
     if (prepared.keys.size() >= kKeptKeys) prepared.keys.clear();
     prepared.keys.emplace(name, std::async(std::launch::async, derive_raw_key, salt, pass).share());
+}
+
+}  // namespace
+
+void prepare_database_key(sqlite3* db, const QString& password) {
+    prepare_key(file_salt(db), password);
+}
+
+void prepare_file_key(const QString& path, const QString& password) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) prepare_key(file.read(kSaltBytes), password);
 }
 
 QByteArray prepared_database_key(sqlite3* db, const QString& password) {
@@ -170,6 +175,13 @@ QByteArray prepared_database_key(sqlite3* db, const QString& password) {
         key = found->second;
     }
     return key.get();
+}
+
+void key_database(sqlite3* db, const QString& password) {
+    if (password.isEmpty()) return;
+    const QByteArray raw = prepared_database_key(db, password);
+    const QByteArray key = raw.isEmpty() ? password.toUtf8() : raw;
+    sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
 }
 
 namespace {
@@ -577,7 +589,11 @@ LoggedCopy db_copy_with_log(const QString& source, const QString& target,
         return LoggedCopy::LogUnreadable;
     }
     remove_copies();
-    return LoggedCopy::Copied;
+    // On the disk as the plain copy is, whatever the connection's syncs left to do.
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    return synced ? LoggedCopy::Copied : LoggedCopy::CopyFailed;
 }
 
 TickWhileRunning::TickWhileRunning(sqlite3* db, std::function<void()> tick)

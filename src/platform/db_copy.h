@@ -36,6 +36,15 @@ enum class CheckDepth { Full, Pages };
 void prepare_database_key(sqlite3* db,
                           const QString& password = QString::fromLatin1(kDatabasePassword));
 
+// The same for the database file `path`, which no connection of this program has open (its salt
+// is read with a descriptor of our own): a file about to be opened, such as a restore's copy.
+void prepare_file_key(const QString& path,
+                      const QString& password = QString::fromLatin1(kDatabasePassword));
+
+// Keys `db`, just opened and not yet read, under `password`: with the key prepared for its file's
+// salt where there is one (working it out again would take as long again), else with the password.
+void key_database(sqlite3* db, const QString& password = QString::fromLatin1(kDatabasePassword));
+
 // The key prepared for the file open on `db` as it is now, as a raw key ("x'…'" with the key and
 // the salt in hexadecimal), waiting for its preparation to end; empty when none was prepared for
 // the file's salt and `password`.
@@ -77,7 +86,7 @@ enum class LoggedCopy {
 // own. Nothing is written beside `source` (reading it through SQLite would make a -shm there and
 // check-point into it): the file and its log are copied beside `target` and read there. A log that
 // cannot be taken with its file is refused rather than left behind. Without a log it is a plain
-// copy. `error` gets the database's text where there is one.
+// copy. Copied, the target is on the disk. `error` gets the database's text where there is one.
 LoggedCopy db_copy_with_log(const QString& source, const QString& target,
                             const DatabaseProgress& progress = {}, QString* error = nullptr,
                             const QString& password = QString::fromLatin1(kDatabasePassword));

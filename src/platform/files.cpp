@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <SimpleIni.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <string>
+#include <thread>
 
 #include "platform/ticking.h"
 
@@ -81,16 +83,22 @@ QString ini_read_text(const QString& section, const QString& key, const QString&
 }
 
 bool ini_write_text(const QString& section, const QString& key, const QString& value) {
+    return ini_write_texts(section, {{key, value}});
+}
+
+bool ini_write_texts(const QString& section, const QList<std::pair<QString, QString>>& values) {
     CSimpleIniA ini;
     load_ini(ini);
-    QString one_line = value;
-    one_line.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    one_line.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    one_line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QByteArray s = section.toUtf8();
-    const QByteArray k = key.toUtf8();
-    const QByteArray v = one_line.toUtf8();
-    if (ini.SetValue(s.constData(), k.constData(), v.constData()) < 0) return false;
+    for (const auto& [key, value] : values) {
+        QString one_line = value;
+        one_line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        one_line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        one_line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QByteArray k = key.toUtf8();
+        const QByteArray v = one_line.toUtf8();
+        if (ini.SetValue(s.constData(), k.constData(), v.constData()) < 0) return false;
+    }
     std::string data;
     if (ini.Save(data, false) < 0) return false;
     // Written beside the file and renamed over it: a failed write keeps the old settings.
@@ -120,15 +128,18 @@ bool file_copy(const QString& from, const QString& to, bool overwrite,
     if (!copy.open(QIODevice::WriteOnly)) return false;
     constexpr qint64 kChunk = 1 << 20;
     const int total = static_cast<int>((source.size() + kChunk - 1) / kChunk);
-    QByteArray chunk;
-    for (int done = 1; !(chunk = source.read(kChunk)).isEmpty(); ++done) {
-        if (copy.write(chunk) != chunk.size()) {
+    // One buffer for the whole copy: a fresh megabyte for each chunk is memory the system maps
+    // and clears again every time.
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    qint64 got = 0;
+    for (int done = 1; (got = source.read(chunk.data(), kChunk)) > 0; ++done) {
+        if (copy.write(chunk.constData(), got) != got) {
             copy.cancelWriting();
             return false;
         }
         if (progress) progress(done, total);
     }
-    if (source.error() != QFileDevice::NoError || !copy.flush()) {
+    if (got < 0 || source.error() != QFileDevice::NoError || !copy.flush()) {
         copy.cancelWriting();
         return false;
     }
@@ -163,6 +174,15 @@ bool commit_whole_file(QSaveFile& file) {
 bool file_delete(const QString& path) {
     if (!QFileInfo(path).isFile()) return false;
     return QFile::remove(path);
+}
+
+bool file_delete_freeing_later(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    // While a descriptor holds the file, removing the name frees nothing: the last close does.
+    const int held = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const bool removed = ::unlink(name.constData()) == 0;
+    if (held >= 0) std::thread([held] { ::close(held); }).detach();
+    return removed;
 }
 
 bool make_directory(const QString& path) {

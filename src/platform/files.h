@@ -1,8 +1,10 @@
 #pragma once
 // Files and settings: the program folder and the paths under it, the settings file pz.ini,
 // file copies, MD5 digests and a private scratch folder.
+#include <QList>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class QSaveFile;
 
@@ -36,6 +38,9 @@ QString ini_read_text(const QString& section, const QString& key,
 // Creates the file when missing. Line breaks in the value are written as blanks, so a value
 // cannot break the file apart. Returns false when the file cannot be written.
 bool ini_write_text(const QString& section, const QString& key, const QString& value);
+// Several keys of one section, as ini_write_text writes each, in one save of the file: all of
+// them or (the file unwritable) none.
+bool ini_write_texts(const QString& section, const QList<std::pair<QString, QString>>& values);
 
 bool file_exists(const QString& path);  // a file, not a folder
 bool folder_exists(const QString& path);
@@ -56,6 +61,10 @@ bool file_copy_scratch(const QString& from, const QString& to);
 bool commit_whole_file(QSaveFile& file);
 // False when there was nothing to delete or it could not be deleted.
 bool file_delete(const QString& path);
+// Deletes a file whose blocks take a while to free (a big database): its name goes at once, the
+// blocks are freed on a thread of its own meanwhile. Never for a file a connection of this
+// program has open (the descriptor it takes would drop the connection's locks once closed).
+bool file_delete_freeing_later(const QString& path);
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool make_directory(const QString& path);
 

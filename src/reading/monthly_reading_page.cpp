@@ -65,6 +65,16 @@ public:
         cells_ << reading_date_text(records_, field_[10]);
         return cells_;
     }
+    // The same cells written straight into a new row of the list being built, without a
+    // QString per cell: a whole batch fills the page.
+    void append_to(lists::ListBuilder& build) {
+        const int row = build.append_empty_row();
+        const int columns = build.column_count();
+        for (int i = 0; i + 1 < static_cast<int>(field_.size()) && i < columns; ++i)
+            build.put_text(row, i, records_, field_[static_cast<size_t>(i)]);
+        if (static_cast<int>(field_.size()) <= columns)
+            build.put_date(row, static_cast<int>(field_.size()) - 1, records_, field_[10], true);
+    }
 
 private:
     const platform::RecordSet& records_;
@@ -115,7 +125,7 @@ void fill_monthly_reading_list(QWidget* window, QTableView* list, const QString&
             build.reserve_rows(count);
             MonthlyCells cells(records);
             for (; !platform::recordset_eof(records); platform::recordset_move_next(records))
-                build.append_row(cells.current());
+                cells.append_to(build);
             platform::recordset_close(records);
         }
         laid_out = column_titles(list);

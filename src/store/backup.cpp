@@ -68,19 +68,22 @@ void remove_journal_files(const QString& database) {
     QFile::remove(database + QStringLiteral("-shm"));
 }
 
-// A rename is durable only once the folder holding it is synced.
-bool rename_over(const QString& from, const QString& to) {
-    sync_path(from);
+// A rename is durable only once the folder holding it is synced, and the file's data is sure to
+// be there under its new name only once synced before it: here, unless the caller has done so.
+enum class DataOf { Unsynced, Synced };
+bool rename_over(const QString& from, const QString& to, DataOf data = DataOf::Unsynced) {
+    if (data == DataOf::Unsynced) sync_path(from);
     const bool renamed =
         std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
     if (renamed) sync_path(QFileInfo(to).absolutePath());
     return renamed;
 }
 
-// Puts `incoming` in the live file's place, the current file kept under `kept`: a hard link
-// keeps it while the live name stays in place throughout; where the file system has none, the
-// live file is renamed away first. Never a copy: a descriptor of our own on the live file, once
-// closed, would drop this process's locks on it. On failure the live file is as it was.
+// Puts `incoming`, already on the disk, in the live file's place, the current file kept under
+// `kept`: a hard link keeps it while the live name stays in place throughout; where the file
+// system has none, the live file is renamed away first. Never a copy: a descriptor of our own on
+// the live file, once closed, would drop this process's locks on it. On failure the live file is
+// as it was.
 bool swap_in(const QString& incoming, const QString& live, const QString& kept) {
     QFile::remove(kept);
     const bool linked =
@@ -90,7 +93,7 @@ bool swap_in(const QString& incoming, const QString& live, const QString& kept) 
     if (!linked && std::rename(QFile::encodeName(live).constData(),
                                QFile::encodeName(kept).constData()) != 0)
         return false;
-    if (rename_over(incoming, live)) return true;
+    if (rename_over(incoming, live, DataOf::Synced)) return true;
     if (linked)
         QFile::remove(kept);
     else
@@ -233,7 +236,8 @@ QString write_checked_backup(const QString& target, const platform::DatabaseProg
     }
     // A copy of the database is as open as the database, no more: its group and its bits.
     platform::share_rights_of(part_path, main_database_path());
-    if (!rename_over(part_path, target))
+    // The copy is on the disk already (db_snapshot_copy syncs it).
+    if (!rename_over(part_path, target, DataOf::Synced))
         return fail(QStringLiteral("无法写入所选文件（磁盘空间不足或没有写入权限）。"));
     return QString();
 }
@@ -356,9 +360,9 @@ AutomaticBackupOutcome backup_database(const platform::DatabaseProgress& progres
     if (settings.overwrite == kYes && !settings.last_file.isEmpty() &&
         !same_existing_file(settings.last_file, target))
         platform::file_delete(settings.last_file);
-    platform::ini_write_text(kBackupSection, QStringLiteral("备份日期"),
-                             platform::date_ymd_text(moment.date()));
-    platform::ini_write_text(kBackupSection, QStringLiteral("备份文件"), target);
+    platform::ini_write_texts(kBackupSection,
+                              {{QStringLiteral("备份日期"), platform::date_ymd_text(moment.date())},
+                               {QStringLiteral("备份文件"), target}});
     outcome.made = true;
     outcome.message = platform::information(QStringLiteral("数据备份成功 ！"));
     return outcome;
@@ -484,7 +488,13 @@ ReplaceOutcome replace_main_database(const QString& source,
     if (!alone.held())
         return alone.lock_file_unwritable() ? ReplaceOutcome::LockUnwritable
                                             : ReplaceOutcome::InUse;
-    close_main_database();
+    // The key of the file to come is worked out (unless known already: a backup of this
+    // database has its salt) while the database closes and the file is copied; the check and
+    // the open that follow use it.
+    platform::prepare_file_key(source);
+    // Closed in the log's mode: leaving it would sync the file for nothing, as it is about to
+    // be replaced (and a file put back reads the same either way).
+    close_main_database(platform::CloseAs::ToBeReplaced);
     ReplaceOutcome outcome = ReplaceOutcome::Replaced;
     {
         // The file itself held too, against a program that opened it without the lock file.
@@ -504,8 +514,9 @@ ReplaceOutcome replace_main_database(const QString& source,
         reopen_main_database();
         return ReplaceOutcome::SwapFailed;
     }
-    // Removing the old file frees every block of it, which takes a while for a big one.
-    platform::run_while_ticking(platform::progress_tick(progress), [&] { QFile::remove(kept); });
+    // Removing the old file frees every block of it, which takes a while for a big one: that
+    // goes on while the program does.
+    platform::file_delete_freeing_later(kept);
     return ReplaceOutcome::Replaced;
 }
 

@@ -300,10 +300,10 @@ void bind_main_record_sets() {
     for (auto& rs : recordset_objects()) platform::recordset_bind_connection(rs, main_connection());
 }
 
-void close_main_database() {
+void close_main_database(platform::CloseAs as) {
     for (auto& rs : recordset_objects())
         if (platform::recordset_is_open(rs)) platform::recordset_close(rs);
-    platform::db_close(main_connection());
+    platform::db_close(main_connection(), as);
 }
 
 bool reopen_main_database() {

@@ -51,7 +51,7 @@ QString main_open_reason(MainOpen outcome);
 // Binds 记录集1..记录集4 to the main connection.
 void bind_main_record_sets();
 // Closes the four record sets (each only if open), then the connection.
-void close_main_database();
+void close_main_database(platform::CloseAs as = platform::CloseAs::OneFile);
 // open_main_database, and on success bind_main_record_sets.
 bool reopen_main_database();
 // The indexes the shipped schema has for the everyday actions (a reader's walk, today's

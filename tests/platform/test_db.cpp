@@ -103,6 +103,17 @@ protected:
         return recordset_field_text(r, 0);
     }
     QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+    // A copy of the closed file alone reads, with the one street written.
+    void expect_copy_holds_one_street() {
+        const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
+        ASSERT_TRUE(QFile::copy(path, copy));
+        Connection other;
+        ASSERT_TRUE(db_open_access_file(other, copy));
+        RecordSet r;
+        recordset_bind_connection(r, other);
+        ASSERT_TRUE(recordset_open(r, QStringLiteral("select * from 街道")));
+        EXPECT_EQ(recordset_record_count(r), 1);
+    }
     // A connection setting as SQLite reports it ("PRAGMA synchronous" gives "2" for FULL).
     static QString pragma_value(const Connection& connection, const char* pragma) {
         sqlite3_stmt* statement = nullptr;
@@ -511,14 +522,17 @@ TEST_F(DbTest, ClosedDatabaseIsOneFile) {
     EXPECT_FALSE(db_is_open(conn));
     EXPECT_EQ(files(), QStringList{QStringLiteral("DATA.mdb")});
     // The copy is a complete database on its own.
-    const QString copy = dir.filePath(QStringLiteral("copy.mdb"));
-    ASSERT_TRUE(QFile::copy(path, copy));
-    Connection other;
-    ASSERT_TRUE(db_open_access_file(other, copy));
-    RecordSet r;
-    recordset_bind_connection(r, other);
-    ASSERT_TRUE(recordset_open(r, QStringLiteral("select * from 街道")));
-    EXPECT_EQ(recordset_record_count(r), 1);
+    expect_copy_holds_one_street();
+}
+
+// Closed to be replaced, the file stays in the log's mode but keeps no log beside it: what was
+// committed is in the file itself, which reads on its own.
+TEST_F(DbTest, DatabaseClosedToBeReplacedIsOneFileToo) {
+    exec("insert into 街道(街道) values ('东街')");
+    db_close(conn, CloseAs::ToBeReplaced);
+    EXPECT_FALSE(db_is_open(conn));
+    EXPECT_EQ(files(), QStringList{QStringLiteral("DATA.mdb")});
+    expect_copy_holds_one_street();
 }
 
 TEST_F(DbTest, FileHoldsNoReadableText) {

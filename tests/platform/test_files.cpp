@@ -111,6 +111,29 @@ TEST_F(ProgramFolder, IniValueWithLineBreaksCannotBreakTheFile) {
               QStringLiteral("一 [皮肤] 位置=坏"));
 }
 
+// Keys written together land together, each as a write of its own would leave it, and the rest
+// of the file stays.
+TEST_F(ProgramFolder, IniKeysWrittenTogetherLandTogether) {
+    ASSERT_TRUE(ini_write_text(QStringLiteral("备份方式"), QStringLiteral("自动备份"),
+                               QStringLiteral("真")));
+    ASSERT_TRUE(ini_write_texts(QStringLiteral("备份方式"),
+                                {{QStringLiteral("备份日期"), QStringLiteral("2026-3-8")},
+                                 {QStringLiteral("备份文件"), QStringLiteral("/备份/一\n二.mdb")}}));
+    EXPECT_EQ(ini_read_text(QStringLiteral("备份方式"), QStringLiteral("自动备份")),
+              QStringLiteral("真"));
+    EXPECT_EQ(ini_read_text(QStringLiteral("备份方式"), QStringLiteral("备份日期")),
+              QStringLiteral("2026-3-8"));
+    EXPECT_EQ(ini_read_text(QStringLiteral("备份方式"), QStringLiteral("备份文件")),
+              QStringLiteral("/备份/一 二.mdb"));
+}
+
+TEST_F(ProgramFolder, FileDeletedFreeingLaterIsGoneAtOnce) {
+    write_bytes(path("大.mdb"), QByteArray(1 << 20, 'x'));
+    EXPECT_TRUE(file_delete_freeing_later(path("大.mdb")));
+    EXPECT_FALSE(QFile::exists(path("大.mdb")));
+    EXPECT_FALSE(file_delete_freeing_later(path("大.mdb")));
+}
+
 TEST(Md5Hex, LowercaseDigestOfUtf8Bytes) {
     EXPECT_EQ(md5_hex(QStringLiteral("123")), QStringLiteral("202cb962ac59075b964b07152d234b70"));
     EXPECT_EQ(md5_hex(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));

@@ -284,6 +284,25 @@ TEST_F(BackupTest, ABackupLeavesNoDescriptorOpen) {
     EXPECT_EQ(open_descriptors(), before);
 }
 
+// A restore works out the key of the file it puts in place once, for its check and its open
+// alike: the database it leaves open (of a salt no test before met) has its key prepared.
+TEST_F(BackupTest, RestorePreparesTheKeyOfTheFileItPutsInPlace) {
+    const QString other = path("bak/另一个.mdb");
+    harness::write_database(other, platform::kDatabasePassword,
+                            {"CREATE TABLE 版本 (版本号 TEXT); INSERT INTO 版本 VALUES ('2.2');"});
+    ASSERT_EQ(store::replace_main_database(other), store::ReplaceOutcome::Replaced);
+    const QByteArray key =
+        platform::prepared_database_key(platform::db_handle(store::main_connection()));
+    ASSERT_FALSE(key.isEmpty());
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path("DATA/DATA.mdb")).constData(), &raw,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_key(raw, key.constData(), static_cast<int>(key.size()));
+    EXPECT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM 版本", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+}
+
 // Two seats closing within the same minute back up under the same name: the second waits while
 // the first writes it, then puts its own copy (every write of both seats) in its place and says
 // so; it never tells a failure while a whole backup is being made.
