@@ -108,18 +108,37 @@ public:
     // run is in the summary already).
     void print_ratio(const char* what, const std::string& job, const char* job_label,
                      const std::string& base, const char* base_label, const char* target) const {
-        const auto j = times.find(job), b = times.find(base);
-        if (j == times.end() || b == times.end() || b->second <= 0) return;
-        const double ratio = j->second / b->second;
-        print_target_line(std::string("ratio ") + what, ratio, "%.2f",
-                          format("%s %.1f ms, %s %.1f ms", job_label, j->second, base_label,
-                                 b->second),
-                          target);
+        double ratio = 0;
+        std::string detail;
+        if (ratio_of(job, job_label, base, base_label, ratio, detail))
+            print_target_line(std::string("ratio ") + what, ratio, "%.2f", detail, target);
+    }
+
+    // The same line without a target, "ratio <what>: <job/base> (<job_label> <job> ms,
+    // <base_label> <base> ms; for information)", for a baseline that is not the whole of the
+    // job's work: it tells how the two compare and is neither checked nor summarised.
+    void print_ratio_information(const char* what, const std::string& job, const char* job_label,
+                                 const std::string& base, const char* base_label) const {
+        double ratio = 0;
+        std::string detail;
+        if (ratio_of(job, job_label, base, base_label, ratio, detail)) {
+            std::printf("ratio %s: %.2f (%s; for information)\n", what, ratio, detail.c_str());
+            std::fflush(stdout);
+        }
     }
 
     std::map<std::string, double> times;
 
 private:
+    bool ratio_of(const std::string& job, const char* job_label, const std::string& base,
+                  const char* base_label, double& ratio, std::string& detail) const {
+        const auto j = times.find(job), b = times.find(base);
+        if (j == times.end() || b == times.end() || b->second <= 0) return false;
+        ratio = j->second / b->second;
+        detail = format("%s %.1f ms, %s %.1f ms", job_label, j->second, base_label, b->second);
+        return true;
+    }
+
     std::map<std::string, std::vector<double>> repetitions_;
     std::set<std::string> failed_;
 };

@@ -6,8 +6,13 @@
 // in one query (the reader's active accounts in walking order with the household, the newest
 // reading and the unpaid bills), prepared, every field read as text; and those rows read so and
 // painted into a preview of the same pages with one drawText per cell. Painting the pages costs
-// several times the read on its own, so the second is the raw cost of the same work. Prints
-// each ratio.
+// several times the read on its own, so the second is the raw cost of the same work and the
+// print is held to it; its ratio to the read alone is printed for information, without a target.
+//
+// On the large register the read costs more per row than on the smaller ones: a reader walking
+// every other household touches every page of the register's households, accounts, newest
+// readings and unpaid bills, more than the connection's page cache holds, so each run decrypts
+// them again, the raw read as much as the print.
 #include <QApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -209,8 +214,8 @@ int main(int argc, char** argv) {
         const std::string at = "/" + std::to_string(size) + suffix;
         const std::string what = "打印卡片 vs a raw read of its rows at " + std::to_string(size) +
                                  " households (" + std::to_string(size / 2) + " accounts)";
-        reporter.print_ratio(what.c_str(), "BM_CardPrinting" + at, "print",
-                             "BM_CardPrintingRaw" + at, "raw", "3");
+        reporter.print_ratio_information(what.c_str(), "BM_CardPrinting" + at, "print",
+                                         "BM_CardPrintingRaw" + at, "raw");
         const std::string pages = "打印卡片 vs the same rows read and painted raw at " +
                                   std::to_string(size) + " households";
         reporter.print_ratio(pages.c_str(), "BM_CardPrinting" + at, "print",

@@ -649,7 +649,6 @@ void reset(RecordSet& rs) {
     rs.names.clear();
     rs.tables.clear();
     rs.indexed = false;
-    rs.exact_index.clear();
     rs.folded_index.clear();
     rs.cells.clear();
     rs.bytes.clear();
@@ -922,13 +921,14 @@ QString recordset_field_name(const RecordSet& rs, int index) {
 }
 
 int recordset_field_index(const RecordSet& rs, const QString& name) {
+    // The first field of a name wins; then a case-folded name; then the table.column forms,
+    // after every plain name.
+    const int columns = static_cast<int>(rs.names.size());
+    for (int i = 0; i < columns; ++i)
+        if (rs.names[i] == name) return i;
     if (!rs.indexed) {
-        // The first field of a name wins; then the table.column forms, after every plain name.
-        const int columns = static_cast<int>(rs.names.size());
         for (int i = 0; i < columns; ++i) {
-            const QString& field = rs.names[i];
-            if (!rs.exact_index.contains(field)) rs.exact_index.insert(field, i);
-            const QString folded = field.toCaseFolded();
+            const QString folded = rs.names[i].toCaseFolded();
             if (!rs.folded_index.contains(folded)) rs.folded_index.insert(folded, i);
         }
         for (int i = 0; i < columns && static_cast<size_t>(i) < rs.tables.size(); ++i) {
@@ -940,8 +940,6 @@ int recordset_field_index(const RecordSet& rs, const QString& name) {
         }
         rs.indexed = true;
     }
-    auto exact = rs.exact_index.constFind(name);
-    if (exact != rs.exact_index.constEnd()) return exact.value();
     return rs.folded_index.value(name.toCaseFolded(), -1);
 }
 

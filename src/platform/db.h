@@ -155,9 +155,10 @@ struct RecordSet {
     int position = 0;  // current row; row_count means end of file
     QStringList names;
     std::vector<std::string> tables;  // each field's table (UTF-8), empty for an expression
-    // Field positions by name, built at the first look-up by name: most reads go by position.
+    // A name as the statement gives it is found by a walk over the names, which costs less than
+    // hashing it for the few fields of a row; the case-folded names and the table.column forms
+    // are indexed at the first look-up that needs them.
     mutable bool indexed = false;
-    mutable QHash<QString, int> exact_index;   // field name -> position
     mutable QHash<QString, int> folded_index;  // case-folded names, and table.column forms
     std::vector<Cell> cells;           // row_count * names.size(), row by row
     std::string bytes;                 // UTF-8 texts of all cells

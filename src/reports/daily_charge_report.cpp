@@ -1,7 +1,6 @@
 #include "reports/daily_charge_report.h"
 
 #include <QHash>
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -36,17 +35,66 @@ struct DayCells {
     long double window_amount = 0, deduction = 0, prepay_amount = 0;
 };
 
-// Keyed by the day (YYYY-MM-DD, as the dates are stored) and the group's key.
-using DayMap = QHash<QString, DayCells>;
+// A cell for each day of the period and each group the report shows, placed by the day as the
+// dates are stored (YYYY-MM-DD) and the group's key (report_group_key, in UTF-8): groups whose
+// names fold alike share their cells. A day or a group the report does not show has none.
+class DayGrid {
+public:
+    DayGrid(const ReportPeriod& period, int days, const QStringList& groups) {
+        for (int i = 0; i < days; ++i)
+            day_texts_.push_back(period.start.addDays(i).toString(Qt::ISODate).toStdString());
+        for (const QString& g : groups) {
+            const std::string key = report_group_key(g).toStdString();
+            const auto it = slots_.try_emplace(key, static_cast<int>(slots_.size())).first;
+            group_slot_.push_back(it->second);
+        }
+        cells_.resize(day_texts_.size() * slots_.size());
+        serials_.resize(cells_.size());
+    }
 
-QString day_key(const QString& day, const QString& group) {
-    return day + QLatin1Char('|') + report_group_key(group);
-}
+    // The day of the period a stored date names, or -1. The days are in the order of their
+    // texts, and the dates of a pass mostly come a day at a time.
+    int day(std::string_view text) const {
+        if (last_day_ >= 0 && day_texts_[static_cast<size_t>(last_day_)] == text) return last_day_;
+        const auto it = std::lower_bound(day_texts_.begin(), day_texts_.end(), text);
+        if (it == day_texts_.end() || *it != text) return -1;
+        return last_day_ = static_cast<int>(it - day_texts_.begin());
+    }
+    // The group slot of a (folded) key, or -1.
+    int slot(std::string_view key) const {
+        const auto it = slots_.find(std::string(key));
+        return it == slots_.end() ? -1 : it->second;
+    }
+    int days() const { return static_cast<int>(day_texts_.size()); }
+    int group_slot(int group) const { return group_slot_[static_cast<size_t>(group)]; }
 
-// The month's figures: each group's cells by day, and the month's totals over every counted
-// bill and prepayment whatever group it falls in.
+    // The cell of a day and a slot (-1 for either gives none), and the distinct serials of its
+    // window takings.
+    DayCells* cell(int day, int slot) {
+        return day < 0 || slot < 0 ? nullptr : &cells_[index(day, slot)];
+    }
+    SerialSet& serials(int day, int slot) { return serials_[index(day, slot)]; }
+    // Each cell's window takings counted from its distinct serials.
+    void count_serials() {
+        for (size_t i = 0; i < cells_.size(); ++i) cells_[i].window_count = serials_[i].count();
+    }
+    const DayCells& at(int day, int group) const { return cells_[index(day, group_slot(group))]; }
+
+private:
+    size_t index(int day, int slot) const {
+        return static_cast<size_t>(day) * slots_.size() + static_cast<size_t>(slot);
+    }
+    std::vector<std::string> day_texts_;
+    std::unordered_map<std::string, int> slots_;
+    std::vector<int> group_slot_;
+    std::vector<DayCells> cells_;
+    std::vector<SerialSet> serials_;
+    mutable int last_day_ = -1;
+};
+
+// The month's totals over every counted bill and prepayment whatever group it falls in; the
+// groups' figures go into the grid.
 struct MonthFigures {
-    DayMap cells;
     qint64 serials = 0, prepay_count = 0;
     long double window = 0, deduction = 0, prepay = 0;
     bool failed = false;  // a read failed part-way (and was told): no figure is whole
@@ -59,7 +107,7 @@ struct MonthFigures {
 // count in its group only where that household is registered, its serial for its collector in
 // any case, and the month's totals count every bill once.
 MonthFigures month_figures(platform::Connection& main, const ReportPeriod& period,
-                           bool by_collector) {
+                           bool by_collector, DayGrid& grid) {
     MonthFigures month;
     // Whose bill it is comes from the register, read once, not from a look-up per bill.
     const RegisterStreets reg(main, !by_collector);
@@ -67,6 +115,9 @@ MonthFigures month_figures(platform::Connection& main, const ReportPeriod& perio
         month.failed = true;
         return month;
     }
+    // The report's slot of each street of the register.
+    std::vector<int> street_slot;
+    for (const std::string& street : reg.streets()) street_slot.push_back(grid.slot(street));
     RowStream bills(main,
                     by_collector
                         ? "select 收费日期,收费人员,流水号,收据号 is not null,case when 收费标志=0 "
@@ -77,17 +128,12 @@ MonthFigures month_figures(platform::Connection& main, const ReportPeriod& perio
                           "收费日期<=?2 and 标志=1 and (预存扣款>0 or 收费标志=0)");
     bills.bind_day(1, period.start);
     bills.bind_day(2, period.end);
-    struct Group {
-        DayCells cells;
-        SerialSet serials;
-    };
-    std::unordered_map<std::string, Group> groups;
     SerialSet month_serials;
-    std::string day, key, last_key, number;
-    Group* last = nullptr;  // stays valid: the map's nodes do not move
+    std::string collector, last_collector, number;
+    int collector_slot = -1;
+    bool placed = false;  // collector_slot is last_collector's
     while (bills.next()) {
-        day.assign(bills.text(0));
-        day.push_back('|');
+        const int day = grid.day(bills.text(0));
         const double window = bills.number(4);
         const double deduction = bills.number(5);
         const bool receipted = bills.number(3) != 0;
@@ -101,29 +147,31 @@ MonthFigures month_figures(platform::Connection& main, const ReportPeriod& perio
         if (by_collector) {
             // Its serial counts for its collector in any case; its amounts once for each
             // registration of its household, its receipt as often (and once without any).
-            const int registered = reg.count(household);
-            key = day;
-            fold_key_into(bills.text(1), key);
-            // The bills come a day's and a collector's at a time: the group of the last one is
-            // mostly the group of this one.
-            if (!last || key != last_key) {
-                last = &groups[key];
-                last_key = key;
+            collector.clear();
+            fold_key_into(bills.text(1), collector);
+            // The bills come a day's and a collector's at a time: the collector of the last one
+            // is mostly the collector of this one.
+            if (!placed || collector != last_collector) {
+                collector_slot = grid.slot(collector);
+                last_collector = collector;
+                placed = true;
             }
-            Group& g = *last;
-            g.serials.add(bills, 2);
-            if (receipted) g.cells.bill_count += std::max(registered, 1);
-            g.cells.window_amount += static_cast<long double>(window) * registered;
-            g.cells.deduction += static_cast<long double>(deduction) * registered;
+            if (DayCells* c = grid.cell(day, collector_slot)) {
+                const int registered = reg.count(household);
+                grid.serials(day, collector_slot).add(bills, 2);
+                if (receipted) c->bill_count += std::max(registered, 1);
+                c->window_amount += static_cast<long double>(window) * registered;
+                c->deduction += static_cast<long double>(deduction) * registered;
+            }
         } else {
             for (int r = household; r >= 0; r = reg.next(r)) {
-                key = day;
-                key += reg.streets()[static_cast<size_t>(reg.street(r))];
-                Group& g = groups[key];
-                g.serials.add(bills, 2);
-                if (receipted) ++g.cells.bill_count;
-                g.cells.window_amount += window;
-                g.cells.deduction += deduction;
+                const int slot = street_slot[static_cast<size_t>(reg.street(r))];
+                DayCells* c = grid.cell(day, slot);
+                if (!c) continue;
+                grid.serials(day, slot).add(bills, 2);
+                if (receipted) ++c->bill_count;
+                c->window_amount += window;
+                c->deduction += deduction;
             }
         }
         // The month's totals count every bill once.
@@ -136,10 +184,7 @@ MonthFigures month_figures(platform::Connection& main, const ReportPeriod& perio
         return month;
     }
     month.serials = month_serials.count();
-    for (auto& [group_key, g] : groups) {
-        g.cells.window_count = g.serials.count();
-        month.cells.insert(QString::fromStdString(group_key), g.cells);
-    }
+    grid.count_serials();
 
     const QString prepay_sql =
         by_collector
@@ -167,9 +212,11 @@ MonthFigures month_figures(platform::Connection& main, const ReportPeriod& perio
         return month;
     }
     for (const QStringList& row : prepayments) {
-        DayCells& c = month.cells[day_key(row.value(0), row.value(1))];
-        c.prepay_count += row.value(2).toLongLong();
-        c.prepay_amount += row.value(3).toDouble();
+        if (DayCells* c = grid.cell(grid.day(row.value(0).toStdString()),
+                                    grid.slot(report_group_key(row.value(1)).toStdString()))) {
+            c->prepay_count += row.value(2).toLongLong();
+            c->prepay_amount += row.value(3).toDouble();
+        }
         // By collector the groups hold every prepayment of the month: their sums are the
         // month's.
         if (by_collector) {
@@ -198,9 +245,10 @@ MonthFigures month_figures(platform::Connection& main, const ReportPeriod& perio
 // The days of the month on which any bill was paid or any prepayment taken, void ones included:
 // each day of the period looked up on its own, so a busy month costs two seeks a day rather than
 // a read of every bill it took.
-// False in `read` when the look-up failed (and was told).
-QSet<QString> business_days(platform::Connection& main, const ReportPeriod& period, bool* read) {
-    QSet<QString> days;
+// By the days of the grid; false in `read` when the look-up failed (and was told).
+std::vector<bool> business_days(platform::Connection& main, const ReportPeriod& period,
+                                const DayGrid& grid, bool* read) {
+    std::vector<bool> days(static_cast<size_t>(grid.days()), false);
     for (const QString& day : platform::query_column(
              main,
              QStringLiteral("with recursive 日历(日期) as (select ") + period.start_literal +
@@ -210,7 +258,7 @@ QSet<QString> business_days(platform::Connection& main, const ReportPeriod& peri
                                 "收费日期=日历.日期) or exists (select 1 from 预存明细 where "
                                 "预存日期=日历.日期)"),
              OnFailure::Report, read))
-        days.insert(day);
+        if (const int i = grid.day(day.toStdString()); i >= 0) days[static_cast<size_t>(i)] = true;
     return days;
 }
 
@@ -251,24 +299,23 @@ StatisticsReport build_daily_charge_report(platform::Connection& main, const QSt
                          : 0;
     report.progress_steps = std::max(days, 0);
     GroupProgress day_done(progress, report.progress_steps);
+    DayGrid grid(period, std::max(days, 0), groups);
     bool days_read = true;
-    const QSet<QString> open_days =
-        days > 0 ? business_days(main, period, &days_read) : QSet<QString>();
+    const std::vector<bool> open_days =
+        days > 0 ? business_days(main, period, grid, &days_read) : std::vector<bool>();
     if (!days_read) return report;
     const MonthFigures month =
-        days > 0 ? month_figures(main, period, by_collector) : MonthFigures();
+        days > 0 ? month_figures(main, period, by_collector, grid) : MonthFigures();
     // Part of the month's bills is no month: the report shows nothing rather than that.
     if (month.failed) return report;
-    const DayMap& cells = month.cells;
     for (int i = 0; i < days; ++i) {
         day_done();
-        const QDate day = period.start.addDays(i);
-        const QString day_text = day.toString(Qt::ISODate);
-        if (!open_days.contains(day_text)) continue;
+        if (!open_days[static_cast<size_t>(i)]) continue;
         qint64 sub_window_count = 0, sub_prepay_count = 0;
         double sub_window = 0, sub_prepay = 0, sub_total = 0, sub_deduction = 0;
-        for (const QString& g : groups) {
-            const DayCells c = cells.value(day_key(day_text, g));
+        for (qsizetype k = 0; k < groups.size(); ++k) {
+            const QString& g = groups[k];
+            const DayCells& c = grid.at(i, static_cast<int>(k));
             qint64 window_count = c.window_count, prepay_count = c.prepay_count;
             double window_amount = static_cast<double>(c.window_amount),
                    prepay_amount = static_cast<double>(c.prepay_amount),
@@ -299,7 +346,7 @@ StatisticsReport build_daily_charge_report(platform::Connection& main, const QSt
             report.rows.push_back({QStringLiteral("小计"), QString::number(sub_window_count),
                                    amount(sub_window), QString::number(sub_prepay_count),
                                    amount(sub_prepay), amount(sub_total), amount(sub_deduction),
-                                   report_date_text(day)});
+                                   report_date_text(period.start.addDays(i))});
             report.rows.push_back(QStringList(8, QString()));
         }
     }

@@ -144,6 +144,19 @@ StatisticsReport build_annual_household_report(platform::Connection& main, const
     report.progress_steps = static_cast<int>(months.size());
     // One read of the register for the whole year; each month sums its streets from it.
     const std::vector<StreetDay> days = street_days(main);
+    // Each street of the report and each row of the register placed once, by the street's key,
+    // in a slot of the months' counts: streets whose names fold alike share one, a register's
+    // street the report does not show has none.
+    QHash<QString, int> slot_of_key;
+    std::vector<int> street_slot, day_slot;
+    for (const QString& street : streets) {
+        const QString key = report_group_key(street);
+        auto slot = slot_of_key.constFind(key);
+        if (slot == slot_of_key.constEnd())
+            slot = slot_of_key.insert(key, static_cast<int>(slot_of_key.size()));
+        street_slot.push_back(slot.value());
+    }
+    for (const StreetDay& d : days) day_slot.push_back(slot_of_key.value(d.street_key, -1));
     qint64 year_new = 0, last_current = 0;
     GroupProgress month_done(progress, report.progress_steps);
     for (const ReportYearMonth& month : months) {
@@ -152,20 +165,22 @@ StatisticsReport build_annual_household_report(platform::Connection& main, const
         const QString e = report_date_literal(month.end);
         const bool usable = report_literal_is_day(b) && report_literal_is_day(e);
         qint64 month_new = 0, month_current = 0;
-        QHash<QString, std::pair<qint64, qint64>> counts;
+        std::vector<std::pair<qint64, qint64>> counts(static_cast<size_t>(slot_of_key.size()));
         if (usable) {
             const QByteArray first = day_text(b), last = day_text(e);
-            for (const StreetDay& d : days) {
-                if (!on_or_before(d, last)) continue;
-                auto& [added, current] = counts[d.street_key];
+            for (size_t i = 0; i < days.size(); ++i) {
+                const StreetDay& d = days[i];
+                if (day_slot[i] < 0 || !on_or_before(d, last)) continue;
+                auto& [added, current] = counts[static_cast<size_t>(day_slot[i])];
                 current += d.households;
                 if (on_or_after(d, first)) added += d.households;
             }
         }
-        for (const QString& street : streets) {
-            const auto [added, current] = counts.value(report_group_key(street));
+        for (qsizetype i = 0; i < streets.size(); ++i) {
+            const size_t slot = static_cast<size_t>(street_slot[static_cast<size_t>(i)]);
+            const auto [added, current] = counts[slot];
             report.rows.push_back(
-                {street, QString::number(added), QString::number(current), QString()});
+                {streets[i], QString::number(added), QString::number(current), QString()});
             month_new += added;
             month_current += current;
         }

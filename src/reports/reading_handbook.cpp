@@ -50,11 +50,12 @@ std::vector<ReceiptMessage> build_handbook_tables(
     // The updates below find an account's row by 户号: without an index each of the register's
     // newest readings would scan the whole table (ten thousand accounts took seconds).
     run(QStringLiteral("create index 抄表信息_户号 on 抄表信息 (户号)"));
-    // The newest committed reading of an account is where the next one starts.
+    // The newest committed reading of an account is where the next one starts: sought for the
+    // reader's accounts alone, not for every account of the register's whole history.
     if (!run(QStringLiteral(
-            "update 抄表信息,(select 户号,止方,用量 from 抄表总表 where 编号 in (select max(编号) "
-            "from 抄表总表 group by 户号)) as T1 set 抄表信息.起方=T1.止方,抄表信息.用量=T1.用量 "
-            "where 抄表信息.户号=T1.户号")))
+            "update 抄表信息,(select 户号,止方,用量 from 抄表总表 where 编号 in (select (select "
+            "max(x.编号) from 抄表总表 as x where x.户号=抄表信息.户号) from 抄表信息)) as T1 set "
+            "抄表信息.起方=T1.止方,抄表信息.用量=T1.用量 where 抄表信息.户号=T1.户号")))
         tell(messages, platform::db_last_error(main));
     // A meter changed this month starts from the new meter's first reading.
     const QString month = QString::number(today.year()) + "-" + QString::number(today.month());

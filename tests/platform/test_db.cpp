@@ -266,6 +266,11 @@ TEST_F(DbTest, FieldNamesWithoutRegardToCaseAndQualified) {
     EXPECT_EQ(recordset_field_text(rs, 0), QStringLiteral("-2.5"));
     EXPECT_TRUE(recordset_field_bool(rs, 0));
     EXPECT_FALSE(recordset_field_bool(rs, 1));
+    // A name as written wins over an earlier field whose name differs only in case.
+    ASSERT_TRUE(recordset_open(rs, QStringLiteral("select 1 as Name, 2 as name, 3 as name")));
+    EXPECT_EQ(recordset_field_index(rs, QStringLiteral("name")), 1);
+    EXPECT_EQ(recordset_field_index(rs, QStringLiteral("Name")), 0);
+    EXPECT_EQ(recordset_field_index(rs, QStringLiteral("NAME")), 0);
 }
 
 TEST_F(DbTest, WholeTableByName) {

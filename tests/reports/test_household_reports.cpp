@@ -151,6 +151,17 @@ TEST_F(HouseholdReports, AHouseholdWithoutARegistrationDayCountsOnlyInTheStreetT
     EXPECT_EQ(report.rows[60], s("合计|4|5|2024年").split('|'));
 }
 
+TEST_F(HouseholdReports, AStreetInAnotherCaseCountsForTheListedOneAndAnUnlistedOneNowhere) {
+    exec(s("insert into 街道 (街道) values ('A区')"));
+    household("0006", "0", "a区", "2024-03-05");
+    household("0007", "0", "Z区", "2024-03-06");
+    EXPECT_EQ(monthly("2024", "3").rows[6], s("A区|1|1|2024年3月").split('|'));
+    const auto report = annual("2024");
+    EXPECT_EQ(report.rows[15], s("A区|1|1|").split('|'));
+    EXPECT_EQ(report.rows[16], s("小计|3|5|2024年3月").split('|'));
+    EXPECT_EQ(report.rows.back(), s("合计|5|6|2024年").split('|'));
+}
+
 TEST_F(HouseholdReports, AQuoteInAStreetNameStaysPartOfTheName) {
     exec(s("insert into 街道 (街道) values ('南''区')"));
     household("0006", "0", "南'区", "2024-03-05");
