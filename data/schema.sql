@@ -566,6 +566,9 @@ CREATE INDEX 预存明细_户号 ON 预存明细 (户号);
 -- The invoice recount looks every invoice number up here.
 CREATE INDEX 预存明细_发票号 ON 预存明细 (发票号);
 CREATE INDEX 预存明细_预存日期 ON 预存明细 (预存日期);
+-- The few voided deposits: the balance list finds the households whose deposits were all voided
+-- without reading every deposit again.
+CREATE INDEX 预存明细_作废 ON 预存明细 (户号) WHERE 标志=2;
 
 -- Prepaid balances, rebuilt from 预存明细 and 总收费 whenever one is needed.
 -- 编号 is the receipt number of the prepayment a row came from, and empty on the rows the

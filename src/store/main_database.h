@@ -111,6 +111,9 @@ inline constexpr const char* kEverydayIndexes[] = {
     "CREATE INDEX IF NOT EXISTS 减免明细_户号 ON 减免明细 (户号)",
     // A bill taken back by a correction or a deletion takes its reduction record with it.
     "CREATE INDEX IF NOT EXISTS 减免明细_收据号 ON 减免明细 (收据号)",
+    // The few voided deposits: the balance list finds the households whose deposits were all
+    // voided without reading every deposit again.
+    "CREATE INDEX IF NOT EXISTS 预存明细_作废 ON 预存明细 (户号) WHERE 标志=2",
 };
 
 // Indexes that one above makes redundant: the upgrade drops them once their replacement is there,

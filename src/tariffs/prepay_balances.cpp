@@ -257,20 +257,24 @@ BalanceOutcome recompute_prepay_balances(platform::Connection& connection,
     }
     // What every bill of the household (its own number's and its meter accounts') took. A bill
     // that took nothing adds nothing, so only those with a deduction are read, each household's
-    // found by its numbers in their own index. The amounts due, when asked, in the same pass.
+    // found by its numbers in their own index. The amounts due, when asked, and the balance in
+    // the same pass: every row is written once.
     static const HouseholdBillSums taken =
         household_bill_sums(QStringLiteral("total(b.预存扣款)"), QStringLiteral("预存结余.户号"),
                             QStringLiteral("b.标志=1 and b.预存扣款<>0"));
-    report(run_fixed(connection,
-                     QStringLiteral("update 预存结余 set 已扣金额=") + taken.own + u'+' +
-                         taken.accounts +
-                         (how.amounts_due ? QStringLiteral(",应扣金额=") + amount_due_sums().own +
-                                                u'+' + amount_due_sums().accounts
-                                          : QString()),
-                     out));
-    report(run_fixed(connection,
-                     QStringLiteral("update 预存结余 set 结余金额=coalesce(预存金额,0)-已扣金额"),
-                     out));
+    const bool due = how.amounts_due;
+    report(run_fixed(
+        connection,
+        QStringLiteral("update 预存结余 set (已扣金额,结余金额") +
+            (due ? QStringLiteral(",应扣金额") : QString()) +
+            QStringLiteral(")=(select d,coalesce(预存结余.预存金额,0)-d") +
+            (due ? QStringLiteral(",a") : QString()) + QStringLiteral(" from (select ") +
+            taken.own + u'+' + taken.accounts + QStringLiteral(" as d") +
+            (due ? QStringLiteral(",") + amount_due_sums().own + u'+' +
+                       amount_due_sums().accounts + QStringLiteral(" as a")
+                 : QString()) +
+            QStringLiteral("))"),
+        out));
     if (!transaction.commit()) {
         if (out.ok) out.error = platform::db_last_error(connection);
         out.ok = false;
