@@ -135,18 +135,53 @@ bool open_list_records(platform::RecordSet& records, platform::Connection& conne
     return opened;
 }
 
+namespace {
+
+// The rows a list reads and holds before it is counted: a month's bills of a big register.
+// Held twice (here and in the list) they take some tens of megabytes, where counting them
+// would take as long again as reading them.
+constexpr int kRowsReadAhead = 250000;
+// How long the first row may take on this thread. The sort before it tells no progress in its
+// last step, which takes up to a tenth of what came before: past this the screen would stand
+// still too long. Given up sooner, a month of a big register's bills would be read twice;
+// later, a year's sort leaves more of its memory behind when it is given up.
+constexpr int kFirstRowMs = 1500;
+
+}  // namespace
+
 ListReading::ListReading(platform::Connection& connection, const QString& statement,
                          const std::function<void(int count)>& start,
                          const std::function<void()>& waiting, platform::OnFailure on_failure)
     : ticking_(platform::db_handle(connection),
-               waiting ? std::function<void()>([waiting, owner = std::this_thread::get_id()] {
-                   // The sort runs on a thread of its own (open_list_records), where the
+               [waiting, owner = std::this_thread::get_id()] {
+                   // A long sort runs on a thread of its own (open_list_records), where the
                    // window is not told.
-                   if (std::this_thread::get_id() == owner) waiting();
-               })
-                       : std::function<void()>()) {
+                   if (waiting && std::this_thread::get_id() == owner) waiting();
+               }) {
     if (waiting) waiting();
-    opened_ = open_list_records(records_, connection, statement, start, on_failure, true, waiting);
+    platform::recordset_bind_connection(records_, connection);
+    ticking_.limit(kFirstRowMs);
+    opened_ = platform::recordset_open_stepped(records_, statement, platform::OnFailure::Quiet);
+    ticking_.limit(-1);
+    if (ticking_.stopped()) {
+        opened_ =
+            open_list_records(records_, connection, statement, start, on_failure, true, waiting);
+        return;
+    }
+    if (!opened_) {
+        platform::db_report_failure(connection, on_failure);
+        if (start) start(0);
+        return;
+    }
+    if (platform::recordset_read_ahead(records_, kRowsReadAhead)) {
+        if (start) start(platform::recordset_record_count(records_));
+        return;
+    }
+    // Counted inside the read under way, so the count is of the rows that follow.
+    bool counted = false;
+    const qint64 count = platform::query_integer(connection, count_statement(statement),
+                                                 platform::OnFailure::Quiet, &counted);
+    if (start) start(counted ? static_cast<int>(count) : 0);
 }
 
 QString count_statement(const QString& statement) {

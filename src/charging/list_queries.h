@@ -70,10 +70,15 @@ bool open_list_records(platform::RecordSet& records, platform::Connection& conne
                        platform::OnFailure on_failure = platform::OnFailure::Report,
                        bool stepped = false, const std::function<void()>& tick = {});
 
-// A long list's record set, read as open_list_records reads a stepped one: `waiting` is told
-// before anything is read, then every so often while no row comes (counted, sorted, sought), so
-// that its window shows the reading is under way from the start; rows are found on this thread
-// while it lives, `waiting` told only there.
+// A list's record set that may run to millions of rows: `waiting` is told before anything is
+// read, then every so often while no row comes (counted, sorted, sought), so that its window
+// shows the reading is under way from the start; rows are found on this thread while it lives,
+// `waiting` told only there. The rows are read at once on this thread (no count, no thread for
+// a list of a few rows), and a list that ends within its first quarter million rows is held
+// whole, counted as read; a longer one is counted once those are read, and the rest read one
+// at a time. One whose first row is long in coming (a big sort, whose last step tells no
+// progress) is read again from the start as open_list_records reads a stepped one, counted
+// first and its first row found on a thread of its own.
 class ListReading {
 public:
     ListReading(platform::Connection& connection, const QString& statement,

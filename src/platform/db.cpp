@@ -924,6 +924,32 @@ bool recordset_open_stepped(RecordSet& rs, const QString& jet_sql, OnFailure on_
     return true;
 }
 
+bool recordset_read_ahead(RecordSet& rs, int rows) {
+    if (!rs.stepping) return true;
+    const int columns = static_cast<int>(rs.names.size());
+    int held = rs.row_count;
+    while (held < rows) {
+        const int rc = sqlite3_step(rs.stepping);
+        if (rc == SQLITE_ROW) {
+            if (++held == 512) take_spare(rs);
+            append_row(rs, rs.stepping, columns);
+            continue;
+        }
+        if (rc != SQLITE_DONE) {
+            Connection& c = *rs.connection;
+            set_sqlite_error(c);
+            rs.failed = true;
+            if (rs.on_failure == OnFailure::Report && error_reporter())
+                error_reporter()(c.last_error);
+        }
+        sqlite3_finalize(rs.stepping);
+        rs.stepping = nullptr;
+        break;
+    }
+    rs.row_count = columns ? held : 0;
+    return !rs.stepping;
+}
+
 bool recordset_failed(const RecordSet& rs) { return rs.failed; }
 
 bool recordset_open_table(RecordSet& rs, const QString& table, OnFailure on_failure) {
@@ -939,7 +965,8 @@ int recordset_record_count(const RecordSet& rs) { return rs.open ? rs.row_count 
 bool recordset_eof(const RecordSet& rs) { return !rs.open || rs.position >= rs.row_count; }
 
 void recordset_move_next(RecordSet& rs) {
-    if (rs.stepping)
+    // Past the last row held, a stepped record set reads the next.
+    if (rs.stepping && rs.position + 1 >= rs.row_count)
         step_row(rs);
     else if (rs.open && rs.position < rs.row_count)
         ++rs.position;

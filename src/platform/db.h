@@ -173,7 +173,8 @@ struct RecordSet {
     std::string bytes;                 // UTF-8 texts of all cells
     OnFailure on_failure = OnFailure::Report;  // of the open under way
     // Opened stepped (recordset_open_stepped): the statement still being read, which holds
-    // the current row only; null once its rows are read.
+    // the current row only (or the rows read ahead, recordset_read_ahead); null once its rows
+    // are read.
     sqlite3_stmt* stepping = nullptr;
     bool failed = false;  // a stepped read stopped on an error
 };
@@ -219,6 +220,12 @@ bool recordset_open(RecordSet& records, const QString& jet_sql,
 // unless quiet) and makes recordset_failed true.
 bool recordset_open_stepped(RecordSet& records, const QString& jet_sql,
                             OnFailure on_failure = OnFailure::Report);
+// Reads on a record set opened stepped, before its current row is left, until it holds `rows`
+// rows or the statement has none left; true when none are left: the record set then holds all
+// its rows, as recordset_open leaves it, its count exact. Otherwise the rows held are gone
+// through first and the rest one at a time, as when stepped. A short list is so read at once
+// and a long one held only this far.
+bool recordset_read_ahead(RecordSet& records, int rows);
 bool recordset_failed(const RecordSet& records);
 // All rows of a table, by its name.
 bool recordset_open_table(RecordSet& records, const QString& table,

@@ -549,9 +549,14 @@ LoggedCopy db_copy_with_log(const QString& source, const QString& target,
         QFile::remove(target + QStringLiteral("-shm"));
     };
     remove_copies();
+    // The chosen file is read this once: its pages leave room in memory for the copy's.
+    const auto done_with_source = [&source](LoggedCopy outcome) {
+        advise_file_use(source, FileUseAhead::NotAgain);
+        return outcome;
+    };
     if (logs.isEmpty())
-        return file_copy(source, target, true, progress) ? LoggedCopy::Copied
-                                                         : LoggedCopy::CopyFailed;
+        return done_with_source(file_copy(source, target, true, progress) ? LoggedCopy::Copied
+                                                                          : LoggedCopy::CopyFailed);
 
     // The file and its logs are copied as one only while no program has them open, and only if
     // none of them changed meanwhile.
@@ -593,12 +598,27 @@ LoggedCopy db_copy_with_log(const QString& source, const QString& target,
     const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
-    return synced ? LoggedCopy::Copied : LoggedCopy::CopyFailed;
+    return done_with_source(synced ? LoggedCopy::Copied : LoggedCopy::CopyFailed);
 }
 
 TickWhileRunning::TickWhileRunning(sqlite3* db, std::function<void()> tick)
     : db_(db), tick_(std::move(tick)) {
-    if (db_ && tick_) sqlite3_progress_handler(db_, kInstructionsPerTick, call_tick, &tick_);
+    if (db_ && tick_) sqlite3_progress_handler(db_, kInstructionsPerTick, call, this);
+}
+
+int TickWhileRunning::call(void* self) {
+    auto* ticking = static_cast<TickWhileRunning*>(self);
+    ticking->tick_();
+    if (!ticking->limited_ || std::chrono::steady_clock::now() < ticking->deadline_) return 0;
+    ticking->stopped_ = true;
+    return 1;
+}
+
+void TickWhileRunning::limit(int milliseconds) {
+    limited_ = milliseconds >= 0;
+    if (!limited_) return;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    stopped_ = false;
 }
 
 TickWhileRunning::~TickWhileRunning() {

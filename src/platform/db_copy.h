@@ -2,6 +2,7 @@
 // A database file as a whole: a copy of a database that another program may be writing at the
 // same time, and the full check of a file before it is trusted as a database.
 #include <QString>
+#include <chrono>
 #include <functional>
 
 #include "platform/db_key.h"
@@ -118,9 +119,21 @@ public:
     TickWhileRunning(const TickWhileRunning&) = delete;
     TickWhileRunning& operator=(const TickWhileRunning&) = delete;
 
+    // From now on, the statement still running `milliseconds` later is interrupted at the next
+    // tick (it fails as sqlite3_interrupt makes it fail), and stopped() is true; a negative time
+    // lifts the limit. So a caller that cannot be told through one long step of SQLite's own
+    // finds out before that step whether the work is long.
+    void limit(int milliseconds);
+    bool stopped() const { return stopped_; }
+
 private:
+    static int call(void* self);
+
     sqlite3* db_;
     std::function<void()> tick_;
+    bool limited_ = false;
+    std::chrono::steady_clock::time_point deadline_;
+    bool stopped_ = false;
 };
 
 // Reads the whole file on a read-only connection of its own and compares every index with its

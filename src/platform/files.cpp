@@ -176,6 +176,14 @@ bool file_delete(const QString& path) {
     return QFile::remove(path);
 }
 
+void advise_file_use(const QString& path, FileUseAhead use) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::posix_fadvise(fd, 0, 0,
+                    use == FileUseAhead::ReadWhole ? POSIX_FADV_WILLNEED : POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 bool file_delete_freeing_later(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     // While a descriptor holds the file, removing the name frees nothing: the last close does.

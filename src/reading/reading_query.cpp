@@ -5,6 +5,8 @@
 #include "platform/query.h"
 #include "platform/typed_period.h"
 
+#include <string>
+
 namespace reading {
 
 namespace {
@@ -21,9 +23,14 @@ QString direction_text(const QString& direction) {
     return direction == QStringLiteral("降序") ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
 }
 
+// From the date's parts: a list runs to a register's every meter, and a local QDateTime per
+// cell asks the time zone each time.
 QString date_cell(const platform::RecordSet& rows, int field) {
-    if (platform::recordset_field_is_null(rows, field)) return {};
-    return platform::to_text(platform::recordset_field_date(rows, field));
+    platform::DateParts parts;
+    if (!platform::recordset_field_date_parts(rows, field, &parts)) return {};
+    std::string text;
+    platform::append_date_text(text, parts, true);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace

@@ -270,7 +270,9 @@ ReplaceOutcome replace_held_database(const QString& source, const QString& live,
     // The copy is checked, not the source: it is what goes live, and the chosen file is left
     // exactly as it was. The whole check, indexes against their tables: a file that only reads
     // would put wrong answers in place of the live database (a payment found half, a bill
-    // missed by its index).
+    // missed by its index). It reads every page: those of the copy that memory did not keep
+    // come in at once, in the file's order.
+    platform::advise_file_use(incoming, platform::FileUseAhead::ReadWhole);
     const DatabaseFileCheck check = check_database_file(incoming, progress);
     if (check != DatabaseFileCheck::Ours) {
         QFile::remove(incoming);

@@ -14,6 +14,7 @@
 #include "harness/file_helpers.h"
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/db_copy.h"
 #include "platform/dialogs.h"
 #include "platform/excel_bridge.h"
 #include "platform/files.h"
@@ -313,6 +314,69 @@ TEST_F(DbTest, SteppedRecordSetReadsTheSameRowsOneAtATime) {
                                         OnFailure::Quiet));
     EXPECT_TRUE(db_last_error(conn).contains(QStringLiteral("no such table")));
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Read ahead, a stepped record set that ends within the rows asked for holds them all, counted
+// as read; one that goes on gives the rows held first and then the rest one at a time, the
+// same rows in the same order as a materialised one.
+TEST_F(DbTest, ReadAheadHoldsAShortResultWholeAndGoesOnThroughALongOne) {
+    for (const char* street : {"东街", "西街", "南街", "北街", "中街"})
+        exec((std::string("insert into 街道(街道) values ('") + street + "')").c_str());
+    const QString select = QStringLiteral("select 街道,length(街道) as n from 街道 order by 街道");
+    ASSERT_TRUE(recordset_open(rs, select));
+    QStringList whole;
+    for (; !recordset_eof(rs); recordset_move_next(rs))
+        whole << recordset_field_text(rs, QStringLiteral("街道")) + recordset_field_text(rs, 1);
+    struct Case {
+        int ahead;
+        bool all_held;
+        int held;
+    };
+    for (const Case c : {Case{6, true, 5}, Case{5, false, 5}, Case{2, false, 2}, Case{1, false, 1}}) {
+        SCOPED_TRACE(c.ahead);
+        RecordSet ahead;
+        recordset_bind_connection(ahead, conn);
+        ASSERT_TRUE(recordset_open_stepped(ahead, select));
+        EXPECT_EQ(recordset_read_ahead(ahead, c.ahead), c.all_held);
+        EXPECT_EQ(recordset_record_count(ahead), c.held);
+        QStringList read;
+        for (; !recordset_eof(ahead); recordset_move_next(ahead))
+            read << recordset_field_text(ahead, QStringLiteral("街道")) +
+                        recordset_field_text(ahead, 1);
+        EXPECT_EQ(read, whole);
+        EXPECT_FALSE(recordset_failed(ahead));
+    }
+    RecordSet none;
+    recordset_bind_connection(none, conn);
+    ASSERT_TRUE(recordset_open_stepped(none, QStringLiteral("select 街道 from 街道 where 1=0")));
+    EXPECT_TRUE(recordset_read_ahead(none, 10));
+    EXPECT_TRUE(recordset_eof(none));
+    EXPECT_EQ(recordset_record_count(none), 0);
+}
+
+// A time limit on the ticks stops the statement that runs past it, and says so; lifted, or not
+// reached, it stops nothing.
+TEST_F(DbTest, TicksWithALimitStopAStatementThatRunsPastIt) {
+    const QString long_sum = QStringLiteral(
+        "with recursive c(x) as (select 1 union all select x+1 from c where x<100000000) "
+        "select sum(x) from c");
+    int ticks = 0;
+    TickWhileRunning ticking(db_handle(conn), [&ticks] { ++ticks; });
+    ticking.limit(0);
+    EXPECT_FALSE(recordset_open(rs, long_sum, OnFailure::Quiet));
+    EXPECT_TRUE(ticking.stopped());
+    EXPECT_GT(ticks, 0);
+    ticking.limit(60000);
+    EXPECT_FALSE(ticking.stopped());
+    const QString short_sum = QStringLiteral(
+        "with recursive c(x) as (select 1 union all select x+1 from c where x<300000) "
+        "select sum(x) from c");
+    ASSERT_TRUE(recordset_open(rs, short_sum, OnFailure::Quiet));
+    EXPECT_EQ(recordset_field_text(rs, 0), QStringLiteral("45000150000"));
+    EXPECT_FALSE(ticking.stopped());
+    ticking.limit(-1);
+    ASSERT_TRUE(recordset_open(rs, short_sum, OnFailure::Quiet));
+    EXPECT_FALSE(ticking.stopped());
 }
 
 TEST_F(DbTest, FailedOpenShowsTheProviderErrorInAPlainBox) {
