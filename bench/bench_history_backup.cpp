@@ -3,7 +3,7 @@
 // backup is a snapshot that other programs may go on writing meanwhile, checked page by page
 // before it takes its name. Prints each ratio, target 10. Then 数据库备份 and 数据恢复, each
 // checking the whole file (indexes against their tables) as SQLite's integrity_check does: what
-// they take beyond a bare integrity_check of the same file, against the copy (target 3), and the
+// they take beyond a bare integrity_check of the file each made, against the copy (target 3), and the
 // longest stretch of each without a word of progress for its window (target 1 s). Every one of
 // them, the bare check included, opens the file under the key the program worked out for it
 // (open_register): deriving a key from the password is no part of the work measured.
@@ -58,6 +58,10 @@ bool closed_register(benchmark::State& state) {
     return true;
 }
 
+// Every round starts with the disk settled: what the round before wrote (and the old file a
+// restore frees in the background) gone out, as it has between two backups a clerk makes.
+void settle() { ::sync(); }
+
 // The automatic backup at the exit, as backup_database makes it (the same name each time: the
 // clock stands still), each from the file as the program's close leaves it after a session.
 void BM_ExitBackup(benchmark::State& state) {
@@ -71,6 +75,7 @@ void BM_ExitBackup(benchmark::State& state) {
     if (!store::reopen_main_database()) return;
     store::prepare_exit_backup();
     store::close_main_database();
+    settle();
     for (auto _ : state) {
         const store::AutomaticBackupOutcome made = store::backup_database();
         if (!made.made) {
@@ -81,6 +86,7 @@ void BM_ExitBackup(benchmark::State& state) {
         QFile::remove(platform::ini_read_text(QStringLiteral("备份方式"), QStringLiteral("备份文件")));
         store::reopen_main_database();
         store::close_main_database();
+        settle();
         state.ResumeTiming();
     }
 }
@@ -92,6 +98,7 @@ void BM_PlainCopy(benchmark::State& state) {
     const QByteArray to = QFile::encodeName(platform::app_path(platform::kBackupFolder) +
                                             QStringLiteral("/plain.mdb"));
     std::vector<char> buffer(1 << 20);
+    settle();
     for (auto _ : state) {
         const int in = ::open(from.constData(), O_RDONLY);
         const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -107,6 +114,7 @@ void BM_PlainCopy(benchmark::State& state) {
         }
         state.PauseTiming();
         ::unlink(to.constData());
+        settle();
         state.ResumeTiming();
     }
 }
@@ -129,6 +137,7 @@ public:
         last_ = now;
     }
     qint64 longest() const { return longest_; }
+    double elapsed_ms() const { return static_cast<double>(timer_.nsecsElapsed()) / 1e6; }
 
 private:
     QElapsedTimer timer_;
@@ -136,7 +145,55 @@ private:
     qint64 longest_ = 0;
 };
 
-std::map<int, qint64> g_backup_gap, g_restore_gap;  // by register size
+// What both must do at the least beside the copy: SQLite's integrity check of `path` on a
+// connection of its own, bare, opened under the key worked out (as every job here opens it) and
+// with the cache the program's connections have. Its time in milliseconds, or -1 when the file
+// did not check whole.
+double bare_check_ms(const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        platform::key_database(db);
+        sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const bool whole = db &&
+                       sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) ==
+                           SQLITE_OK &&
+                       sqlite3_step(stmt) == SQLITE_ROW &&
+                       qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                               "ok") == 0;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return whole ? static_cast<double>(timer.nsecsElapsed()) / 1e6 : -1.0;
+}
+
+// A job's rounds, each beside a bare check of the file it made, made right after it (untimed):
+// the check is most of a job on a big file and its time moves by seconds with the machine's
+// load, so each round is held to a check made in the same minute rather than to checks made
+// minutes apart.
+struct CheckedRounds {
+    std::vector<double> beyond;  // the round's time less its check's, in ms
+    std::vector<double> checks;
+    qint64 longest_gap = -1;  // ProgressGaps over every round
+    // Untimed: call paused.
+    bool round_done(double round_ms, const QString& made) {
+        const double check = bare_check_ms(made);
+        if (check < 0) return false;
+        beyond.push_back(round_ms - check);
+        checks.push_back(check);
+        return true;
+    }
+    static double median(std::vector<double> v) {
+        if (v.empty()) return -1.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+};
+
+std::map<int, CheckedRounds> g_backup_rounds, g_restore_rounds;  // by register size
 
 // 数据库备份 as its menu entry makes it: the snapshot of the open database written to the file
 // chosen, checked whole (indexes against their tables) and renamed into place.
@@ -145,20 +202,25 @@ void BM_ManualBackup(benchmark::State& state) {
     const QString target =
         platform::app_path(platform::kBackupFolder) + QStringLiteral("/manual.mdb");
     ProgressGaps gaps;
+    CheckedRounds& rounds = g_backup_rounds[size_of(state)];
+    settle();
     for (auto _ : state) {
         gaps.start();
         const store::ManualBackupResult made =
             store::backup_main_database_to(target, gaps.callback());
         gaps.told();
+        const double round_ms = gaps.elapsed_ms();
         if (!made.ok()) {
             state.SkipWithError("the backup failed");
             break;
         }
         state.PauseTiming();
+        if (!rounds.round_done(round_ms, target)) state.SkipWithError("the backup does not check");
         QFile::remove(target);
+        settle();
         state.ResumeTiming();
     }
-    g_backup_gap[size_of(state)] = gaps.longest();
+    rounds.longest_gap = gaps.longest();
 }
 
 // 数据恢复 as its menu entry runs it: the chosen backup copied beside the live file, checked
@@ -174,6 +236,8 @@ void BM_Restore(benchmark::State& state) {
         return;
     }
     ProgressGaps gaps;
+    CheckedRounds& rounds = g_restore_rounds[size_of(state)];
+    settle();
     for (auto _ : state) {
         gaps.start();
         const store::ReplaceOutcome outcome = store::replace_main_database(source, gaps.callback());
@@ -184,37 +248,15 @@ void BM_Restore(benchmark::State& state) {
         shell::load_system_parameters();
         store::upgrade_database_schema(gaps.callback());
         gaps.told();
+        const double round_ms = gaps.elapsed_ms();
+        state.PauseTiming();
+        if (!rounds.round_done(round_ms, store::main_database_path()))
+            state.SkipWithError("the restored database does not check");
+        settle();
+        state.ResumeTiming();
     }
     QFile::remove(source);
-    g_restore_gap[size_of(state)] = gaps.longest();
-}
-
-// What both must do at the least beside the copy: SQLite's integrity check of the same file on a
-// connection of its own, bare, opened under the key worked out (as every job here opens it) and
-// with the cache the program's connections have.
-void BM_IntegrityCheck(benchmark::State& state) {
-    if (!closed_register(state)) return;
-    const QByteArray file = QFile::encodeName(store::main_database_path());
-    for (auto _ : state) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            platform::key_database(db);
-            sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
-        }
-        sqlite3_stmt* stmt = nullptr;
-        const bool whole = db &&
-                           sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) ==
-                               SQLITE_OK &&
-                           sqlite3_step(stmt) == SQLITE_ROW &&
-                           qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                                   "ok") == 0;
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        if (!whole) {
-            state.SkipWithError("the check failed");
-            break;
-        }
-    }
+    rounds.longest_gap = gaps.longest();
 }
 
 #define BACKUP_BENCHMARK(name)         \
@@ -227,7 +269,6 @@ void BM_IntegrityCheck(benchmark::State& state) {
 
 BACKUP_BENCHMARK(BM_PlainCopy);
 BACKUP_BENCHMARK(BM_ExitBackup);
-BACKUP_BENCHMARK(BM_IntegrityCheck);
 BACKUP_BENCHMARK(BM_ManualBackup);
 BACKUP_BENCHMARK(BM_Restore);
 
@@ -248,34 +289,33 @@ int main(int argc, char** argv) {
         reporter.print_ratio(what.c_str(), "BM_ExitBackup" + at, "backup", "BM_PlainCopy" + at,
                              "copy", "10");
         // The full check is SQLite's own work and the bulk of both on a big file: what is held to
-        // the copy is the rest.
-        const auto time = [&](const char* name) {
-            const auto t = reporter.times.find(name + at);
-            return t == reporter.times.end() ? -1.0 : t->second;
-        };
-        const double copy = time("BM_PlainCopy"), check = time("BM_IntegrityCheck");
+        // the copy is the rest, the median over the rounds.
+        const auto copy = reporter.times.find("BM_PlainCopy" + at);
         const struct {
             const char* what;
             const char* name;
-            const std::map<int, qint64>& gaps;
-        } jobs[] = {{"数据库备份", "BM_ManualBackup", g_backup_gap},
-                    {"数据恢复", "BM_Restore", g_restore_gap}};
+            const std::map<int, CheckedRounds>& rounds;
+        } jobs[] = {{"数据库备份", "BM_ManualBackup", g_backup_rounds},
+                    {"数据恢复", "BM_Restore", g_restore_rounds}};
         for (const auto& job : jobs) {
-            const double t = time(job.name);
-            if (t < 0 || copy <= 0 || check < 0) continue;
-            const double beyond = (t - check) / copy;
+            const auto t = reporter.times.find(job.name + at);
+            const auto rounds = job.rounds.find(size);
+            if (t == reporter.times.end() || copy == reporter.times.end() || copy->second <= 0 ||
+                rounds == job.rounds.end() || rounds->second.beyond.empty())
+                continue;
+            const double beyond = CheckedRounds::median(rounds->second.beyond);
             bench::print_target_line(
                 bench::format("ratio %s beyond the check vs plain copy+fsync at %d", job.what,
                               size),
-                beyond, "%.2f",
-                bench::format("%s %.1f ms, integrity_check %.1f ms, copy %.1f ms", job.what, t,
-                              check, copy),
+                beyond / copy->second, "%.2f",
+                bench::format("%s %.1f ms, beyond its check %.1f ms (median of %zu rounds, each "
+                              "beside a check %.1f ms), copy %.1f ms",
+                              job.what, t->second, beyond, rounds->second.beyond.size(),
+                              CheckedRounds::median(rounds->second.checks), copy->second),
                 "3");
-            const auto gap = job.gaps.find(size);
-            if (gap != job.gaps.end())
-                bench::print_target_line(
-                    bench::format("longest stretch without progress, %s at %d", job.what, size),
-                    static_cast<double>(gap->second), "%.0f ms", "", "1000");
+            bench::print_target_line(
+                bench::format("longest stretch without progress, %s at %d", job.what, size),
+                static_cast<double>(rounds->second.longest_gap), "%.0f ms", "", "1000");
         }
     }
     platform::clear_clock_for_tests();

@@ -549,14 +549,9 @@ LoggedCopy db_copy_with_log(const QString& source, const QString& target,
         QFile::remove(target + QStringLiteral("-shm"));
     };
     remove_copies();
-    // The chosen file is read this once: its pages leave room in memory for the copy's.
-    const auto done_with_source = [&source](LoggedCopy outcome) {
-        advise_file_use(source, FileUseAhead::NotAgain);
-        return outcome;
-    };
     if (logs.isEmpty())
-        return done_with_source(file_copy(source, target, true, progress) ? LoggedCopy::Copied
-                                                                          : LoggedCopy::CopyFailed);
+        return file_copy(source, target, true, progress) ? LoggedCopy::Copied
+                                                         : LoggedCopy::CopyFailed;
 
     // The file and its logs are copied as one only while no program has them open, and only if
     // none of them changed meanwhile.
@@ -598,7 +593,7 @@ LoggedCopy db_copy_with_log(const QString& source, const QString& target,
     const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
-    return done_with_source(synced ? LoggedCopy::Copied : LoggedCopy::CopyFailed);
+    return synced ? LoggedCopy::Copied : LoggedCopy::CopyFailed;
 }
 
 TickWhileRunning::TickWhileRunning(sqlite3* db, std::function<void()> tick)

@@ -176,11 +176,10 @@ bool file_delete(const QString& path) {
     return QFile::remove(path);
 }
 
-void advise_file_use(const QString& path, FileUseAhead use) {
+void advise_reading_whole(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    ::posix_fadvise(fd, 0, 0,
-                    use == FileUseAhead::ReadWhole ? POSIX_FADV_WILLNEED : POSIX_FADV_DONTNEED);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
     ::close(fd);
 }
 

@@ -61,12 +61,10 @@ bool file_copy_scratch(const QString& from, const QString& to);
 bool commit_whole_file(QSaveFile& file);
 // False when there was nothing to delete or it could not be deleted.
 bool file_delete(const QString& path);
-// What a big file's pages in memory are for next: read whole soon (they are read in at once, in
-// the file's order, rather than one at a time as a reader asks for them), or not read again (the
-// memory goes to other files). Only for a file no connection of this program has open (the
-// descriptor it takes would drop the connection's locks once closed).
-enum class FileUseAhead { ReadWhole, NotAgain };
-void advise_file_use(const QString& path, FileUseAhead use);
+// A big file about to be read whole: its pages are read in at once, in the file's order, rather
+// than one at a time as a reader asks for them. Only for a file no connection of this program
+// has open (the descriptor it takes would drop the connection's locks once closed).
+void advise_reading_whole(const QString& path);
 // Deletes a file whose blocks take a while to free (a big database): its name goes at once, the
 // blocks are freed on a thread of its own meanwhile. Never for a file a connection of this
 // program has open (the descriptor it takes would drop the connection's locks once closed).

@@ -272,7 +272,7 @@ ReplaceOutcome replace_held_database(const QString& source, const QString& live,
     // would put wrong answers in place of the live database (a payment found half, a bill
     // missed by its index). It reads every page: those of the copy that memory did not keep
     // come in at once, in the file's order.
-    platform::advise_file_use(incoming, platform::FileUseAhead::ReadWhole);
+    platform::advise_reading_whole(incoming);
     const DatabaseFileCheck check = check_database_file(incoming, progress);
     if (check != DatabaseFileCheck::Ours) {
         QFile::remove(incoming);
