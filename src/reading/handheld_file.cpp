@@ -234,10 +234,11 @@ QString truncate_dbf_field_value(const QString& value, int width) {
     return from_gbk(gbk_cut(value, width).constData());
 }
 
-QString handheld_item_value(const QString& item, const HandheldRow& row,
-                            const QString& category_number) {
-    const QStringList& items = handheld_data_items();
-    switch (items.indexOf(item)) {
+namespace {
+
+// The value of the data item at `item` of handheld_data_items().
+QString item_value_at(qsizetype item, const HandheldRow& row, const QString& category_number) {
+    switch (item) {
         case 0: return row.account;
         case 1: return row.meter_number.isEmpty() ? QStringLiteral("111111") : row.meter_number;
         case 2: return row.name;
@@ -250,6 +251,13 @@ QString handheld_item_value(const QString& item, const HandheldRow& row,
     }
 }
 
+}  // namespace
+
+QString handheld_item_value(const QString& item, const HandheldRow& row,
+                            const QString& category_number) {
+    return item_value_at(handheld_data_items().indexOf(item), row, category_number);
+}
+
 namespace {
 
 // Numbers of the price categories by fee item and category, looked up once each; "0" for a
@@ -258,6 +266,17 @@ class CategoryNumbers {
 public:
     explicit CategoryNumbers(platform::Connection& connection) : connection_(connection) {}
     const QString& of(const HandheldRow& row) {
+        // A route's meters mostly share one fee item and category: the last answer first.
+        if (last_ && row.fee_item == last_fee_item_ && row.category == last_category_)
+            return *last_;
+        last_fee_item_ = row.fee_item;
+        last_category_ = row.category;
+        last_ = &lookup(row);
+        return *last_;
+    }
+
+private:
+    const QString& lookup(const HandheldRow& row) {
         const QString key = row.fee_item + QChar(0x1F) + row.category;
         auto found = numbers_.find(key);
         if (found == numbers_.end()) {
@@ -268,31 +287,32 @@ public:
                     QStringLiteral(" and 收费项目=") + sql_quote(row.fee_item),
                 OnFailure::Quiet, &ok);
             if (number.isEmpty()) number = QStringLiteral("0");
-            found = numbers_.insert(key, number);
+            found = numbers_.emplace(key, number).first;
         }
-        return *found;
+        return found->second;
     }
 
-private:
     platform::Connection& connection_;
-    QHash<QString, QString> numbers_;
+    // Values of a node-based map stay where they are as others are added.
+    std::unordered_map<QString, QString> numbers_;
+    QString last_fee_item_, last_category_;
+    const QString* last_ = nullptr;
 };
 
 // Whether a value goes whole into its numeric field; *number receives the value to write,
 // *written its text in the file.
 enum class NumberFit { Fits, NotANumber, Changed, Decimals, Width };
-NumberFit numeric_fit(const SchemeField& f, const QString& value, double* number,
-                      QString* written_text) {
+NumberFit numeric_fit(const SchemeField& f, qsizetype item, int decimals, const QString& value,
+                      double* number, QString* written_text) {
     const QString text = value.trimmed();
     bool ok = text.isEmpty();
     *number = ok ? 0 : text.toDouble(&ok);
     if (!ok || !std::isfinite(*number)) return NumberFit::NotANumber;
     // Written as shapelib writes it: fixed with the field's decimals.
-    const QString written = QString::number(*number, 'f', dbf_decimals(f));
+    const QString written = QString::number(*number, 'f', decimals);
     *written_text = written;
     // An account or meter number is a name, not an amount: the device must get it as it
     // stands (00012301 is not 12301), or its answer matches no account.
-    const qsizetype item = handheld_data_items().indexOf(f.item);
     if ((item == 0 || item == 1) && !text.isEmpty() && written != text) return NumberFit::Changed;
     if (std::abs(written.toDouble() - *number) > 1e-7) return NumberFit::Decimals;
     if (written.size() > f.width) return NumberFit::Width;
@@ -325,6 +345,15 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
         if (gbk_cut(f.name, kFieldNameBytes).isEmpty())
             return {false, create_failed + QStringLiteral("字段名称为空。")};
     }
+    // Each field's data item, type and decimals, found once.
+    std::vector<qsizetype> items;
+    std::vector<char> types;
+    std::vector<int> decimals;
+    for (const SchemeField& f : fields) {
+        items.push_back(handheld_data_items().indexOf(f.item));
+        types.push_back(dbf_type(f));
+        decimals.push_back(dbf_decimals(f));
+    }
     CategoryNumbers categories(connection);
     // A reading cut to its field's width would give the device a wrong last reading and bill a
     // wrong usage: every number must fit whole, or no file is written. The numbers are kept
@@ -333,13 +362,14 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
     numbers.reserve(rows.size() * fields.size());
     for (const HandheldRow& row : rows) {
         const QString* category_number = nullptr;
-        for (const SchemeField& f : fields) {
-            if (dbf_type(f) != 'N') continue;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const SchemeField& f = fields[k];
+            if (types[k] != 'N') continue;
             if (!category_number) category_number = &categories.of(row);
-            const QString value = handheld_item_value(f.item, row, *category_number);
+            const QString value = item_value_at(items[k], row, *category_number);
             double number = 0;
             QString written;
-            const NumberFit fit = numeric_fit(f, value, &number, &written);
+            const NumberFit fit = numeric_fit(f, items[k], decimals[k], value, &number, &written);
             numbers.push_back(number);
             if (fit == NumberFit::Fits) continue;
             QString text = QStringLiteral("生成抄表机数据库失败!没有生成文件。\r\n方案【") + scheme +
@@ -398,12 +428,12 @@ ExportOutcome export_handheld_file(platform::Connection& connection, const QStri
         bool row_replaced = false;
         for (size_t k = 0; k < fields.size(); ++k) {
             const SchemeField& f = fields[k];
-            if (f.type_name == kDateType) continue;  // created, left empty
+            if (types[k] == 'D') continue;  // created, left empty
             bool written = false;
-            if (dbf_type(f) == 'N') {
+            if (types[k] == 'N') {
                 written = DBFWriteDoubleAttribute(dbf, record, index[k], numbers[next_number++]);
             } else {
-                const QString value = handheld_item_value(f.item, row, category_number);
+                const QString value = item_value_at(items[k], row, category_number);
                 bool replaced = false;
                 const QByteArray bytes = gbk_cut(value, f.width, &replaced);
                 written = DBFWriteStringAttribute(dbf, record, index[k], bytes.constData());
