@@ -1,8 +1,12 @@
 // A benchmark program whose figures are known: it prints lines within and over their targets,
 // one whose target is no number, one printed by hand past the common helper, and a run that
 // fails, so that the summary of scripts/run_benchmarks can be checked against them.
-// --within prints only lines within their targets; --exit=N ends with status N.
+// --within prints only lines within their targets; --exit=N ends with status N;
+// --flaky=FILE puts "job vs base" over its target in the first run only (FILE counts the runs).
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "bench_common.h"
@@ -25,14 +29,22 @@ BENCHMARK(BM_Fails)->Iterations(1);
 
 int main(int argc, char** argv) {
     int status = 0;
+    bool first_run_over = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--within") == 0) g_within = true;
         if (std::strncmp(argv[i], "--exit=", 7) == 0) status = std::atoi(argv[i] + 7);
+        if (std::strncmp(argv[i], "--flaky=", 8) == 0) {
+            const std::string path = argv[i] + 8;
+            int runs = 0;
+            std::ifstream(path) >> runs;
+            std::ofstream(path) << runs + 1;
+            first_run_over = runs == 0;
+        }
     }
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.times["job"] = g_within ? 1.5 : 3.0;
+    reporter.times["job"] = g_within && !first_run_over ? 1.5 : 3.0;
     reporter.times["base"] = 1.0;
     reporter.print_ratio("job vs base", "job", "job", "base", "base", "2");
     // 1.504 is shown as 1.50 and held as shown.
