@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <unistd.h>
 #include <cstdio>
 #include <initializer_list>
 #include <map>
@@ -396,6 +397,11 @@ inline QString cached_database(int households) {
     return path;
 }
 
+// The copies just made written out before anything is timed: the kernel writes a copy of the
+// large register (two gigabytes) back over many seconds after the copy returns, and a job timed
+// meanwhile shares the disk and the memory with that writeback.
+inline void settle_disk() { ::sync(); }
+
 // Program folders holding copies of the year of history (a size may have several copies, told
 // apart by a letter), and the one the main connection is on. At the end the main database is
 // closed and the program folder forgotten.
@@ -443,6 +449,7 @@ public:
         for (const char* tail : {"", "-wal", "-shm"}) QFile::remove(target + QLatin1String(tail));
         if (!QFile::copy(source, target)) return false;
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        settle_disk();
         return use(households, copy);
     }
 
@@ -483,6 +490,7 @@ inline bool start_history_bench(int* argc, char** argv, Registers& registers,
                 std::fprintf(stderr, "cannot prepare the year of history\n");
                 return false;
             }
+    settle_disk();
     shell::init_program_variables();
     shell::current_operator = QStringLiteral("管理员");
     platform::set_clock_for_tests(QDateTime(QDate(2024, 1, 20), QTime(9, 0)));
