@@ -63,6 +63,27 @@ inline void once_on_each_register(benchmark::internal::Benchmark* b) {
     b->Arg(kSmall)->Arg(large_size())->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 }
 
+// A job of a few milliseconds on the small register is within the machine's own jitter from one
+// run to the next: there it is timed over ten runs (their mean), on the larger registers once.
+inline int iterations_on(int size) { return size <= kSmall ? 10 : 1; }
+
+// `job` registered under `name` at each of `sizes`, timed iterations_on(size) times in real time.
+inline void register_on_sizes(const char* name, void (*job)(benchmark::State&),
+                              const std::vector<int>& sizes) {
+    for (const int size : sizes)
+        benchmark::RegisterBenchmark(name, job)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations_on(size))
+            ->UseRealTime();
+}
+
+// What follows a job's name in its result at `size` when registered so.
+inline std::string result_suffix(int size) {
+    return "/" + std::to_string(size) + "/iterations:" + std::to_string(iterations_on(size)) +
+           "/real_time";
+}
+
 // The report benches' cases: every report of a table (its index the second argument) at 1,000
 // households and at the large register.
 inline void report_cases(benchmark::internal::Benchmark* b, int reports) {
@@ -582,5 +603,6 @@ inline void print_size_ratio(const RatioReporter& reporter, const char* what,
     reporter.print_ratio(label.c_str(), name + "/" + large + suffix, large.c_str(),
                          name + "/" + small + suffix, small.c_str(), target);
 }
+
 
 }  // namespace bench::history

@@ -170,27 +170,6 @@ void BM_CardPrintingRawPages(benchmark::State& state) {
     state.counters["pages"] = pages;
 }
 
-// A print on the small register takes a few tens of milliseconds, within the machine's own
-// jitter from one run to the next: there each job is timed over ten runs (their mean), on the
-// larger registers once.
-int iterations_at(int size) { return size <= kSmall ? 10 : 1; }
-
-void register_benchmarks() {
-    const struct {
-        const char* name;
-        void (*job)(benchmark::State&);
-    } jobs[] = {{"BM_CardPrinting", BM_CardPrinting},
-                {"BM_CardPrintingRaw", BM_CardPrintingRaw},
-                {"BM_CardPrintingRawPages", BM_CardPrintingRawPages}};
-    for (const auto& job : jobs)
-        for (const int size : sizes())
-            benchmark::RegisterBenchmark(job.name, job.job)
-                ->Arg(size)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(iterations_at(size))
-                ->UseRealTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,12 +187,13 @@ int main(int argc, char** argv) {
     g_user = &user;
     platform::set_ui_backend(&user);
 
-    register_benchmarks();
+    register_on_sizes("BM_CardPrinting", BM_CardPrinting, sizes());
+    register_on_sizes("BM_CardPrintingRaw", BM_CardPrintingRaw, sizes());
+    register_on_sizes("BM_CardPrintingRawPages", BM_CardPrintingRawPages, sizes());
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const int size : sizes()) {
-        const std::string at = "/" + std::to_string(size) + "/iterations:" +
-                               std::to_string(iterations_at(size)) + "/real_time";
+        const std::string at = result_suffix(size);
         const std::string what = "打印卡片 vs a raw read of its rows at " + std::to_string(size) +
                                  " households (" + std::to_string(size / 2) + " accounts)";
         reporter.print_ratio_information(what.c_str(), "BM_CardPrinting" + at, "print",

@@ -1,7 +1,12 @@
 // The balance query after a year of history (bench_history.h), in the register of 1,000 and of
-// 200,000 households: the 预存结余 查询 of every household (the rebuild and the list) against the
-// fill of its list alone. Prints each ratio and that of 200,000 to 1,000. The statistics reports
-// are in bench_history_charge_reports.cpp and bench_history_household_reports.cpp.
+// 200,000 households: the 预存结余 查询 of every household (the rebuild of 预存结余 and its list)
+// against the same work done raw: the table rebuilt by hand-written statements in one transaction
+// committed as a work table is (without waiting for the disk), and every field of the list's rows
+// read. Balances are never stored: every query empties the table and writes each household's row
+// again with its sums over its bills, which costs about twice what the list's fill reads, so the
+// query's ratio to its list fill alone is printed for information, without a target. Prints each
+// ratio and that of 200,000 to 1,000. The statistics reports are in
+// bench_history_charge_reports.cpp and bench_history_household_reports.cpp.
 #include <QApplication>
 #include <QTableView>
 #include <cstdio>
@@ -75,7 +80,72 @@ void BM_BalanceListFill(benchmark::State& state) {
     }
 }
 
+// A household's sum of `what` over its own bills and those of its meter accounts (an account
+// listed twice counted once) that meet `condition`.
+std::string raw_bill_sum(const char* what, const char* condition) {
+    const std::string c = condition;
+    return std::string("(select total(b.") + what +
+           ") from 总收费 b where b.户号=预存结余.户号 and " + c + ")+(select total(b." + what +
+           ") from 用户表管理 m cross join 总收费 b where m.父号=预存结余.户号 and "
+           "m.户号<>预存结余.户号 and b.户号=m.户号 and " + c +
+           " and not exists (select 1 from 用户表管理 d where d.父号=m.父号 and d.户号=b.户号 and "
+           "d.编号<m.编号))";
+}
+
+// The raw rebuild: every valid deposit of a household in the register (and, for a household whose
+// deposits were all voided, those at 0), one row per household, its deductions, amount due and
+// balance written in one pass, and the voided-only households that owe nothing dropped.
+bool rebuild_raw(sqlite3* db) {
+    const std::string sums = "update 预存结余 set (已扣金额,结余金额,应扣金额)=(select d,"
+                             "coalesce(预存结余.预存金额,0)-d,a from (select " +
+                             raw_bill_sum("预存扣款", "b.标志=1 and b.预存扣款<>0") + " as d," +
+                             raw_bill_sum("实收金额", "b.标志=1 and b.收费标志=1") + " as a))";
+    const std::string steps[] = {
+        "PRAGMA synchronous=NORMAL",
+        "BEGIN IMMEDIATE",
+        "delete from 预存结余",
+        "insert into 预存结余 (编号,户号,预存金额) select p.收据号,p.户号,p.预存金额 from 预存明细 p "
+        "join 用户信息表 h on h.户号=p.户号 where p.标志=1 union all select p.收据号,p.户号,0 from "
+        "预存明细 p join 用户信息表 h on h.户号=p.户号 where p.标志=2 and not exists (select 1 "
+        "from 预存明细 v where v.户号=p.户号 and v.标志=1)",
+        sums,
+        "delete from 预存结余 where 预存金额=0 and 结余金额>-0.0000001",
+        "COMMIT",
+        "PRAGMA synchronous=FULL",
+    };
+    for (const std::string& sql : steps)
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+            return false;
+        }
+    // One row per household: a household with several deposits would be merged; none here has.
+    sqlite3_stmt* several = nullptr;
+    sqlite3_prepare_v2(db, "select 1 from 预存结余 group by 户号 having count(户号)>1", -1, &several,
+                       nullptr);
+    const bool merged = sqlite3_step(several) == SQLITE_DONE;
+    sqlite3_finalize(several);
+    return merged;
+}
+
+// The same rebuild and every field of the list's rows, raw.
+void BM_BalanceQueryRaw(benchmark::State& state) {
+    ON_REGISTER(state);
+    sqlite3* db = platform::db_handle(store::main_connection());
+    const QByteArray list =
+        charging::balance_list_statement(QStringLiteral(" ORDER  BY 用户信息表.户号")).toUtf8();
+    if (!rebuild_raw(db) || bench::read_every_field(db, list.constData()) < 2) {
+        state.SkipWithError("the raw rebuild failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!rebuild_raw(db)) state.SkipWithError("the raw rebuild failed");
+        if (bench::read_every_field(db, list.constData()) < 2) state.SkipWithError("no balances");
+    }
+}
+
 BENCHMARK(BM_BalanceQuery)->Apply(once_on_each_register);
+BENCHMARK(BM_BalanceQueryRaw)->Apply(once_on_each_register);
 BENCHMARK(BM_BalanceListFill)->Apply(once_on_each_register);
 
 }  // namespace
@@ -99,9 +169,13 @@ int main(int argc, char** argv) {
     const std::string suffix = "/iterations:1/real_time";
     for (const int size : {kSmall, large_size()}) {
         const std::string at = "/" + std::to_string(size) + suffix;
-        const std::string what = "预存结余 查询 vs its list fill at " + std::to_string(size);
+        const std::string what = "预存结余 查询 vs the same rebuild and read raw at " +
+                                 std::to_string(size);
         reporter.print_ratio(what.c_str(), "BM_BalanceQuery" + at, "query",
-                             "BM_BalanceListFill" + at, "fill", "2");
+                             "BM_BalanceQueryRaw" + at, "raw", "2");
+        const std::string fill = "预存结余 查询 vs its list fill at " + std::to_string(size);
+        reporter.print_ratio_information(fill.c_str(), "BM_BalanceQuery" + at, "query",
+                                         "BM_BalanceListFill" + at, "fill");
     }
     print_size_ratio(reporter, "预存结余 查询", "BM_BalanceQuery", suffix, "200 (households)");
     g_list = nullptr;
