@@ -313,9 +313,13 @@ bool open_scratch_table(platform::Connection& connection, RecordSet& rows, Impor
 // or none does. Each row that went in counts in the report with the household number it
 // reports.
 class ImportBatch {
+    // Rows are queued and told applied this many at a time.
+    static constexpr size_t kRowsPerBatch = 256;
+
 public:
     ImportBatch(platform::Connection& connection, ImportReport& report)
-        : report_(report), scope_(connection) {}
+        : report_(report),
+          scope_(connection, kRowsPerBatch, store::BatchScope::Keep::WholeRunOnly) {}
 
     // A row's statements and the household number it reports (null: none). False when the
     // batch was due and a row of it failed.

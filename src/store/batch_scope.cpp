@@ -2,10 +2,11 @@
 
 namespace store {
 
-BatchScope::BatchScope(platform::Connection& connection, size_t batch_rows)
+BatchScope::BatchScope(platform::Connection& connection, size_t batch_rows, Keep keep)
     : connection_(connection),
       run_(std::make_unique<platform::Transaction>(connection)),
-      batch_rows_(batch_rows == 0 ? 1 : batch_rows) {
+      batch_rows_(batch_rows == 0 ? 1 : batch_rows),
+      keep_(keep) {
     if (!run_->active()) error_ = platform::db_last_error(connection_);
 }
 
@@ -48,6 +49,24 @@ bool BatchScope::flush() {
         rows_.clear();
         return false;
     }
+    if (keep_ == Keep::WholeRunOnly) {
+        // No savepoint: what a failing row began is undone with the whole run.
+        if (row_failed_) {
+            rows_.clear();
+            return false;
+        }
+        for (const Row& row : rows_) {
+            if (!row.work(connection_)) {
+                error_ = platform::db_last_error(connection_);
+                rows_.clear();
+                row_failed_ = true;
+                return false;
+            }
+            applied(row);
+        }
+        rows_.clear();
+        return true;
+    }
     bool ok = true;
     {
         platform::Transaction batch(connection_);
@@ -81,6 +100,12 @@ bool BatchScope::finish(bool failed) {
     // A row that failed in an earlier batch fails the run as well as one failing now.
     if (!flush() || row_failed_) failed = true;
     if (!active()) return false;
+    if (failed && keep_ == Keep::WholeRunOnly) {
+        // Nothing of such a run is kept, a failing row's first writes included.
+        run_->rollback();
+        rows_applied_ = 0;
+        return false;
+    }
     if (!run_->commit()) {
         if (!failed) error_ = platform::db_last_error(connection_);
         rows_applied_ = 0;

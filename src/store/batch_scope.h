@@ -7,6 +7,9 @@
 // batch fails it is rolled back and its rows run again one by one, each under its own
 // savepoint, up to the failing one. The outcome is that of a savepoint per row: every row
 // before the failing one whole, nothing of the failing one, nothing after it.
+// A run whose rows stand or fall together (Keep::WholeRunOnly, an import that must not leave
+// half a sheet in) needs none of that: its rows run straight in the run's transaction, the
+// failing row is the one that failed, and the caller abandons the run.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,7 +29,9 @@ public:
     // Told once per row, in row order, when the row's batch went in.
     using Applied = std::function<void()>;
 
-    explicit BatchScope(platform::Connection& connection, size_t batch_rows = 256);
+    enum class Keep { RowsBeforeAFailure, WholeRunOnly };
+    explicit BatchScope(platform::Connection& connection, size_t batch_rows = 256,
+                        Keep keep = Keep::RowsBeforeAFailure);
     ~BatchScope();  // without finish(): the run is rolled back
     BatchScope(const BatchScope&) = delete;
     BatchScope& operator=(const BatchScope&) = delete;
@@ -68,6 +73,7 @@ private:
     platform::Connection& connection_;
     std::unique_ptr<platform::Transaction> run_;
     size_t batch_rows_;
+    Keep keep_;
     std::vector<Row> rows_;
     QString error_;
     qint64 rows_applied_ = 0;

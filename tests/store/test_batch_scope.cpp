@@ -127,4 +127,32 @@ TEST_F(BatchScopeTest, AFailedCommitOrNoFinishKeepsNothing) {
     EXPECT_TRUE(committed().empty());
 }
 
+// A run whose rows stand or fall together: a failing row, wherever it falls, leaves nothing of
+// the run, its own first statement included, and names the failure; a run without one commits.
+TEST_F(BatchScopeTest, AWholeRunOnlyKeepsNothingAfterAFailingRow) {
+    for (const int failing : {1, 3, 4, 6}) {
+        ASSERT_TRUE(platform::db_execute(conn, s("delete from 行")));
+        ASSERT_TRUE(platform::db_execute(conn, s("delete from 副")));
+        ASSERT_TRUE(
+            platform::db_execute(conn, s("insert into 行 (号,备注) values (%1,'占')").arg(failing)));
+        bool stopped = false;
+        {
+            store::BatchScope scope(conn, 3, store::BatchScope::Keep::WholeRunOnly);
+            ASSERT_TRUE(scope.active());
+            for (int n = 1; n <= 6 && !stopped; ++n) stopped = !scope.add_statements(row(n));
+            EXPECT_FALSE(scope.finish()) << failing;
+            EXPECT_TRUE(scope.error().contains(s("UNIQUE"))) << failing;
+            EXPECT_EQ(scope.rows_applied(), 0) << failing;
+        }
+        EXPECT_EQ(committed(), std::vector<int>{failing}) << failing;
+        EXPECT_EQ(platform::query_number(conn, s("select count(*) from 副")), 0) << failing;
+    }
+    ASSERT_TRUE(platform::db_execute(conn, s("delete from 行")));
+    store::BatchScope scope(conn, 3, store::BatchScope::Keep::WholeRunOnly);
+    for (int n = 1; n <= 7; ++n) ASSERT_TRUE(scope.add_statements(row(n)));
+    EXPECT_TRUE(scope.finish());
+    EXPECT_EQ(scope.rows_applied(), 7);
+    EXPECT_EQ(committed(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+}
+
 }  // namespace
