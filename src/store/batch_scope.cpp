@@ -41,6 +41,12 @@ bool BatchScope::run_one(const Row& row) {
     return false;
 }
 
+bool BatchScope::run_bare(const Row& row) {
+    if (row.work(connection_)) return true;
+    error_ = platform::db_last_error(connection_);
+    return false;
+}
+
 bool BatchScope::apply_pending() { return flush(); }
 
 bool BatchScope::flush() {
@@ -55,17 +61,7 @@ bool BatchScope::flush() {
             rows_.clear();
             return false;
         }
-        for (const Row& row : rows_) {
-            if (!row.work(connection_)) {
-                error_ = platform::db_last_error(connection_);
-                rows_.clear();
-                row_failed_ = true;
-                return false;
-            }
-            applied(row);
-        }
-        rows_.clear();
-        return true;
+        return apply_each(&BatchScope::run_bare);
     }
     bool ok = true;
     {
@@ -82,8 +78,12 @@ bool BatchScope::flush() {
         return true;
     }
     // Replay row by row to find the failing one; the rows before it go in.
+    return apply_each(&BatchScope::run_one);
+}
+
+bool BatchScope::apply_each(bool (BatchScope::*run)(const Row&)) {
     for (const Row& row : rows_) {
-        if (!run_one(row)) {
+        if (!(this->*run)(row)) {
             rows_.clear();
             row_failed_ = true;
             return false;

@@ -67,7 +67,12 @@ private:
         Applied on_applied;
     };
     bool flush();
+    // A row under a savepoint of its own / straight in the run; false (error_ set) when it failed.
     bool run_one(const Row& row);
+    bool run_bare(const Row& row);
+    // The queued rows one at a time with `run`, each told as it goes in; at the first failing
+    // one the rest are dropped and the run marked failed.
+    bool apply_each(bool (BatchScope::*run)(const Row&));
     void applied(const Row& row);
 
     platform::Connection& connection_;
