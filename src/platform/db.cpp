@@ -123,35 +123,54 @@ bool has_row(sqlite3* db, const char* sql) {
     return row;
 }
 
+// Reads the schema's tables again. A schema change inside a job (a scratch table dropped and
+// made again) leaves the other tables' CREATE texts as they were: their columns are taken from
+// what was read before, so the change costs one table's columns, not the whole schema's.
 void refresh_facts(Connection& c) {
     c.facts.clear();
     c.facts_stale = false;
-    std::vector<std::string> tables;
+    std::vector<std::pair<std::string, SchemaColumns::Table>> known;
+    known.swap(c.schema_columns.tables);
+    std::sort(known.begin(), known.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto text_of = [](sqlite3_stmt* stmt, int i) {
+        const unsigned char* t = sqlite3_column_text(stmt, i);
+        return std::string(t ? reinterpret_cast<const char*>(t) : "",
+                           static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
+    };
+    std::vector<std::pair<std::string, std::string>> tables;  // name, CREATE text
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(c.db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &stmt,
-                           nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(c.db, "SELECT name, sql FROM sqlite_master WHERE type='table'", -1,
+                           &stmt, nullptr) != SQLITE_OK) {
+        c.facts_stale = true;  // nothing read: read all again next time
         return;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                            static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) tables.emplace_back(text_of(stmt, 0), text_of(stmt, 1));
     sqlite3_finalize(stmt);
-    for (const std::string& table : tables) {
-        std::string pragma = "PRAGMA table_info(\"";
-        for (char ch : table) {
-            if (ch == '"') pragma.push_back('"');
-            pragma.push_back(ch);
+    for (auto& [table, sql] : tables) {
+        SchemaColumns::Table read;
+        const auto was = std::lower_bound(known.begin(), known.end(), table,
+                                          [](const auto& k, const std::string& name) {
+                                              return k.first < name;
+                                          });
+        if (was != known.end() && was->first == table && was->second.sql == sql) {
+            read = std::move(was->second);
+        } else {
+            read.sql = sql;
+            std::string pragma = "PRAGMA table_info(\"";
+            for (char ch : table) {
+                if (ch == '"') pragma.push_back('"');
+                pragma.push_back(ch);
+            }
+            pragma += "\")";
+            if (sqlite3_prepare_v2(c.db, pragma.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+                continue;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                read.columns.emplace_back(text_of(stmt, 1), text_of(stmt, 2));
+            sqlite3_finalize(stmt);
         }
-        pragma += "\")";
-        if (sqlite3_prepare_v2(c.db, pragma.c_str(), -1, &stmt, nullptr) != SQLITE_OK) continue;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            auto col = [stmt](int i) {
-                const unsigned char* t = sqlite3_column_text(stmt, i);
-                return std::string_view(t ? reinterpret_cast<const char*>(t) : "",
-                                        static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
-            };
-            c.facts.add_column_utf8(table, col(1), col(2));
-        }
-        sqlite3_finalize(stmt);
+        for (const auto& [column, type] : read.columns) c.facts.add_column_utf8(table, column, type);
+        c.schema_columns.tables.emplace_back(table, std::move(read));
     }
 }
 

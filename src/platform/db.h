@@ -26,6 +26,16 @@ namespace platform {
 
 struct StatementCache;
 
+// The columns of each table as last read from the schema, by table name, with the CREATE text
+// they were read under: a schema change reads again only the tables whose text changed.
+struct SchemaColumns {
+    struct Table {
+        std::string sql;
+        std::vector<std::pair<std::string, std::string>> columns;  // name, declared type
+    };
+    std::vector<std::pair<std::string, Table>> tables;
+};
+
 // One open database file. Record sets bound to it keep working across a close and reopen.
 struct Connection {
     Connection() = default;
@@ -38,6 +48,7 @@ struct Connection {
     QString last_error;
     SchemaFacts facts;        // date columns, read from the schema when first needed
     bool facts_stale = true;  // set by every statement that changes the schema
+    SchemaColumns schema_columns;  // what facts were last made from
     quint64 generation = 0;   // counts opens and closes; a transaction lives in one of them
     int savepoint_serial = 0;
     StatementCache* statements = nullptr;  // prepared statements of this open, by Jet text

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -262,6 +263,8 @@ struct Plan {
     // Per cell (row by row): its text prints on one line inside its column, in the column's
     // font, so it needs neither wrapping nor a clip.
     std::vector<bool> one_line;
+    // Per cell: its text's width on one line in the cell font, as measured for the layout.
+    std::vector<float> natural;
     std::vector<std::vector<int>> bands;      // data columns of each band
     std::vector<std::pair<int, int>> slices;  // rows [first, last) of each slice
     std::vector<TitleLine> first_titles, all_titles;
@@ -442,6 +445,7 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
     plan.column_font.assign(cols_, plan.cell_font);
     plan.height.assign(rows_, plan.row_h);
     plan.one_line.assign(cells_.size(), false);
+    plan.natural.assign(cells_.size(), 0.0F);
     const auto one_line = [&](int r, int c) {
         plan.one_line[static_cast<size_t>(r) * cols_ + c] = true;
     };
@@ -459,10 +463,22 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
         std::vector<bool> broken(rows_, false);  // the text has line breaks of its own
         double widest = 0;
         bool any_broken = false;
+        // A column's texts often repeat (a fee item, a street, no arrears): each is measured
+        // once. What is remembered is bounded, for a column of texts that all differ.
+        constexpr qsizetype kRememberedWidths = 4096;
+        QHash<QString, double> measured_widths;
         for (int r = 0; r < rows_; ++r) {
             const QString text = normalised_cell_text(printed_text(r, c));
             if (text.isEmpty()) continue;
-            natural[r] = natural_width(text, cell_metrics);
+            if (const auto known = measured_widths.constFind(text);
+                known != measured_widths.cend()) {
+                natural[r] = *known;
+            } else {
+                natural[r] = natural_width(text, cell_metrics);
+                if (measured_widths.size() < kRememberedWidths)
+                    measured_widths.insert(text, natural[r]);
+            }
+            plan.natural[static_cast<size_t>(r) * cols_ + c] = static_cast<float>(natural[r]);
             widest = std::max(widest, natural[r]);
             broken[r] = text.contains(u'\n');
             any_broken = any_broken || broken[r];
@@ -551,6 +567,20 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
         painter.drawText(QRectF(plan.content.left(), y, content_w, h), flags | Qt::AlignTop, text);
     };
 
+    // Each column's font as a one-line text is placed in it.
+    struct ColumnMetrics {
+        QFontMetricsF fm;
+        double ascent, height;
+        bool cell_font;  // the layout measured its texts in this font
+    };
+    std::vector<ColumnMetrics> metrics;
+    metrics.reserve(cols_);
+    for (int c = 0; c < cols_; ++c) {
+        const QFontMetricsF fm(plan.column_font[c], &device);
+        metrics.push_back({fm, fm.ascent(), fm.ascent() + fm.descent(),
+                           plan.column_font[c] == plan.cell_font});
+    }
+
     for (int page = 0; page < pages; ++page) {
         if (page > 0) device.newPage();
         const size_t slice_index = page / plan.bands.size();
@@ -604,6 +634,8 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
 
         // Cell texts. Most print on one line as they are: no clip, and the font set only where
         // the column's font differs, since a preview records every state change of every page.
+        // Such a text is drawn at its baseline, placed from the width the layout measured: laying
+        // it out again in its box would shape every text a second time.
         painter.setPen(ink);
         int font_of = -1;  // the column whose font the painter holds
         double row_y = y;
@@ -619,8 +651,18 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
                         painter.setFont(plan.column_font[c]);
                         font_of = c;
                     }
-                    if (plan.one_line[static_cast<size_t>(r) * cols_ + c]) {
-                        painter.drawText(box, align | Qt::AlignVCenter | Qt::TextSingleLine, text);
+                    const size_t cell = static_cast<size_t>(r) * cols_ + c;
+                    if (plan.one_line[cell]) {
+                        const ColumnMetrics& m = metrics[c];
+                        double x = box.left();
+                        if (align & Qt::AlignHCenter) {
+                            const double w = m.cell_font ? plan.natural[cell]
+                                                         : m.fm.horizontalAdvance(text);
+                            x += (box.width() - w) / 2;
+                        }
+                        painter.drawText(
+                            QPointF(x, box.top() + (box.height() - m.height) / 2 + m.ascent),
+                            text);
                     } else {
                         painter.save();
                         painter.setClipRect(QRectF(cx, row_y, plan.width[c], row_h));

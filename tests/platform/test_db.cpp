@@ -659,6 +659,33 @@ TEST_F(DbTest, CreateTableWithAccessTypes) {
     EXPECT_TRUE(recordset_field_bool(rs, QStringLiteral("性质")));
 }
 
+// Each schema change is seen by the next statement, whatever was read of the schema before:
+// a table remade with other column types, a column added, a table dropped; the other tables'
+// date columns stay known.
+TEST_F(DbTest, SchemaChangesAreSeenByTheNextStatement) {
+    const auto stored = [&](const char* insert) {
+        exec("delete from 草稿");
+        exec(insert);
+        return first_text("select 日期 from 草稿");
+    };
+    exec("create table 草稿 (日期 varchar(20))");
+    EXPECT_EQ(stored("insert into 草稿 (日期) values ('2024-3-7')"), QStringLiteral("2024-3-7"));
+    exec("drop table 草稿");
+    exec("create table 草稿 (日期 date)");
+    EXPECT_EQ(stored("insert into 草稿 (日期) values ('2024-3-7')"), QStringLiteral("2024-03-07"));
+    exec("drop table 草稿");
+    exec("create table 草稿 (日期 varchar(20))");
+    EXPECT_EQ(stored("insert into 草稿 (日期) values ('2024-3-7')"), QStringLiteral("2024-3-7"));
+    exec("ALTER TABLE 草稿 ADD COLUMN 到期 date");
+    exec("insert into 草稿 (日期,到期) values ('x','2024-4-8')");
+    EXPECT_EQ(first_text("select 到期 from 草稿 where 日期='x'"), QStringLiteral("2024-04-08"));
+    exec("insert into 用户信息表 (户号,用户名,建档时间) values ('0009','王五','2024-5-9')");
+    EXPECT_EQ(first_text("select 建档时间 from 用户信息表 where 户号='0009'"),
+              QStringLiteral("2024-05-09"));
+    exec("drop table 草稿");
+    EXPECT_FALSE(db_execute(conn, QStringLiteral("insert into 草稿 (日期) values ('2024-3-7')")));
+}
+
 TEST_F(DbTest, MultiTableUpdateChangesMatchedRowsOnly) {
     exec(
         "create table 抄表信息 (编号 identity primary key,户号 varchar(50),起方 float,用量 float)");
