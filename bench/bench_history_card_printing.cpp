@@ -187,9 +187,14 @@ int main(int argc, char** argv) {
     g_user = &user;
     platform::set_ui_backend(&user);
 
-    register_on_sizes("BM_CardPrinting", BM_CardPrinting, sizes());
-    register_on_sizes("BM_CardPrintingRaw", BM_CardPrintingRaw, sizes());
-    register_on_sizes("BM_CardPrintingRawPages", BM_CardPrintingRawPages, sizes());
+    // The print and its raw sides one after the other at each size; on the small register, where
+    // a print takes some tens of milliseconds, in three rounds whose median is the figure.
+    for (const int size : sizes())
+        for (int round = 0; round < (size <= kSmall ? 3 : 1); ++round) {
+            register_on_sizes("BM_CardPrinting", BM_CardPrinting, {size});
+            register_on_sizes("BM_CardPrintingRaw", BM_CardPrintingRaw, {size});
+            register_on_sizes("BM_CardPrintingRawPages", BM_CardPrintingRawPages, {size});
+        }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const int size : sizes()) {

@@ -305,12 +305,24 @@ void BM_QueryRaw(benchmark::State& state) {
     time_query(state, "BM_QueryRaw", kQueries[state.range(1)].raw);
 }
 
-void query_args(benchmark::internal::Benchmark* b) {
-    report_cases(b, static_cast<int>(std::size(kQueries)));
-}
+// Each query and its raw side are timed one right after the other, at each size, in three rounds
+// over all the queries; a figure is the median of its rounds. A ratio of figures taken minutes
+// apart, or once, moved with whatever else the machine did meanwhile (a per-row line of a
+// 50-microsecond query read 0.6 one run and 1.7 the next).
+constexpr int kRounds = 3;
 
-BENCHMARK(BM_Query)->Apply(query_args)->Unit(benchmark::kMillisecond)->MinTime(0.2)->UseRealTime();
-BENCHMARK(BM_QueryRaw)->Apply(query_args)->Unit(benchmark::kMillisecond)->MinTime(0.2)->UseRealTime();
+void register_queries() {
+    for (int round = 0; round < kRounds; ++round)
+        for (int q = 0; q < static_cast<int>(std::size(kQueries)); ++q)
+            for (const int size : {kSmall, large_size()})
+                for (const auto& [name, job] :
+                     {std::pair{"BM_Query", &BM_Query}, std::pair{"BM_QueryRaw", &BM_QueryRaw}})
+                    benchmark::RegisterBenchmark(name, job)
+                        ->Args({size, q})
+                        ->Unit(benchmark::kMillisecond)
+                        ->MinTime(0.2)
+                        ->UseRealTime();
+}
 
 }  // namespace
 
@@ -326,6 +338,7 @@ int main(int argc, char** argv) {
             return 1;
         }
 
+    register_queries();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string suffix = "/min_time:0.200/real_time";

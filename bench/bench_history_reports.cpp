@@ -5,7 +5,10 @@
 // read. Balances are never stored: every query empties the table and writes each household's row
 // again with its sums over its bills, which costs about twice what the list's fill reads, so the
 // query's ratio to its list fill alone is printed for information, without a target. Prints each
-// ratio and that of 200,000 to 1,000. The statistics reports are in
+// ratio and the query's of 200,000 to 1,000, with the raw side's for information: the same work
+// done raw costs more per household on the large register (its tables outgrow the page cache),
+// while the query's fixed cost (its progress window, the list's setup) weighs on the small one.
+// The statistics reports are in
 // bench_history_charge_reports.cpp and bench_history_household_reports.cpp.
 #include <QApplication>
 #include <QTableView>
@@ -144,9 +147,18 @@ void BM_BalanceQueryRaw(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_BalanceQuery)->Apply(once_on_each_register);
-BENCHMARK(BM_BalanceQueryRaw)->Apply(once_on_each_register);
-BENCHMARK(BM_BalanceListFill)->Apply(once_on_each_register);
+// The query, its raw side and the fill alone one after the other at each size, in rounds; each
+// figure is the median of its rounds, a run on the small register the mean of ten.
+constexpr int kRounds = 5;
+
+void register_jobs() {
+    for (int round = 0; round < kRounds; ++round)
+        for (const int size : {kSmall, large_size()})
+            for (const auto& [name, job] : {std::pair{"BM_BalanceQuery", &BM_BalanceQuery},
+                                            std::pair{"BM_BalanceQueryRaw", &BM_BalanceQueryRaw},
+                                            std::pair{"BM_BalanceListFill", &BM_BalanceListFill}})
+                register_on_sizes(name, job, {size});
+}
 
 }  // namespace
 
@@ -164,11 +176,11 @@ int main(int argc, char** argv) {
     list.show();
     g_list = &list;
 
+    register_jobs();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string suffix = "/iterations:1/real_time";
     for (const int size : {kSmall, large_size()}) {
-        const std::string at = "/" + std::to_string(size) + suffix;
+        const std::string at = result_suffix(size);
         const std::string what = "预存结余 查询 vs the same rebuild and read raw at " +
                                  std::to_string(size);
         reporter.print_ratio(what.c_str(), "BM_BalanceQuery" + at, "query",
@@ -177,7 +189,15 @@ int main(int argc, char** argv) {
         reporter.print_ratio_information(fill.c_str(), "BM_BalanceQuery" + at, "query",
                                          "BM_BalanceListFill" + at, "fill");
     }
-    print_size_ratio(reporter, "预存结余 查询", "BM_BalanceQuery", suffix, "200 (households)");
+    const std::string large = std::to_string(large_size()), small = std::to_string(kSmall);
+    const std::string sizes = large + "/" + small;
+    reporter.print_ratio(("预存结余 查询 " + sizes).c_str(),
+                         "BM_BalanceQuery" + result_suffix(large_size()), large.c_str(),
+                         "BM_BalanceQuery" + result_suffix(kSmall), small.c_str(),
+                         "200 (households)");
+    reporter.print_ratio_information(("预存结余 raw " + sizes).c_str(),
+                         "BM_BalanceQueryRaw" + result_suffix(large_size()), large.c_str(),
+                         "BM_BalanceQueryRaw" + result_suffix(kSmall), small.c_str());
     g_list = nullptr;
     platform::set_ui_backend(nullptr);
     platform::clear_clock_for_tests();
