@@ -5,11 +5,10 @@
 // read. Balances are never stored: every query empties the table and writes each household's row
 // again with its sums over its bills, which costs about twice what the list's fill reads, so the
 // query's ratio to its list fill alone is printed for information, without a target. Prints each
-// ratio and the query's of 200,000 to 1,000, with the raw side's for information: the same work
-// done raw costs more per household on the large register (its tables outgrow the page cache),
-// while the query's fixed cost (its progress window, the list's setup) weighs on the small one.
-// The statistics reports are in
-// bench_history_charge_reports.cpp and bench_history_household_reports.cpp.
+// ratio, and the query's growth from 1,000 to 200,000 households held against the raw side's own
+// growth: the same work done raw costs more per household on the large register (its tables
+// outgrow the page cache), so neither grows in proportion to the households. The statistics
+// reports are in bench_history_charge_reports.cpp and bench_history_household_reports.cpp.
 #include <QApplication>
 #include <QTableView>
 #include <cstdio>
@@ -189,15 +188,32 @@ int main(int argc, char** argv) {
         reporter.print_ratio_information(fill.c_str(), "BM_BalanceQuery" + at, "query",
                                          "BM_BalanceListFill" + at, "fill");
     }
+    // From 1,000 households to the large register: the query's growth is held against the raw
+    // side's own growth in the same run, as the daily queries' growth per row is. Growth in
+    // proportion to the households (200) is not what the same work done raw shows: per household
+    // it costs more on the large register, its tables far larger than the page cache.
     const std::string large = std::to_string(large_size()), small = std::to_string(kSmall);
     const std::string sizes = large + "/" + small;
-    reporter.print_ratio(("预存结余 查询 " + sizes).c_str(),
-                         "BM_BalanceQuery" + result_suffix(large_size()), large.c_str(),
-                         "BM_BalanceQuery" + result_suffix(kSmall), small.c_str(),
-                         "200 (households)");
-    reporter.print_ratio_information(("预存结余 raw " + sizes).c_str(),
-                         "BM_BalanceQueryRaw" + result_suffix(large_size()), large.c_str(),
-                         "BM_BalanceQueryRaw" + result_suffix(kSmall), small.c_str());
+    reporter.print_ratio_information(("预存结余 查询 " + sizes).c_str(),
+                                     "BM_BalanceQuery" + result_suffix(large_size()),
+                                     large.c_str(), "BM_BalanceQuery" + result_suffix(kSmall),
+                                     small.c_str());
+    const auto time_of = [&](const std::string& name, int size) {
+        const auto t = reporter.times.find(name + result_suffix(size));
+        return t == reporter.times.end() ? 0.0 : t->second;
+    };
+    const double query_small = time_of("BM_BalanceQuery", kSmall),
+                 query_large = time_of("BM_BalanceQuery", large_size()),
+                 raw_small = time_of("BM_BalanceQueryRaw", kSmall),
+                 raw_large = time_of("BM_BalanceQueryRaw", large_size());
+    if (query_small > 0 && query_large > 0 && raw_small > 0 && raw_large > 0) {
+        const double growth = query_large / query_small, raw_growth = raw_large / raw_small;
+        bench::print_target_line(
+            "ratio 预存结余 查询 " + sizes + " over raw's", growth / raw_growth, "%.2f",
+            bench::format("query %.1f: %.1f ms, %.1f ms; raw %.1f: %.1f ms, %.1f ms", growth,
+                          query_large, query_small, raw_growth, raw_large, raw_small),
+            "1.25");
+    }
     g_list = nullptr;
     platform::set_ui_backend(nullptr);
     platform::clear_clock_for_tests();
