@@ -663,19 +663,19 @@ TEST_F(DbTest, CreateTableWithAccessTypes) {
 // a table remade with other column types, a column added, a table dropped; the other tables'
 // date columns stay known.
 TEST_F(DbTest, SchemaChangesAreSeenByTheNextStatement) {
-    const auto stored = [&](const char* insert) {
-        exec("delete from 草稿");
-        exec(insert);
-        return first_text("select 日期 from 草稿");
+    // The scratch table made again and again, its column a date or not: a quoted date written
+    // into it is stored in the sortable form only while the column is a date column.
+    struct Remade {
+        const char* column;
+        const char* stored;
     };
-    exec("create table 草稿 (日期 varchar(20))");
-    EXPECT_EQ(stored("insert into 草稿 (日期) values ('2024-3-7')"), QStringLiteral("2024-3-7"));
-    exec("drop table 草稿");
-    exec("create table 草稿 (日期 date)");
-    EXPECT_EQ(stored("insert into 草稿 (日期) values ('2024-3-7')"), QStringLiteral("2024-03-07"));
-    exec("drop table 草稿");
-    exec("create table 草稿 (日期 varchar(20))");
-    EXPECT_EQ(stored("insert into 草稿 (日期) values ('2024-3-7')"), QStringLiteral("2024-3-7"));
+    for (const Remade& r : {Remade{"varchar(20)", "2024-3-7"}, Remade{"date", "2024-03-07"},
+                            Remade{"varchar(20)", "2024-3-7"}}) {
+        exec("drop table if exists 草稿");
+        exec(QString("create table 草稿 (日期 %1)").arg(r.column).toUtf8().constData());
+        exec("insert into 草稿 (日期) values ('2024-3-7')");
+        EXPECT_EQ(first_text("select 日期 from 草稿"), QString(r.stored)) << r.column;
+    }
     exec("ALTER TABLE 草稿 ADD COLUMN 到期 date");
     exec("insert into 草稿 (日期,到期) values ('x','2024-4-8')");
     EXPECT_EQ(first_text("select 到期 from 草稿 where 日期='x'"), QStringLiteral("2024-04-08"));
