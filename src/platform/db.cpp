@@ -123,6 +123,15 @@ bool has_row(sqlite3* db, const char* sql) {
     return row;
 }
 
+std::string quote_name(const std::string& name) {
+    std::string out = "\"";
+    for (char ch : name) {
+        if (ch == '"') out.push_back('"');
+        out.push_back(ch);
+    }
+    return out + "\"";
+}
+
 // Reads the schema's tables again. A schema change inside a job (a scratch table dropped and
 // made again) leaves the other tables' CREATE texts as they were: their columns are taken from
 // what was read before, so the change costs one table's columns, not the whole schema's.
@@ -145,31 +154,26 @@ void refresh_facts(Connection& c) {
         c.facts_stale = true;  // nothing read: read all again next time
         return;
     }
-    while (sqlite3_step(stmt) == SQLITE_ROW) tables.emplace_back(text_of(stmt, 0), text_of(stmt, 1));
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        tables.emplace_back(text_of(stmt, 0), text_of(stmt, 1));
     sqlite3_finalize(stmt);
     for (auto& [table, sql] : tables) {
         SchemaColumns::Table read;
-        const auto was = std::lower_bound(known.begin(), known.end(), table,
-                                          [](const auto& k, const std::string& name) {
-                                              return k.first < name;
-                                          });
+        const auto was =
+            std::lower_bound(known.begin(), known.end(), table,
+                             [](const auto& k, const std::string& name) { return k.first < name; });
         if (was != known.end() && was->first == table && was->second.sql == sql) {
             read = std::move(was->second);
         } else {
             read.sql = sql;
-            std::string pragma = "PRAGMA table_info(\"";
-            for (char ch : table) {
-                if (ch == '"') pragma.push_back('"');
-                pragma.push_back(ch);
-            }
-            pragma += "\")";
-            if (sqlite3_prepare_v2(c.db, pragma.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-                continue;
+            const std::string pragma = "PRAGMA table_info(" + quote_name(table) + ")";
+            if (sqlite3_prepare_v2(c.db, pragma.c_str(), -1, &stmt, nullptr) != SQLITE_OK) continue;
             while (sqlite3_step(stmt) == SQLITE_ROW)
                 read.columns.emplace_back(text_of(stmt, 1), text_of(stmt, 2));
             sqlite3_finalize(stmt);
         }
-        for (const auto& [column, type] : read.columns) c.facts.add_column_utf8(table, column, type);
+        for (const auto& [column, type] : read.columns)
+            c.facts.add_column_utf8(table, column, type);
         c.schema_columns.tables.emplace_back(table, std::move(read));
     }
 }
@@ -177,15 +181,6 @@ void refresh_facts(Connection& c) {
 const SchemaFacts& facts_of(Connection& c) {
     if (c.facts_stale) refresh_facts(c);
     return c.facts;
-}
-
-std::string quote_name(const std::string& name) {
-    std::string out = "\"";
-    for (char ch : name) {
-        if (ch == '"') out.push_back('"');
-        out.push_back(ch);
-    }
-    return out + "\"";
 }
 
 // Runs the steps between a savepoint and its release; a failing step undoes them all.

@@ -264,7 +264,7 @@ struct Plan {
     // font, so it needs neither wrapping nor a clip.
     std::vector<bool> one_line;
     // Per cell: its text's width on one line in the cell font, as measured for the layout.
-    std::vector<float> natural;
+    std::vector<double> natural;
     std::vector<std::vector<int>> bands;      // data columns of each band
     std::vector<std::pair<int, int>> slices;  // rows [first, last) of each slice
     std::vector<TitleLine> first_titles, all_titles;
@@ -445,7 +445,7 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
     plan.column_font.assign(cols_, plan.cell_font);
     plan.height.assign(rows_, plan.row_h);
     plan.one_line.assign(cells_.size(), false);
-    plan.natural.assign(cells_.size(), 0.0F);
+    plan.natural.assign(cells_.size(), 0.0);
     const auto one_line = [&](int r, int c) {
         plan.one_line[static_cast<size_t>(r) * cols_ + c] = true;
     };
@@ -459,7 +459,9 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
         const int c = printed_columns[measured];
         const double inner = plan.width[c] - 2 * pad;
         if (inner <= 0) continue;
-        std::vector<double> natural(rows_, 0.0);
+        const auto natural = [&](int r) -> double& {
+            return plan.natural[static_cast<size_t>(r) * cols_ + c];
+        };
         std::vector<bool> broken(rows_, false);  // the text has line breaks of its own
         double widest = 0;
         bool any_broken = false;
@@ -472,14 +474,13 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
             if (text.isEmpty()) continue;
             if (const auto known = measured_widths.constFind(text);
                 known != measured_widths.cend()) {
-                natural[r] = *known;
+                natural(r) = *known;
             } else {
-                natural[r] = natural_width(text, cell_metrics);
+                natural(r) = natural_width(text, cell_metrics);
                 if (measured_widths.size() < kRememberedWidths)
-                    measured_widths.insert(text, natural[r]);
+                    measured_widths.insert(text, natural(r));
             }
-            plan.natural[static_cast<size_t>(r) * cols_ + c] = static_cast<float>(natural[r]);
-            widest = std::max(widest, natural[r]);
+            widest = std::max(widest, natural(r));
             broken[r] = text.contains(u'\n');
             any_broken = any_broken || broken[r];
         }
@@ -496,7 +497,7 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
             double longest = 0;
             const QFontMetricsF fm(font, &device);
             for (int r = 0; r < rows_; ++r)
-                if (natural[r] * scale > inner * 0.9)
+                if (natural(r) * scale > inner * 0.9)
                     longest = std::max(longest,
                                        natural_width(normalised_cell_text(printed_text(r, c)), fm));
             if (longest <= inner) break;
@@ -506,7 +507,7 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
         plan.column_font[c] = font;
         const QFontMetricsF fm(font, &device);
         for (int r = 0; r < rows_; ++r) {
-            if (!broken[r] && natural[r] * scale <= inner * 0.9) {  // fits with room
+            if (!broken[r] && natural(r) * scale <= inner * 0.9) {  // fits with room
                 one_line(r, c);
                 continue;
             }
@@ -577,8 +578,8 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
     metrics.reserve(cols_);
     for (int c = 0; c < cols_; ++c) {
         const QFontMetricsF fm(plan.column_font[c], &device);
-        metrics.push_back({fm, fm.ascent(), fm.ascent() + fm.descent(),
-                           plan.column_font[c] == plan.cell_font});
+        metrics.push_back(
+            {fm, fm.ascent(), fm.ascent() + fm.descent(), plan.column_font[c] == plan.cell_font});
     }
 
     for (int page = 0; page < pages; ++page) {
@@ -656,13 +657,12 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
                         const ColumnMetrics& m = metrics[c];
                         double x = box.left();
                         if (align & Qt::AlignHCenter) {
-                            const double w = m.cell_font ? plan.natural[cell]
-                                                         : m.fm.horizontalAdvance(text);
+                            const double w =
+                                m.cell_font ? plan.natural[cell] : m.fm.horizontalAdvance(text);
                             x += (box.width() - w) / 2;
                         }
                         painter.drawText(
-                            QPointF(x, box.top() + (box.height() - m.height) / 2 + m.ascent),
-                            text);
+                            QPointF(x, box.top() + (box.height() - m.height) / 2 + m.ascent), text);
                     } else {
                         painter.save();
                         painter.setClipRect(QRectF(cx, row_y, plan.width[c], row_h));

@@ -10,6 +10,7 @@
 #include "durability_fixture.h"
 #include "platform/db_copy.h"
 #include "store/backup.h"
+#include "store/batch_scope.h"
 
 namespace {
 
@@ -158,6 +159,58 @@ TEST_F(SecondProgramTest, AnIdleProgramLosesNoWriteToTheOthersClosing) {
         ASSERT_TRUE(store::reopen_main_database());
         EXPECT_EQ(unpaid_bills_of(kPayingHousehold), 0);
     }
+}
+
+// Beside a program idle on its seat, this one changes the schema (a scratch table dropped and made
+// again, as a print's work tables are, its date column then known from the schema) and runs two
+// imports whose rows stand or fall together, one whole and one with a failing row. The idle
+// program's deposit, a third program's payment and the whole import are all kept; nothing of
+// the failed import is.
+TEST_F(SecondProgramTest, AnIdleProgramLosesNothingToSchemaChangesOrWholeRunImports) {
+    start_again();
+    platform::ini_write_text(s("备份方式"), s("自动备份"), s("假"));
+    const QString live = path(platform::kMainDatabaseFile);
+    const qint64 deposits = deposits_in(live);
+    QProcess a;
+    start_seat(a, folder(), "seat-backup");
+
+    platform::Connection& db = store::main_connection();
+    for (const char* sql :
+         {"create table 草稿 (日期 varchar(20))", "drop table 草稿",
+          "create table 草稿 (日期 date)", "insert into 草稿 (日期) values ('2024-3-7')"})
+        ASSERT_TRUE(platform::db_execute(db, s(sql)))
+            << sql << platform::db_last_error(db).toStdString();
+    // Three streets, two rows a batch; the second import's last row fails.
+    const auto import = [&](const char* prefix, bool fails) {
+        store::BatchScope run(db, 2, store::BatchScope::Keep::WholeRunOnly);
+        for (int i = 1; i <= 3; ++i)
+            if (!run.add_statements({QStringLiteral("insert into 街道 (街道) values ('%1%2')")
+                                         .arg(s(prefix))
+                                         .arg(i)}))
+                break;
+        if (fails) run.add_statements({s("insert into 没有的表 values (1)")});
+        return run.finish();
+    };
+    EXPECT_TRUE(import("整街", false));
+    EXPECT_FALSE(import("半街", true));
+    store::close_main_database();
+
+    EXPECT_EQ(ask_seat(a, "deposit"), "done");
+    const ChildRun b = run_child(folder(), "payment", 0);
+    EXPECT_EQ(b.exit_code, 0) << b.error.toStdString();
+    a.closeWriteChannel();
+    ASSERT_TRUE(a.waitForFinished(60000));
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+
+    const State state = read_state(folder());
+    EXPECT_TRUE(state.faults.isEmpty()) << state.faults.join(u'\n').toStdString();
+    EXPECT_EQ(deposits_in(live), deposits + 1);
+    ASSERT_TRUE(store::reopen_main_database());
+    EXPECT_EQ(unpaid_bills_of(kPayingHousehold), 0);
+    EXPECT_EQ(count(s("select count(*) from 街道 where 街道 like '整街%'")), 3);
+    EXPECT_EQ(count(s("select count(*) from 街道 where 街道 like '半街%'")), 0);
+    EXPECT_EQ(platform::query_text(store::main_connection(), s("select 日期 from 草稿")),
+              s("2024-03-07"));
 }
 
 // While the other program has the database open, restore and initialisation are refused with
