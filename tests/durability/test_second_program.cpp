@@ -107,6 +107,14 @@ protected:
         ASSERT_TRUE(seat.waitForReadyRead(60000)) << seat.readAllStandardError().toStdString();
         ASSERT_EQ(seat.readLine().trimmed(), "ready");
     }
+    // Closes a seat and checks it ended cleanly and the folder records no fault.
+    void close_seat(QProcess& seat) {
+        seat.closeWriteChannel();
+        ASSERT_TRUE(seat.waitForFinished(60000));
+        EXPECT_EQ(seat.exitCode(), 0) << seat.readAllStandardError().toStdString();
+        const State state = read_state(folder());
+        EXPECT_TRUE(state.faults.isEmpty()) << state.faults.join(u'\n').toStdString();
+    }
     // Tells a seat to do one thing and waits for its answer.
     static QByteArray ask_seat(QProcess& seat, const char* command) {
         seat.write(QByteArray(command) + '\n');
@@ -149,12 +157,7 @@ TEST_F(SecondProgramTest, AnIdleProgramLosesNoWriteToTheOthersClosing) {
         EXPECT_EQ(deposits_in(live), deposits + 1);
         const ChildRun c3 = run_child(folder(), "deposit", 0);
         EXPECT_EQ(c3.exit_code, 0) << c3.error.toStdString();
-        a.closeWriteChannel();
-        ASSERT_TRUE(a.waitForFinished(60000));
-        EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
-
-        const State state = read_state(folder());
-        EXPECT_TRUE(state.faults.isEmpty()) << state.faults.join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(close_seat(a));
         EXPECT_EQ(deposits_in(live), deposits + 2);
         ASSERT_TRUE(store::reopen_main_database());
         EXPECT_EQ(unpaid_bills_of(kPayingHousehold), 0);
@@ -198,12 +201,7 @@ TEST_F(SecondProgramTest, AnIdleProgramLosesNothingToSchemaChangesOrWholeRunImpo
     EXPECT_EQ(ask_seat(a, "deposit"), "done");
     const ChildRun b = run_child(folder(), "payment", 0);
     EXPECT_EQ(b.exit_code, 0) << b.error.toStdString();
-    a.closeWriteChannel();
-    ASSERT_TRUE(a.waitForFinished(60000));
-    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
-
-    const State state = read_state(folder());
-    EXPECT_TRUE(state.faults.isEmpty()) << state.faults.join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(close_seat(a));
     EXPECT_EQ(deposits_in(live), deposits + 1);
     ASSERT_TRUE(store::reopen_main_database());
     EXPECT_EQ(unpaid_bills_of(kPayingHousehold), 0);
