@@ -264,6 +264,9 @@ void ChargingWindow::on_query_click() {
         return;
     }
     ui->编辑框_用户名->setText(found.name);
+    // A long name shows from its start, as it is written, not its tail where the cursor ends.
+    ui->编辑框_用户名->setCursorPosition(0);
+    ui->编辑框_用户名->setToolTip(found.name);
     ui->标签_详细地址->setText(found.address);
     ui->标签_居住街道->setText(found.street);
     if (kind_ == Kind::Counter) ui->编辑框_户号->setText(found.number);

@@ -31,7 +31,9 @@ platform::Messages reprint_payment_receipt(platform::Connection& connection, qin
     return {};
 }
 
-qint64 reprint_number_from_text(const QString& text, int width) {
+qint64 reprint_number_from_text(const QString& typed, int width) {
+    // Digits typed in full-width mode are digits, as in every other box.
+    const QString text = platform::fold_full_width_number(typed);
     if (width < 0) return tariffs::serial_from_display_text(text);
     QString digits = platform::text_trim(text);
     if (digits.startsWith(tariffs::kNumeroSign)) digits.remove(0, tariffs::kNumeroSign.size());

@@ -29,7 +29,8 @@ inline const QString kPrepayScheme = QStringLiteral("预存票据");
 // receipt's number within its series, so "№000000007", "000000007" and "7" all name the receipt
 // shown as "№000000007" when the series has nine digits after its "№" (`width`). Digits longer
 // than that are the stored number typed in full. A width below zero (no series known) reads the
-// text as the stored number with its "№" taken for "1". 0 when the text is no number.
+// text as the stored number with its "№" taken for "1". Full-width digits count as digits. 0
+// when the text is no number.
 qint64 reprint_number_from_text(const QString& text, int width);
 // The count of digits after "№" in the scheme's numbers, read from the largest one held; -1 when
 // there is none or it does not start with "1".

@@ -24,11 +24,37 @@ std::optional<QDateTime> g_test_clock;
 
 // ---- numbers ------------------------------------------------------------------------------
 
+namespace {
+
+// Decimals a figure is shown with at most: two figures within 1e-7 are one to this program, and
+// what lies beyond is the noise of binary arithmetic (215.1 - 215 is 0.0999999999999943).
+constexpr int kShownDecimals = 7;
+
+// The text of to_text(double) into buf, which holds 64 characters; returns its end.
+char* number_chars(char* buf, double value) {
+    char* const end = buf + 64;
+    auto res = std::to_chars(buf, end, value, std::chars_format::general, 13);
+    // Most figures have few decimals: only a long fraction, or a small one written with an
+    // exponent, is rounded and written again.
+    const bool exponent = std::find(buf, res.ptr, 'e') != res.ptr;
+    const char* const point = std::find(buf, res.ptr, '.');
+    if (exponent ? std::fabs(value) < 1 : res.ptr - point > kShownDecimals + 1) {
+        const double shown = round_to(value, kShownDecimals);
+        if (shown == 0.0) {
+            *buf = '0';
+            return buf + 1;
+        }
+        res = std::to_chars(buf, end, shown, std::chars_format::general, 13);
+    }
+    return res.ptr;
+}
+
+}  // namespace
+
 QString to_text(double value) {
     if (!std::isfinite(value) || value == 0.0) return QStringLiteral("0");
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 13);
-    return chars_to_qstring(buf, res.ptr);
+    return chars_to_qstring(buf, number_chars(buf, value));
 }
 
 void append_number_text(std::string& out, double value) {
@@ -37,13 +63,17 @@ void append_number_text(std::string& out, double value) {
         return;
     }
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 13);
-    out.append(buf, res.ptr);
+    out.append(buf, number_chars(buf, value));
 }
 
 QString to_text(bool value) { return value ? QStringLiteral("真") : QStringLiteral("假"); }
 
-QString sql_number(double value) { return to_text(value); }
+QString sql_number(double value) {
+    if (!std::isfinite(value) || value == 0.0) return QStringLiteral("0");
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 13);
+    return chars_to_qstring(buf, res.ptr);
+}
 
 double to_number(const QString& text) {
     const QString trimmed = text_trim(text);

@@ -11,9 +11,10 @@ namespace platform {
 
 // ---- numbers and truth values as text ------------------------------------------------------
 
-// Shortest form with at most 13 significant digits ("%.13g": 3 -> "3", 0.1 -> "0.1",
-// 1e20 -> "1e+20"). Independent of the locale; never "nan" or "inf" (non-finite gives "0"),
-// never "-0".
+// How a figure is shown: rounded to at most 7 decimals (the program's 1e-7 tolerance; what lies
+// beyond is the noise of binary arithmetic, 215.1 - 215 shows as "0.1"), then the shortest form
+// with at most 13 significant digits ("%.13g": 3 -> "3", 0.1 -> "0.1", 1e20 -> "1e+20").
+// Independent of the locale; never "nan" or "inf" (non-finite gives "0"), never "-0".
 QString to_text(double value);
 // The same text appended as UTF-8, for fillers of long lists (no QString per number).
 void append_number_text(std::string& out, double value);
@@ -33,7 +34,8 @@ QString to_text(T*) = delete;
 QString to_text(const QDateTime& value);
 QString to_text(const QDate& value);
 
-// Number in SQL text: the shortest form of to_text(double), never nan/inf.
+// Number in SQL text: the shortest form with at most 13 significant digits, never nan/inf, and
+// unlike to_text not rounded to the shown decimals, so a stored figure keeps its value.
 QString sql_number(double value);
 
 // The leading numeric part of the trimmed text (sign, digits, point, exponent; full-width

@@ -1256,7 +1256,7 @@ void PreparedStatement::bind_number(int position, double value) {
     }
     // The value the statement's literal would have given: the text of sql_number, read back as
     // SQLite reads a literal (an integer when it has no point and no exponent).
-    const QByteArray text = to_text(value).toLatin1();
+    const QByteArray text = sql_number(value).toLatin1();
     if (!text.contains('.') && !text.contains('e') && !text.contains('E')) {
         bool ok = false;
         const qint64 whole = text.toLongLong(&ok);

@@ -405,6 +405,18 @@ void show_whole_text(QLineEdit* edit) {
     edit->setCursorPosition(0);
 }
 
+void show_whole_caption(QWidget* window) {
+    if (!window) return;
+    // An icon and three buttons of a usual title bar, each about as wide as the bar is high,
+    // and a margin.
+    constexpr int kTitleBarButtons = 4 * 32 + 16;
+    QFont title = QApplication::font();
+    title.setBold(true);
+    window->setMinimumWidth(std::max(
+        window->minimumWidth(),
+        QFontMetrics(title).horizontalAdvance(window->windowTitle()) + kTitleBarButtons));
+}
+
 void report_database_errors_in_boxes() {
     set_database_error_reporter(
         [](const QString& provider_text) { message_box(provider_text, QString(), MsgIcon::None); });

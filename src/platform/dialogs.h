@@ -99,6 +99,10 @@ void fill_working_area(QWidget* window, const QWidget* owner = nullptr);
 // whole text, from its first character.
 void show_whole_text(QLineEdit* edit);
 
+// Makes a small window at least wide enough for its title bar to show its caption whole beside
+// the window manager's icon and buttons (the title bar's font is taken to be the program's, bold).
+void show_whole_caption(QWidget* window);
+
 // Makes the database layer tell its failures (a record set that fails to open) in a plain box
 // with the provider's text, no caption and no icon. The program and the test harness call it
 // once at start.

@@ -322,6 +322,25 @@ std::optional<double> read_typed_number(const QString& text, TypedKind kind) {
     return value;
 }
 
+bool typed_number_too_large(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    const QString trimmed = fold_full_width_number(text_trim(text));
+    if (!number.match(trimmed).hasMatch()) return false;
+    QByteArray ascii = trimmed.toLatin1();
+    if (ascii.startsWith('+')) ascii.remove(0, 1);
+    double value = 0;
+    const auto read = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), value);
+    // Beyond the doubles ("1e999") it is a number too, and too large; below them ("1e-999") not.
+    if (read.ec == std::errc::result_out_of_range) return !ascii.contains("e-") && !ascii.contains("E-");
+    return std::fabs(value) >= kLargestTypedAmount;
+}
+
+QString too_large_words() {
+    return QStringLiteral("过大（须小于") + QString::number(static_cast<qint64>(kLargestTypedAmount)) +
+           QStringLiteral("）");
+}
+
 QString not_a_number_words(TypedKind kind) {
     switch (kind) {
         case TypedKind::Amount: return QStringLiteral("不是有效的金额");

@@ -58,6 +58,13 @@ QString fold_full_width_number(const QString& text);
 // meets the form's own check of the value.
 std::optional<double> read_typed_number(const QString& text, TypedKind kind);
 
+// Whether the text, folded and trimmed as read_typed_number reads it, is a number refused only
+// for its size: a plain decimal, or one with an exponent as a workbook's number cell may give it
+// ("1e+13"), of kLargestTypedAmount or more.
+bool typed_number_too_large(const QString& text);
+// How a file's figure of that size is named: "过大（须小于1000000000）".
+QString too_large_words();
+
 // The refusal of a box whose text is no number, naming its field:
 // "预存金额不是有效的金额（只能是数字，最多两位小数），请重新输入！",
 // "本月止数不是有效的数字，请重新输入！", "家庭人口不是有效的整数，请重新输入！".

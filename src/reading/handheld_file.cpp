@@ -522,7 +522,8 @@ DeviceFile read_handheld_file(platform::Connection& connection, const QString& s
                 text.isEmpty() ? std::nullopt
                                : platform::read_typed_number(text, platform::TypedKind::Number);
             if (!value) {
-                out.unread.push_back({d.account, wanted[k], text});
+                out.unread.push_back(
+                    {d.account, wanted[k], text, platform::typed_number_too_large(text)});
                 read = false;
             } else {
                 (k == 1 ? d.start : d.end) = *value;
@@ -686,14 +687,23 @@ QString handheld_import_summary(const ImportOutcome& outcome, int deleted_record
         if (accounts.size() > kShown) text += QStringLiteral("等");
         return text;
     };
-    if (!unread.empty()) {
+    // A reading that is a number, only too large, is named as such: it is no typing slip of a
+    // letter but a figure beyond any meter.
+    for (const bool too_large : {false, true}) {
         QStringList records;
         for (const UnreadRecord& u : unread)
-            records << u.account + QStringLiteral("（") + u.item +
-                           (u.text.isEmpty() ? QStringLiteral("为空")
-                                             : QStringLiteral("“") + u.text + QStringLiteral("”")) +
-                           QStringLiteral("）");
-        why << QStringLiteral("读数为空或不是数字的记录%1条：").arg(unread.size()) + listed(records);
+            if (u.too_large == too_large)
+                records << u.account + QStringLiteral("（") + u.item +
+                               (u.text.isEmpty()
+                                    ? QStringLiteral("为空")
+                                    : QStringLiteral("“") + u.text + QStringLiteral("”")) +
+                               QStringLiteral("）");
+        if (records.isEmpty()) continue;
+        why << (too_large ? QStringLiteral("读数") + platform::too_large_words() +
+                                QStringLiteral("的记录%1条：")
+                          : QStringLiteral("读数为空或不是数字的记录%1条："))
+                       .arg(records.size()) +
+                   listed(records);
     }
     if (!outcome.unknown_accounts.isEmpty())
         why << QStringLiteral("没有对应的抄表户号%1条：").arg(outcome.unknown_accounts.size()) +

@@ -87,11 +87,13 @@ struct DeviceRecord {
     double start = 0;
     double end = 0;
 };
-// A record left out because a reading of it is blank or no number.
+// A record left out because a reading of it is blank, no number, or a number too large to be a
+// reading (platform::kLargestTypedAmount or more).
 struct UnreadRecord {
     QString account;
     QString item;  // 上月度数 or 本月度数
     QString text;  // as the file has it, trimmed
+    bool too_large = false;
 };
 struct DeviceFile {
     bool ok = false;

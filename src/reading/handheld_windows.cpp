@@ -327,6 +327,8 @@ void ReadingDataExportWindow::on_handheld_export_dbf_click() {
 HandheldImportWindow::HandheldImportWindow(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::HandheldImportWindow>()) {
     ui->setupUi(this);
+    // One button under a long caption: the window is as wide as the caption, not the button.
+    platform::show_whole_caption(this);
     load_default_handheld_scheme(db());
     connect(ui->按钮_抄表机文件, &QPushButton::clicked, this, [this] { on_handheld_import_file_click(); });
 }

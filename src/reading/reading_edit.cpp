@@ -27,12 +27,13 @@ using platform::sql_quote;
 
 QString n(double value) { return platform::sql_number(value); }
 
-// More than 0 when the reading's bill is valid (标志 1) and paid (收费标志 0).
+// More than 0 when the reading's bill is valid (标志 1) and paid (收费标志 0) with money: a bill
+// settled at birth that took nothing from anyone counts as unpaid.
 QString paid_test(qint64 id) {
     return QStringLiteral(
                "select count(*) from 抄表总表,总收费 where 抄表总表.收据号=总收费.收据号 and "
-               "总收费.标志=1 and 总收费.收费标志=0 and 抄表总表.编号=") +
-           QString::number(id);
+               "总收费.标志=1 and 总收费.收费标志=0 and not ") +
+           tariffs::took_nothing() + QStringLiteral(" and 抄表总表.编号=") + QString::number(id);
 }
 
 // A reading and the bill that covers it, as a save or a deletion finds them inside its own
@@ -121,16 +122,19 @@ bool count_bill(platform::Connection& connection, qint64 number, const QString& 
     return household.isNull() || (at(1) == bill->readings && at(4) == bill->readings);
 }
 
-// Removes a counted bill's rows: the bill, only while every row of it is valid and unpaid, its
-// surcharge lines and its reduction record. Its readings keep their marks (see unbill_readings).
-// Each write must change what was counted; false otherwise (the caller rolls back).
+// Removes a counted bill's rows: the bill, only while every row of it is valid and unpaid (or
+// settled at birth taking nothing), its surcharge lines, its reduction record and what a
+// settlement recorded of it. Its readings keep their marks (see unbill_readings). Each write
+// must change what was counted; false otherwise (the caller rolls back).
 bool remove_bill_rows(platform::Connection& connection, const TakenBill& bill,
                       const QString& lines_condition) {
     const QString N = QString::number(bill.number);
-    return execute_expecting(
-               connection,
-               QStringLiteral("delete from 总收费 where 标志=1 and 收费标志=1 and 收据号=") + N,
-               bill.rows) &&
+    return execute_expecting(connection,
+                             QStringLiteral("delete from 总收费 where 标志=1 and (收费标志=1 or ") +
+                                 tariffs::took_nothing() + QStringLiteral(") and 收据号=") + N,
+                             bill.rows) &&
+           platform::db_execute(connection,
+                                QStringLiteral("delete from 付款前金额 where 收据号=") + N) &&
            platform::db_execute(connection, QStringLiteral("delete from 月附加费 where ") +
                                                 lines_condition + QStringLiteral("收据号=") + N) &&
            platform::db_execute(connection,
@@ -138,11 +142,11 @@ bool remove_bill_rows(platform::Connection& connection, const TakenBill& bill,
            tariffs::drop_carry_place(connection, bill.number, nullptr);
 }
 
-// Returns a counted bill's readings to unbilled.
+// Returns a counted bill's readings to unbilled, without the serial of a bill settled at birth.
 bool unbill_readings(platform::Connection& connection, const TakenBill& bill) {
     return execute_expecting(
         connection,
-        QStringLiteral("update 抄表总表 set 是否收费=0 where 是否收费=1 and 收据号=") +
+        QStringLiteral("update 抄表总表 set 是否收费=0,流水号=null where 是否收费=1 and 收据号=") +
             QString::number(bill.number),
         bill.readings);
 }

@@ -121,7 +121,8 @@ ReadingImportOutcome import_readings_from_workbook(platform::Connection& connect
                 ? std::nullopt
                 : platform::read_typed_number(end_text, platform::TypedKind::Number);
         if (!typed_end) {
-            out.not_a_number << account;
+            (platform::typed_number_too_large(end_text) ? out.too_large : out.not_a_number)
+                << account;
             continue;
         }
         PendingReading p;
@@ -205,6 +206,7 @@ QString reading_import_summary(const ReadingImportOutcome& outcome) {
     };
     listed(outcome.unknown_accounts, QStringLiteral("个户号没有对应的抄表户号"));
     listed(outcome.not_a_number, QStringLiteral("个户号的止数不是数字"));
+    listed(outcome.too_large, QStringLiteral("个户号的止数") + platform::too_large_words());
     parts << QStringLiteral("本次导入") + QString::number(outcome.inserted) +
                  QStringLiteral("条，跳过") + QString::number(outcome.skipped) +
                  QStringLiteral("条。");

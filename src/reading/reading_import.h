@@ -27,13 +27,14 @@ struct ReadingImportOutcome {
     QStringList already_pending;  // 户号 that already have a pending reading
     QStringList unknown_accounts; // 户号 that match no meter account
     QStringList not_a_number;     // 户号 whose 止数 is empty or no number
+    QStringList too_large;        // 户号 whose 止数 is a number too large to be a reading
     int skipped = 0;              // rows with a 户号 that did not go in, for whatever reason
     int skipped_totals = 0;       // totals rows of an exported list, passed over
     bool log_failed = false;      // the log row could not be written ("添加日志失败！")
 };
 
 // The closing box of an import: the meters that match no account and the rows whose 止数 is no
-// number, each listed, then how many rows went in and how many were skipped.
+// number or too large a number, each listed, then how many rows went in and how many were skipped.
 QString reading_import_summary(const ReadingImportOutcome& outcome);
 
 // The start reading of this import: 开始起数, replaced by the end of the latest committed

@@ -28,6 +28,12 @@ qint64 serial_from_display_text(const QString& text) {
 using platform::sql_number;
 using platform::sql_quote;
 
+QString took_nothing(const QString& bills) {
+    return QStringLiteral("(") + bills + QStringLiteral(".收费人员=") + sql_quote(kCollectorPrepaid) +
+           QStringLiteral(" and abs(") + bills + QStringLiteral(".实收金额)<1e-7 and abs(") + bills +
+           QStringLiteral(".预存扣款)<1e-7)");
+}
+
 namespace {
 
 QString integer_text(qint64 value) { return QString::number(value); }

@@ -41,6 +41,12 @@ inline constexpr int kBillVoidMarker = 2;
 inline constexpr int kBillUnpaid = 1;
 inline constexpr int kBillPaid = 0;
 
+// The condition, over bills `bills` of a statement, of a bill the engine settled at birth that
+// took nothing from anyone: its rest rounded to nothing and no balance paid any of it (collector
+// "预存扣款", no 实收金额, no 预存扣款). Nobody paid it, so its reading is corrected or deleted as
+// an unpaid bill's is; it is written paid only so that nobody is asked for it.
+QString took_nothing(const QString& bills = QStringLiteral("总收费"));
+
 // One row of 总收费 as the engines write it. payment_serial empty: the column is not written.
 struct ChargeRecord {
     QString number;  // 户号

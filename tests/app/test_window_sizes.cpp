@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableView>
@@ -52,6 +53,7 @@
 #include "lists/column_settings_window.h"
 #include "lists/page_setup_window.h"
 #include "platform/dialog_look.h"
+#include "platform/convert.h"
 #include "platform/listview.h"
 #include "reading/fixed_readings_window.h"
 #include "reading/handheld_windows.h"
@@ -101,6 +103,8 @@ constexpr int kScreenHeight = 768;
 constexpr int kTaskBar = 40;
 constexpr int kBorder = 8;
 constexpr int kTitleBar = 32;
+// What of a title bar is not the caption's: the window's icon and three buttons.
+constexpr int kTitleBarButtons = 4 * kTitleBar;
 const QRect kWorkingArea(0, 0, kScreenWidth, kScreenHeight - kTaskBar);
 
 // Where a window's inside stands on the screen, and the most room it has there.
@@ -220,6 +224,29 @@ QStringList cut_texts(QWidget* window) {
         const bool several_lines = label->wordWrap() || text.contains(u'\n');
         if (needed.width() > room.width() || (several_lines && needed.height() > room.height()))
             found << name_of(label, text);
+    }
+    // A drop-down shows each of its choices whole in its closed box.
+    for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+        if (!combo->isVisibleTo(window) || combo->window() != window) continue;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        const int room = combo->style()
+                             ->subControlRect(QStyle::CC_ComboBox, &option,
+                                              QStyle::SC_ComboBoxEditField, combo)
+                             .width() -
+                         2;  // the label's own margin either side
+        for (int i = 0; i < combo->count(); ++i)
+            if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) > room)
+                found << name_of(combo, combo->itemText(i));
+    }
+    // The caption shows whole in the title bar, beside the window manager's icon and buttons.
+    if (window->isWindow() && !window->windowTitle().isEmpty()) {
+        QFont title = QApplication::font();
+        title.setBold(true);
+        if (QFontMetrics(title).horizontalAdvance(window->windowTitle()) + kTitleBarButtons >
+            window->width())
+            found << name_of(window, window->windowTitle());
     }
     // A list's column titles, whether it holds rows or not: each section as wide as the header
     // itself asks for its title (text, margins and sort arrow under the window's style).
@@ -389,6 +416,8 @@ TEST_F(WindowSizes, EveryDialogFitsTheScreenWithItsButtons) {
             EXPECT_EQ(misfits(window.get()), QStringList()) << caption << " " << skin.toStdString();
             EXPECT_EQ(cut_texts(window.get()), QStringList())
                 << caption << " " << skin.toStdString();
+            if (skin == dialog_look::kSkins.front())
+                harness::screenshot(window.get(), QString::fromUtf8(caption));
             window->hide();
         }
     }
@@ -420,6 +449,59 @@ TEST_F(WindowSizes, TheCounterStillFitsWithLongTextsShown) {
     QApplication::processEvents();
     EXPECT_EQ(misfits(&window), QStringList());
     EXPECT_EQ(cut_texts(&window), QStringList());
+}
+
+// A usage of 0.1 between two readings shows as the office writes it, in the readings and on the
+// surcharge line, and leaves the counter within the screen; a name of 40 characters shows from
+// its start.
+TEST_F(WindowSizes, TheCounterShowsFiguresAsWrittenAndALongNameFromItsStart) {
+    const QString name = s("欧阳建国") + QString(33, QChar(u'甲')) + s("账户户");
+    ASSERT_EQ(name.size(), 40);
+    exec(s("insert into 用户信息表 (户号,父号,用户名,居住街道,详细地址,磁卡号码,助记词,性质) "
+           "values ('0001','0','") +
+         name + s("','东街','一号','','oy',0)"));
+    exec(
+        s("insert into 用户表管理 (户号,父号,收费项目,价格类别,抄表人员,状态,计量编号) values "
+          "('000101','0001','水费','居民','张三','正常','M1')"));
+    const QString usage = platform::sql_number(215.1 - 215);
+    ASSERT_EQ(usage, s("0.09999999999999"));
+    exec(s("insert into 抄表总表 (户号,父号,起方,止方,用量,水损,抄表日期,收费项目,价格类别,"
+           "抄表人员,是否收费,收据号,价格,实收量) values ('000101','0001',215,215.1,") +
+         usage + s(",0,'2024-03-01','水费','居民','张三',1,1000000001,2.5,") + usage + u')');
+    exec(s("insert into 月附加费 (户号,附加费名称,用量,价格,金额,收费日期,收据号,收费标志,收费项目,"
+           "价格类别) values ('0001','污水费',") +
+         usage + s(",0.8,0.08,'2024-03-01',1000000001,1,'水费','居民')"));
+    exec(
+        s("insert into 总收费 (户号,收据号,标志,收费标志,收费项目,价格类别,抄表日期,收费日期,"
+          "收费人员,实收量,价格,水费金额,附加费金额,应收金额,实收金额) values "
+          "('0001',1000000001,1,1,'水费','居民','2024-03-01','2024-03-01','未知',0.1,2.5,0.25,"
+          "0.08,0.33,0.33)"));
+    const dialog_look::ProgramFont font;
+    const dialog_look::SkinOn on(dialog_look::kSkins.front());
+    charging::CounterChargingWindow window(main_.get());
+    window.show();
+    auto* household = window.findChild<QLineEdit*>(s("编辑框_户号"));
+    household->setText(s("0001"));
+    window.on_counter_query_click();
+    QApplication::processEvents();
+    QStringList shown;
+    for (const char* list : {"表单", "表单1"}) {
+        const QAbstractItemModel* model = window.findChild<QTableView*>(s(list))->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                shown << model->index(row, column).data().toString();
+    }
+    EXPECT_EQ(shown.filter(s("0.0999")), QStringList());
+    EXPECT_GE(shown.count(s("0.1")), 2) << shown.join(u' ').toStdString();  // usage, surcharge
+    auto* name_box = window.findChild<QLineEdit*>(s("编辑框_用户名"));
+    EXPECT_EQ(name_box->text(), name);
+    // The box shows the name's first characters: at its left edge stands the first one.
+    EXPECT_LE(name_box->cursorPositionAt(QPoint(name_box->contentsRect().left() + 4,
+                                                name_box->height() / 2)),
+              1);
+    EXPECT_EQ(misfits(&window), QStringList());
+    EXPECT_EQ(cut_texts(&window), QStringList());
+    harness::screenshot(&window, s("窗口收费_长户名"));
 }
 
 TEST_F(WindowSizes, TheMainWindowFitsTheScreenOnEveryPage) {

@@ -396,7 +396,9 @@ TEST_F(ReceiptReprint, TheWidthOfASeriesComesFromItsNumbers) {
     const Case cases[] = {
         {"4", 5, 100004},      {"00004", 5, 100004}, {"№00004", 5, 100004},
         {"100004", 5, 100004}, {"№4", 5, 100004},    {"№00004", -1, 100004},
-        {"4", -1, 4},          {"1２", 5, 0},        {"", 5, 0},
+        {"4", -1, 4},          {"", 5, 0},           {"4a", 5, 0},
+        // Typed in full-width mode, as every other box reads it.
+        {"1２", 5, 100012},    {"１２３", -1, 123},  {"№００００４", 5, 100004},
     };
     for (const Case& c : cases)
         EXPECT_EQ(charging::reprint_number_from_text(s(c.typed), c.width), c.number) << c.typed;

@@ -13,23 +13,34 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 }  // namespace
 
+// A figure is shown to at most 7 decimals, beyond which lies only the noise of binary arithmetic
+// (within the program's 1e-7 tolerance), and written into SQL with its whole value.
 TEST(ToText, NumbersInShortestFormWithAtMost13Digits) {
     const struct {
         double value;
         const char* text;
+        const char* sql = nullptr;  // when it differs from the text shown
     } cases[] = {
         {3, "3"},
         {100, "100"},
         {0.1, "0.1"},
         {0.1 + 0.2, "0.3"},
-        {1.0 / 3, "0.3333333333333"},
-        {2.0 / 3, "0.6666666666667"},
+        {1.0 / 3, "0.3333333", "0.3333333333333"},
+        {2.0 / 3, "0.6666667", "0.6666666666667"},
         {-2.5, "-2.5"},
         {123.456, "123.456"},
         {1234567890123, "1234567890123"},
         {12345678901234, "1.234567890123e+13"},
         {1e20, "1e+20"},
         {0.00001, "1e-05"},
+        {0.1234567, "0.1234567"},
+        // A usage of 0.1 between two readings.
+        {215.1 - 215, "0.1", "0.09999999999999"},
+        {10000.1 - 10000, "0.1", "0.1000000000004"},
+        {999999999.1 - 999999999, "0.1", "0.1000000238419"},
+        {-(215.1 - 215), "-0.1", "-0.09999999999999"},
+        {1e-8, "0", "1e-08"},
+        {-4e-8, "0", "-4e-08"},
         {-0.0, "0"},
         {kNaN, "0"},
         {kInf, "0"},
@@ -38,7 +49,10 @@ TEST(ToText, NumbersInShortestFormWithAtMost13Digits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(to_text(c.value), QString::fromLatin1(c.text));
-        EXPECT_EQ(sql_number(c.value), QString::fromLatin1(c.text));
+        std::string appended = "|";
+        append_number_text(appended, c.value);
+        EXPECT_EQ(appended, std::string("|") + c.text);
+        EXPECT_EQ(sql_number(c.value), QString::fromLatin1(c.sql ? c.sql : c.text));
     }
 }
 

@@ -96,8 +96,9 @@ public:
         target_household = household;
         target_category = category;
         target_price = at;
-        pending(account, household, seeding_after ? GetParam().after : GetParam().before, category,
-                at, item);
+        if (!without_target)
+            pending(account, household, seeding_after ? GetParam().after : GetParam().before,
+                    category, at, item);
     }
     void surcharge(const char* name, double value, const char* mode,
                    const char* category = "居民") {
@@ -262,6 +263,7 @@ public:
     const char* target_category = "居民";
     double target_price = 2.5;
     bool seeding_after = false;
+    bool without_target = false;  // the case seeded without the reading corrected
 };
 
 // The rows that differ, table by table, each beside the one it should have been, so a failing
@@ -311,6 +313,31 @@ const CorrectionCase kCarryToALaterBill = {
     {0, 15, 0, "2024-3-1"},
     {{"应收金额", "6.6"}, {"上月接转", "0.4"}, {"实收金额", "6"}, {"本月接转", "-0.2"}},
     {{"应收金额", "9"}, {"上月接转", "0.4"}, {"实收金额", "9"}, {"本月接转", "0.4"}}};
+
+// Carry-over on, whole yuan: 0.1 unit of 电费 at 0.60 is 0.06, which rounds to nothing; the bill
+// is settled at birth under a serial of its own, taking nothing from anyone, and carries the
+// 0.06 as a debt to 水费 (27.56 asks 28, carrying 0.44). Corrected to 1 unit, 电费 0.60 asks 1
+// and carries 0.40, and 水费 27.10 asks 27.
+const CorrectionCase kRestRoundsToNothing = {
+    "rest_rounds_to_nothing",
+    [](CorrectionTable& t) {
+        t.params.personal_account = s("开启");
+        t.params.rounding_enabled = s("真");
+        t.params.rounding_position = s("个位");
+        t.meter("000101", "0001");
+        t.meter("000111", "0001", "照明", "电费");
+        t.pending("000101", "0001", {0, 11, 0, "2024-3-1"});
+        t.target("000111", "0001", "照明", 0.6, "电费");
+    },
+    {215, 215.1, 0, "2024-3-1"},
+    {215, 216, 0, "2024-3-1"},
+    {{"应收金额", "0.06"},
+     {"实收金额", "0"},
+     {"预存扣款", "0"},
+     {"本月接转", "-0.06"},
+     {"收费标志", "0"},
+     {"收费人员", "预存扣款"}},
+    {{"应收金额", "0.6"}, {"实收金额", "1"}, {"本月接转", "0.4"}, {"收费标志", "1"}}};
 
 const CorrectionCase kCases[] = {
     // 居民 at 2.5: 12 units 30, 污水费 0.8 a unit 9.6, 垃圾费 3 a bill.
@@ -510,6 +537,7 @@ const CorrectionCase kCases[] = {
     // carries −0.2 to 水费, 27.7 asking 28. Corrected to 15 units, 电费 9 − 0.4 asks 9 and
     // carries 0.4, and 水费 27.1 asks 27: the later bill is billed again after it.
     kCarryToALaterBill,
+    kRestRoundsToNothing,
     {"prepaid_balance_short_of_the_bill",
      [](CorrectionTable& t) {
          t.prepayment(20);
@@ -621,6 +649,43 @@ TEST_P(CorrectionTable, ToNewValuesBillsAsACommitOfThoseValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CorrectionTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A reading whose bill took nothing from anyone is deleted as an unpaid one: the household's
+// bills, and the next month's, carry the money of a twin whose month was committed without it.
+class DeletionTwin : public CorrectionTable {
+public:
+    // Household 0001's bills and what they carry, numbers as the order they appear in.
+    QList<QStringList> money() {
+        QList<QStringList> bills = bills_and_details();
+        return bills.mid(0, bills.indexOf(QStringList{s("月附加费")}));
+    }
+};
+
+TEST_P(DeletionTwin, TheMonthIsAsCommittedWithoutTheReading) {
+    QList<QStringList> twin;
+    {
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        without_target = true;
+        seed_and_commit(false);
+        without_target = false;
+        commit_next_month(GetParam().before);
+        twin = money();
+    }
+    seed_and_commit(false);
+    const qint64 id = target_id();
+    EXPECT_EQ(reading::reading_edit_refusal(db(), id), QString());
+    const reading::DeleteTarget target = reading::reading_delete_target(db(), id);
+    const reading::EditOutcome deleted =
+        reading::delete_reading(db(), id, target.bill_number, run_on(kCorrectionDay));
+    ASSERT_TRUE(deleted.ok) << deleted.message.toStdString();
+    commit_next_month(GetParam().before);
+    const QList<QStringList> after = money();
+    EXPECT_TRUE(after == twin) << differences(twin, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Case, DeletionTwin, ::testing::Values(kRestRoundsToNothing),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The carry-over chain when the corrected 电费 bill is not the household's latest: a later bill

@@ -652,6 +652,7 @@ TEST_F(HandheldTest, EachReadingOfADeviceFileIsReadWholeOrItsRecordIsNamed) {
         const char* end;    // 本月度数, a character field
         const char* stored;  // 起方|止方 of the pending row; nullptr: left out
         const char* named = "";  // how the summary names a record left out
+        bool too_large = false;  // named as a reading too large, not as no number
     };
     const Case cases[] = {
         {"1400.00", "1500", "1400|1500"},
@@ -664,10 +665,13 @@ TEST_F(HandheldTest, EachReadingOfADeviceFileIsReadWholeOrItsRecordIsNamed) {
         {"1400.00", "70元", nullptr, "（本月度数“70元”）"},
         {"1400.00", "1e3", nullptr, "（本月度数“1e3”）"},
         {"", "1500", nullptr, "（上月度数为空）"},
+        // A number, only beyond any meter.
+        {"1400.00", "1000000000", nullptr, "（本月度数“1000000000”）", true},
+        {"1400.00", "１２３４５６７８９０", nullptr, "（本月度数“１２３４５６７８９０”）", true},
     };
     std::vector<std::vector<QString>> records;
     QList<QStringList> stored;
-    QStringList named;
+    QStringList named, too_large;
     int k = 0;
     for (const Case& c : cases) {
         const QString household = QStringLiteral("%1").arg(++k, 4, 10, QLatin1Char('0'));
@@ -676,16 +680,17 @@ TEST_F(HandheldTest, EachReadingOfADeviceFileIsReadWholeOrItsRecordIsNamed) {
         if (c.stored)
             stored << (QStringList{household + s("01")} + s(c.stored).split(u'|'));
         else
-            named << household + s("01") + s(c.named);
+            (c.too_large ? too_large : named) << household + s("01") + s(c.named);
     }
     const QString path = dir() + s("/chaobiao.dbf");
-    write_dbf(path, {{"HH", 10}, {"SYDS", 10, 'N', 2}, {"BYDS", 12}}, records);
+    write_dbf(path, {{"HH", 10}, {"SYDS", 10, 'N', 2}, {"BYDS", 24}}, records);
 
     reading::HandheldImportWindow window;
     const QString summary =
-        s("数据导入成功，已加入到手动抄表临时库。\r\n文件中共10条记录，本次导入4条，跳过6条。\r\n"
+        s("数据导入成功，已加入到手动抄表临时库。\r\n文件中共12条记录，本次导入4条，跳过8条。\r\n"
           "读数为空或不是数字的记录6条：") +
-        named.join(s("、"));
+        named.join(s("、")) + s("\r\n读数过大（须小于1000000000）的记录2条：") +
+        too_large.join(s("、"));
     ui.expect_file(path).expect_box(summary);
     button(&window, "按钮_抄表机文件")->click();
     ASSERT_EQ(ui.boxes().size(), 1u);

@@ -82,6 +82,31 @@ TEST_F(ReadingImportTest, RowsBecomePendingReadingsAndTheRestIsListed) {
     EXPECT_EQ(f.readAll(), QByteArray("000301\r\n000302\r\n"));
 }
 
+// A 止数 of a billion or more is a number, only no meter's: it is named as too large, where it
+// was named as no number. A number cell that large may come as its exponent form.
+TEST_F(ReadingImportTest, AReadingTooLargeIsNamedAsSuch) {
+    const QString file = workbook({{"户号", "止数"},
+                                   {"000201", "1000000000"},
+                                   {"000501", "10000000000000"},
+                                   {"000301", "abc"},
+                                   {"1010101", "999999999"}},
+                                  true);
+    const auto outcome =
+        reading::import_readings_from_workbook(db(), file, s("Sheet1"), context());
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.too_large, (QStringList{s("000201"), s("000501")}));
+    EXPECT_EQ(outcome.not_a_number, QStringList{s("000301")});
+    EXPECT_EQ(reading::reading_import_summary(outcome),
+              s("以下1个户号的止数不是数字，未导入：\r\n000301\r\n"
+                "以下2个户号的止数过大（须小于1000000000），未导入：\r\n000201、000501\r\n"
+                "本次导入1条，跳过3条。"));
+    exec(s("delete from 抄表管理 where 户号<>'000401'"));
+    const QString texts =
+        workbook({{"户号", "止数"}, {"000201", "１２３４５６７８９０"}}, false, s("texts.xlsx"));
+    const auto read = reading::import_readings_from_workbook(db(), texts, s("Sheet1"), context());
+    EXPECT_EQ(read.too_large, QStringList{s("000201")});
+}
+
 // A 止数 of "abc" was imported as 0 and committed: a row whose reading is no number goes in
 // nowhere and is listed beside the unknown meters, with how many rows went in and were skipped.
 TEST_F(ReadingImportTest, ARowWhoseReadingIsNoNumberIsListedNotImported) {
