@@ -1,6 +1,8 @@
 #include "reports/print_database.h"
 
+#include <QDir>
 #include <QSet>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "platform/convert.h"
@@ -49,13 +51,28 @@ Connection& print_connection() {
     return connection;
 }
 
-QString print_database_path() { return platform::app_path(platform::kPrintDatabaseFile); }
+namespace {
+
+// The folder of this program's print database, made at the first receipt with rights for this
+// user alone; removed, with what is in it, when the program ends.
+const QTemporaryDir& own_print_folder() {
+    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/feeoffice-print-XXXXXX"));
+    return folder;
+}
+
+}  // namespace
+
+QString print_database_path() {
+    const QTemporaryDir& folder = own_print_folder();
+    return folder.isValid() ? folder.filePath(platform::kPrintDatabaseFile) : QString();
+}
 
 QString print_connection_text() {
     // The engine's own spelling; the report engine finds the file whatever its letter case.
-    QString folder = platform::program_directory();
-    return QStringLiteral("ODBC;DBQ=") + folder +
-           QStringLiteral("/Print.mdb;Driver={Microsoft Access Driver (*.mdb)};");
+    const QTemporaryDir& folder = own_print_folder();
+    return QStringLiteral("ODBC;DBQ=") +
+           (folder.isValid() ? folder.path() + QStringLiteral("/Print.mdb") : QString()) +
+           QStringLiteral(";Driver={Microsoft Access Driver (*.mdb)};");
 }
 
 QString office_name(Connection& main, const shell::SystemParameters& parameters) {
@@ -69,6 +86,12 @@ bool rebuild_print_database() {
     platform::db_close(print);
     const QString target = print_database_path();
     const QString shipped = platform::app_path(platform::kShippedPrintDatabaseFile);
+    if (target.isEmpty()) {
+        print.last_error = QStringLiteral("无法在临时文件夹 %1 中建立打印数据库：%2")
+                               .arg(QDir::toNativeSeparators(QDir::tempPath()),
+                                    own_print_folder().errorString());
+        return false;
+    }
     platform::file_delete(target);
     // Journal files of a print database left open by a crash would be replayed into the fresh
     // copy.

@@ -188,7 +188,7 @@ TEST_F(ReceiptTest, MissingShippedPrintDatabaseIsToldAndNothingIsWritten) {
     ASSERT_FALSE(build.messages.empty());
     EXPECT_TRUE(build.messages.front().text.contains("print.bak"));
     EXPECT_EQ(build.messages.front().icon, platform::MsgIcon::None);
-    EXPECT_FALSE(platform::file_exists(path(platform::kPrintDatabaseFile)));
+    EXPECT_FALSE(platform::file_exists(reports::print_database_path()));
 }
 
 // A voided payment's invoice number stays with its void row: the bills it set back to unpaid,
