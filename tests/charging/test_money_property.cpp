@@ -704,13 +704,11 @@ const Row kRows[] = {
     {"typed_as_shown_over_a_bill_settled_at_birth",
      Rounding::Halves,
      false,
-     {{Commit, 5}, {Commit, 0.1}, {Commit, 4.9}, {PayShown}},
-     "the counter's 应收 takes the first unpaid bill's carry-in for the household's"},
+     {{Commit, 5}, {Commit, 0.1}, {Commit, 4.9}, {PayShown}}},
     {"typed_more_over_a_bill_settled_at_birth",
      Rounding::Halves,
      false,
-     {{Commit, 5}, {Commit, 0.1}, {Commit, 4.9}, {PayMore, 2}},
-     "the counter's 应收 takes the first unpaid bill's carry-in for the household's"},
+     {{Commit, 5}, {Commit, 0.1}, {Commit, 4.9}, {PayMore, 2}}},
     // A debt stands between the unpaid bills: the later bill was paid short before the void
     // of the earlier one's payment.
     {"typed_as_shown_over_a_debt_between",
@@ -722,14 +720,12 @@ const Row kRows[] = {
       {PayLess, 2},
       {PayVoid, 0, 0, 0},
       {Commit, 4.9},
-      {PayShown}},
-     "the counter's 应收 takes the first unpaid bill's carry-in for the household's"},
+      {PayShown}}},
     // A correction's change passed through a paid bill after the last unpaid one.
     {"shown_carry_out_after_a_change_passed_behind",
      Rounding::Halves,
      false,
-     {{Commit, 5}, {Commit, 0.1}, {Correct, 5.1, 0, 0}, {PayShown}},
-     "the counter shows the last unpaid bill's 本月接转, not what the chain carries out"},
+     {{Commit, 5}, {Commit, 0.1}, {Correct, 5.1, 0, 0}, {PayShown}}},
     {"late_fees_over_a_bill_settled_at_birth",
      Rounding::Halves,
      true,
@@ -754,8 +750,7 @@ const Row kRows[] = {
       {Commit, 0.1},
       {Correct, 5.1, 0, 0},
       detour({PayMore, 2}, Detour::Open),
-      detour({PayVoid}, Detour::Close)},
-     "a void takes back a change the payment wrote but never passed on"},
+      detour({PayVoid}, Detour::Close)}},
     // Voids of serials the program settled at birth: from carry-over, from the balance, and a
     // rest rounded to nothing.
     {"void_of_a_bill_covered_by_carry_over_at_birth",
