@@ -418,7 +418,7 @@ TEST_P(CarryChainFigures, AVoidNamesTheReadingsItCouldNotBillAgain) {
 // through a paid bill), the counter's figures add up and agree with the chain: 实收 − 应收 +
 // 减免金额 + 预存扣款 is 本期结余; the bills take exactly the 实收 the cashier typed, and the chain
 // then carries out at its end 本期结余 as shown for that 实收: as shown for the bills' own ask,
-// moved by what was typed beyond it and by nothing else.
+// moved by what was typed beyond it and by nothing else; a void of the payment takes that back.
 struct CounterCase {
     const char* name;
     std::vector<Step> steps;
@@ -465,6 +465,9 @@ TEST_P(CarryChainFigures, TheCountersFiguresAgreeWithTheChain) {
             bool read = false;
             EXPECT_EQ(two(tariffs::carry_before(db(), s("0001"), 0, &read)), shown);
             EXPECT_TRUE(read);
+            // Voided, the payment takes its change of carry with it.
+            ASSERT_TRUE(charging::void_payment(db(), out.serial, context()).done);
+            EXPECT_EQ(two(tariffs::carry_before(db(), s("0001"), 0, &read)), bill.carry_out_text());
         }
     }
 }

@@ -383,25 +383,30 @@ public:
         Household& house = households_[h];
         late_fees(h);
         if (charging::count_unpaid_bills(db(), house.number) == 0) return;
-        const charging::ChargingBill bill = charging::load_charging_bill(db(), house.number);
-        // What is shown adds up: 实收 as shown leaves 本期结余 as shown.
-        EXPECT_EQ(charging::carry_over_after_received(bill.to_collect_text(), bill.due_text(),
-                                                      bill.reduction_text(), bill.prepaid_text()),
+        const charging::ChargingBill bill =
+            charging::load_charging_bill(db(), house.number, params.personal_account == s("开启"));
+        // What is shown adds up: 实收 − 应收 + 减免金额 + 预存扣款 is 本期结余, and 实收 as
+        // shown leaves 本期结余 as shown.
+        EXPECT_EQ(two(bill.to_collect - platform::to_number(bill.due_text()) + bill.reduction +
+                      bill.prepaid),
                   bill.carry_out_text())
+            << "step " << at << ": 应收 " << bill.due_text().toStdString() << ", 实收 "
+            << bill.to_collect_text().toStdString() << " and 本期结余 "
+            << bill.carry_out_text().toStdString() << " do not add up";
+        EXPECT_EQ(bill.carry_out_after_received(bill.to_collect_text()), bill.carry_out_text())
             << "step " << at << ": 应收 " << bill.due_text().toStdString() << ", 实收 "
             << bill.to_collect_text().toStdString() << " and 本期结余 "
             << bill.carry_out_text().toStdString() << " do not add up";
         const double shown = platform::to_number(bill.to_collect_text());
         const QString typed = two(std::max(0.0, shown + delta));
-        const QString carry = charging::carry_over_after_received(
-            typed, bill.due_text(), bill.reduction_text(), bill.prepaid_text());
+        const QString carry = bill.carry_out_after_received(typed);
         charging::PaymentRequest request;
         request.household = house.number;
         request.bills = bill.bill_numbers;
         request.collector = s("甲");
         request.date = today_;
-        request.carry_over = charging::CarryOverChange{platform::to_number(carry),
-                                                       platform::to_number(bill.carry_out_text())};
+        request.carry_over = bill.carry_over_change(typed);
+        request.chain = params.personal_account == s("开启");
         request.received_text = typed;
         request.arrears_confirmed = true;
         const charging::PaymentOutcome out = charging::take_payment(db(), request, 9);
@@ -699,13 +704,11 @@ const Row kRows[] = {
     {"typed_as_shown_over_a_bill_settled_at_birth",
      Rounding::Halves,
      false,
-     {{Commit, 5}, {Commit, 0.1}, {Commit, 4.9}, {PayShown}},
-     "the counter's 应收 takes the first unpaid bill's carry-in for the household's"},
+     {{Commit, 5}, {Commit, 0.1}, {Commit, 4.9}, {PayShown}}},
     {"typed_more_over_a_bill_settled_at_birth",
      Rounding::Halves,
      false,
-     {{Commit, 5}, {Commit, 0.1}, {Commit, 4.9}, {PayMore, 2}},
-     "the counter's 应收 takes the first unpaid bill's carry-in for the household's"},
+     {{Commit, 5}, {Commit, 0.1}, {Commit, 4.9}, {PayMore, 2}}},
     // A debt stands between the unpaid bills: the later bill was paid short before the void
     // of the earlier one's payment.
     {"typed_as_shown_over_a_debt_between",
@@ -717,14 +720,12 @@ const Row kRows[] = {
       {PayLess, 2},
       {PayVoid, 0, 0, 0},
       {Commit, 4.9},
-      {PayShown}},
-     "the counter's 应收 takes the first unpaid bill's carry-in for the household's"},
+      {PayShown}}},
     // A correction's change passed through a paid bill after the last unpaid one.
     {"shown_carry_out_after_a_change_passed_behind",
      Rounding::Halves,
      false,
-     {{Commit, 5}, {Commit, 0.1}, {Correct, 5.1, 0, 0}, {PayShown}},
-     "the counter shows the last unpaid bill's 本月接转, not what the chain carries out"},
+     {{Commit, 5}, {Commit, 0.1}, {Correct, 5.1, 0, 0}, {PayShown}}},
     {"late_fees_over_a_bill_settled_at_birth",
      Rounding::Halves,
      true,
@@ -749,8 +750,7 @@ const Row kRows[] = {
       {Commit, 0.1},
       {Correct, 5.1, 0, 0},
       detour({PayMore, 2}, Detour::Open),
-      detour({PayVoid}, Detour::Close)},
-     "a void takes back a change the payment wrote but never passed on"},
+      detour({PayVoid}, Detour::Close)}},
     // Voids of serials the program settled at birth: from carry-over, from the balance, and a
     // rest rounded to nothing.
     {"void_of_a_bill_covered_by_carry_over_at_birth",
