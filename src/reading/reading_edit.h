@@ -19,7 +19,9 @@ struct Connection;
 
 namespace reading {
 
-// Its bill is valid (标志 1) and paid (收费标志 0).
+// Its bill is valid (标志 1) and paid (收费标志 0) with money: a bill settled at birth that took
+// nothing from anyone (tariffs::took_nothing) is corrected and deleted as an unpaid one, and
+// billed again under the commit's rule.
 bool reading_is_paid(platform::Connection& connection, qint64 id);
 
 // What the page's 修改 button may open; an empty message lets the window open.

@@ -2,12 +2,14 @@
 // what a settled bill and its readings carry, one serial per bill, a household's bills under its
 // meter accounts, the permission of the all-households runs, and a failure or a bill paid
 // meanwhile that rolls back the whole run.
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "charging/batch_charging.h"
 #include "charging/prepay_settlement.h"
 #include "charging_fixture.h"
+#include "platform/query.h"
 #include "tariffs/carry_chain.h"
 
 namespace charging_test {
@@ -94,8 +96,9 @@ TEST_F(PrepaySettlement, CoverageWithinTheTolerance) {
         exec(s("update 总收费 set 预存扣款=") + n(c.already_prepaid));
         charging::pay_household_charges_from_prepayment(db(), s("0001"), context());
         EXPECT_EQ(value(s("select 收费标志 from 总收费")), c.settled ? s("0") : s("1"));
-        EXPECT_EQ(value(s("select 预存扣款 from 总收费")),
-                  c.settled ? s(c.prepaid_after) : n(c.already_prepaid));
+        // Read as the number stored: shown as text it is rounded to 7 decimals.
+        EXPECT_DOUBLE_EQ(platform::query_number(db(), s("select 预存扣款 from 总收费")),
+                         c.settled ? std::stod(c.prepaid_after) : c.already_prepaid);
     }
 }
 
