@@ -371,6 +371,24 @@ bool same_moment(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Why the copy could not be written or read back on `to` (its own connection, or the reader it
+// is attached to), as the user reads it: the disk full, no right to write, a failing disk; or
+// else the database's text.
+QString target_failure(sqlite3* to) {
+    switch (to ? sqlite3_errcode(to) & 0xFF : SQLITE_NOMEM) {
+        case SQLITE_FULL:
+            return write_failure_text(ENOSPC);
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return write_failure_text(EACCES);
+        case SQLITE_IOERR:
+            return write_failure_text(EIO);
+        default:
+            return error_of(to);
+    }
+}
+
 // The copy attached to `reader` as "copy" made a file on its own, checked to `depth`, detached
 // and synced. All of it runs on a thread of its own while this thread tells the progress: besides
 // the check, the switch of the copy's journal and its sync may each wait a second on the disk,
@@ -387,8 +405,7 @@ FileCheck finish_copy(sqlite3* reader, const QString& target, CheckDepth depth,
             single_text(reader, "PRAGMA copy.journal_mode=DELETE") == QLatin1String("delete");
         if (own_file)
             checked = check_steps(reader, "copy", depth, nudge);
-        else
-            failure = error_of(reader);
+        if (!own_file || checked == FileCheck::Unreadable) failure = target_failure(reader);
         run(reader, "DETACH copy");
         const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
         const int synced = fd >= 0 && ::fsync(fd) == 0 ? 0 : errno;
@@ -426,23 +443,6 @@ FileCheck copy_pinned(sqlite3* reader, const QString& source, const QString& tar
     if (!run_bound(reader, "ATTACH ?1 AS copy", {QFile::encodeName(target)}))
         return fail(error_of(reader));
     return finish_copy(reader, target, depth, progress, error);
-}
-
-// Why the copy on `to` could not be written, as the user reads it: the disk full, no right to
-// write, a failing disk; or else the database's text.
-QString target_failure(sqlite3* to) {
-    switch (to ? sqlite3_errcode(to) & 0xFF : SQLITE_NOMEM) {
-        case SQLITE_FULL:
-            return write_failure_text(ENOSPC);
-        case SQLITE_CANTOPEN:
-        case SQLITE_READONLY:
-        case SQLITE_PERM:
-            return write_failure_text(EACCES);
-        case SQLITE_IOERR:
-            return write_failure_text(EIO);
-        default:
-            return error_of(to);
-    }
 }
 
 // Each page copied through the database, under a read transaction of `reader`'s own, then

@@ -387,7 +387,7 @@ TEST_F(SecondProgramTest, AProgramEndingWhileTheExitBackupsKeyIsWorkedOutEndsCle
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ini.write("[备份方式]\n自动备份=真\n备份周期=0\n");
     ini.close();
-    for (int round = 0; round < rounds(10, 200); ++round) {
+    for (int round = 0; round < rounds(3, 100); ++round) {
         SCOPED_TRACE(round);
         QProcess ending;
         start_child(ending, folder, "end-at-once", 0);

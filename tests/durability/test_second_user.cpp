@@ -122,7 +122,6 @@ protected:
         EXPECT_EQ(next_line(first), "made");
         const QString made = folder + s("/bak/") + store::backup_file_name(kToday);
         EXPECT_EQ(platform::db_check_file(made), platform::FileCheck::Whole);
-        EXPECT_FALSE(QFileInfo::exists(made + s(".part")));
     }
 };
 
@@ -219,6 +218,7 @@ TEST_F(SecondUserTest, AProgramStartingDuringTheOtherUsersExitBackupOpensAndPays
     const ChildRun second = run_as(kSecond, folder, "payment");
     EXPECT_EQ(second.exit_code, 0) << second.error.toStdString();
     ASSERT_NO_FATAL_FAILURE(finish_first_users_exit_backup(first, folder));
+    EXPECT_EQ(QDir(folder + s("/bak")).entryList({s("*.part")}, QDir::Files), QStringList{});
 
     platform::Connection db;
     ASSERT_TRUE(platform::db_open_access_file(db, live));
