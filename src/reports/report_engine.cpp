@@ -74,15 +74,15 @@ struct Scale {
 
 class Painter {
 public:
-    Painter(const ReportEngine& engine, QPainter& painter, QPagedPaintDevice& device)
+    Painter(const ReportEngine& engine, QPainter& painter, QPagedPaintDevice& device,
+            const ReportRows& master, const ReportRows& detail)
         : engine_(engine),
           t_(engine.report_template()),
           p_(painter),
           device_(device),
           s_{device.logicalDpiY() / 25.4},
-          master_(engine.read_rows()) {
-        if (t_.detail) detail_ = engine.read_detail_rows();
-    }
+          master_(master),
+          detail_(detail) {}
 
     int run() {
         const TemplatePage& page = t_.page;
@@ -234,8 +234,8 @@ private:
     QPainter& p_;
     QPagedPaintDevice& device_;
     Scale s_;
-    ReportRows master_;
-    ReportRows detail_;
+    const ReportRows& master_;
+    const ReportRows& detail_;
 };
 
 }  // namespace
@@ -360,12 +360,29 @@ void ReportEngine::apply_page_layout(QPagedPaintDevice& device) const {
     device.setPageLayout(layout);
 }
 
+ReportEngine::HeldRows ReportEngine::hold_rows() const {
+    HeldRows held;
+    held.master = read_rows();
+    held.detail = read_detail_rows();
+    return held;
+}
+
 int ReportEngine::paint_pages(QPainter& painter, QPagedPaintDevice& device) const {
-    Painter paint(*this, painter, device);
+    const HeldRows held = hold_rows();
+    return paint_pages(painter, device, held);
+}
+
+int ReportEngine::paint_pages(QPainter& painter, QPagedPaintDevice& device,
+                              const HeldRows& held) const {
+    Painter paint(*this, painter, device, held.master, held.detail);
     return paint.run();
 }
 
 bool ReportEngine::render_to_pdf(const QString& path) const {
+    return render_to_pdf(path, hold_rows());
+}
+
+bool ReportEngine::render_to_pdf(const QString& path, const HeldRows& held) const {
     QPdfWriter writer(path);
     writer.setCreator(QStringLiteral("收费系统"));
     writer.setTitle(title_);
@@ -373,23 +390,28 @@ bool ReportEngine::render_to_pdf(const QString& path) const {
     apply_page_layout(writer);
     QPainter painter;
     if (!painter.begin(&writer)) return false;
-    paint_pages(painter, writer);
+    paint_pages(painter, writer, held);
     return painter.end();
 }
 
 bool ReportEngine::Print(bool) {
-    if (!direct_print_file().isEmpty()) return render_to_pdf(direct_print_file());
+    // The rows are read once, as the job starts: every page then shows the same receipt.
+    const HeldRows held = hold_rows();
+    if (!direct_print_file().isEmpty()) return render_to_pdf(direct_print_file(), held);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title_);
     printer.setFullPage(true);
     apply_page_layout(printer);
     QPainter painter;
     if (!painter.begin(&printer)) return false;
-    paint_pages(painter, printer);
+    paint_pages(painter, printer, held);
     return painter.end();
 }
 
 bool ReportEngine::PrintPreview(bool) {
+    // The rows of the receipt as it opens: the preview's pages and the print pressed in it show
+    // them, whatever is built into the print database meanwhile.
+    const HeldRows held = hold_rows();
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title_);
     printer.setFullPage(true);
@@ -397,9 +419,9 @@ bool ReportEngine::PrintPreview(bool) {
     QPrintPreviewDialog preview(&printer);
     preview.setWindowTitle(title_.isEmpty() ? QStringLiteral("打印预览") : title_);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [this](QPrinter* target) {
+                     [this, &held](QPrinter* target) {
                          QPainter painter;
-                         if (painter.begin(target)) paint_pages(painter, *target);
+                         if (painter.begin(target)) paint_pages(painter, *target, held);
                      });
     if (auto* view = preview.findChild<QPrintPreviewWidget*>())
         view->setZoomMode(QPrintPreviewWidget::FitInView);

@@ -83,6 +83,25 @@ TEST_F(PrintedReceipt, ChargeReceiptPreviewShowsEveryFigureTheCapitalsAndTheSeri
     EXPECT_FALSE(text.contains("9.99"));
 }
 
+// The preview shows the rows of its opening to its end, and prints them: a receipt built
+// meanwhile into the print database (the prepayment receipt of another household) does not
+// reach its pages.
+TEST_F(PrintedReceipt, APreviewPrintsTheRowsItOpenedWith) {
+    add_two_bill_payment();
+    add_prepayment(1000000005, "0002", 100, "2024-03-05", 1);
+    ui.on_modal("QPrintPreviewDialog", [this](QDialog* window) {
+        reports::build_prepay_receipt(store::main_connection(), 1000000005);
+        EXPECT_TRUE(
+            platform::print_preview_to_pdf(*qobject_cast<QPrintPreviewDialog*>(window), pdf_));
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(reports::print_charge_receipt(kSerial));
+    const QString text = printed_text();
+    for (const char* expected : {"张三", "№000000001", "贰佰柒拾叁元整", "污水处理费"})
+        EXPECT_TRUE(text.contains(s(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(s("李四")));
+}
+
 TEST_F(PrintedReceipt, PrepayReceiptPrintsStraightAwayWhenThePreviewIsOff) {
     ASSERT_TRUE(reports::kPrintPreviewKey.write(s("假")));
     reports::set_direct_print_file_for_tests(pdf_);
