@@ -4,7 +4,6 @@
 // restored database, its -wal and -shm), the other can still write; a refusal names its real
 // cause. Runs where this test may start programs under other uids (as root), and is skipped
 // elsewhere.
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <QFileInfo>
 
 #include "durability_fixture.h"
+#include "harness/office_users.h"
 #include "platform/db_copy.h"
 #include "store/backup.h"
 
@@ -19,11 +19,10 @@ namespace {
 
 using namespace durability;
 
-constexpr gid_t kOffice = 64100;
-constexpr uid_t kFirst = 64101;
-constexpr uid_t kSecond = 64102;
-// The exit code of a child that could not become the user.
-constexpr int kNoSuchUser = 97;
+constexpr gid_t kOffice = harness::kOfficeGroup;
+constexpr uid_t kFirst = harness::kFirstOfficeUser;
+constexpr uid_t kSecond = harness::kSecondOfficeUser;
+using harness::kNoSuchUser;
 
 struct stat stat_of(const QString& path) {
     struct stat st {};
@@ -34,19 +33,15 @@ struct stat stat_of(const QString& path) {
 class SecondUserTest : public RegisterTest {
 protected:
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "needs to start programs under other uids";
+        if (!harness::can_start_programs_as_others())
+            GTEST_SKIP() << "needs to start programs under other uids";
         RegisterTest::SetUp();
     }
 
     // The child program started as `user` (its own group, and the office's), with the umask a
     // desktop session has.
     static void start_as(QProcess& child, uid_t user, const QString& folder, const char* action) {
-        child.setChildProcessModifier([user] {
-            const gid_t groups[] = {kOffice};
-            if (::setgroups(1, groups) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
-                ::_exit(kNoSuchUser);
-            ::umask(022);
-        });
+        harness::start_as_office_user(child, user);
         start_child(child, folder, action, 0);
     }
     ChildRun run_as(uid_t user, const QString& folder, const char* action) {
