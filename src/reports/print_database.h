@@ -58,8 +58,9 @@ struct ReceiptBuild {
 
 // Fills the print database with the charge receipt of one payment serial (用户信息 and
 // 电表信息) and closes it. Reads the payment's readings, bills and the tariff tables; writes
-// nothing into the main database.
-ReceiptBuild build_charge_receipt(platform::Connection& main, qint64 serial);
+// nothing into the main database. With `carry_over_on` (个人帐户 开启) its 本期结余 is what the
+// household's chain carried out once the payment was made, read along the chain.
+ReceiptBuild build_charge_receipt(platform::Connection& main, qint64 serial, bool carry_over_on);
 
 // The prepaid balance of a household as the prepayment receipt prints it: its valid
 // prepayments less what every valid bill of the household and its meter accounts took from

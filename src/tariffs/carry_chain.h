@@ -72,11 +72,30 @@ struct ChainBill {
     qint64 place = 0;
     QString fee_item;
     bool paid = false;
-    double adjustment = 0;  // the change passed through it
+    double adjustment = 0;     // the change passed through it
+    double carry_in = 0;       // its 上月接转
+    double own_carry_out = 0;  // its 本月接转: it carries out this plus `adjustment`
+    qint64 serial = 0;         // its 流水号 (0: none)
 };
 // The household's valid bills after `place`, in chain order; false when unread.
 bool bills_after(platform::Connection& connection, const QString& household, qint64 place,
                  std::vector<ChainBill>* bills);
+
+// What a payment of `bills` (bill numbers of one household) stands in the chain. Per household
+// number among them: its chain carries `carry_in` into the first of them (that bill's
+// 上月接转); the bills standing between and after them that are not theirs (paid ones: settled
+// at birth, paid before an earlier payment was voided) and the changes passed through any of
+// them add `between`; once they are paid the chain carries out `carry_out` after the last of
+// them, through the later bills already paid (paid before serial `serial` when it is not 0,
+// since a receipt prints what its payment left). So with each bill's figures consistent,
+// what the bills ask less what they bill and late fees, plus `carry_in` and `between`, is
+// `carry_out`. With `chain` false (carry-over off) the bills are read alone: their own
+// carry-overs and the changes passed through them. False when a look-up failed.
+struct PaymentCarry {
+    double carry_in = 0, between = 0, carry_out = 0;
+};
+bool payment_carry(platform::Connection& connection, const std::vector<qint64>& bills,
+                   qint64 serial, bool chain, PaymentCarry* carry);
 
 // --- changing the chain -----------------------------------------------------------------------
 // Gives bill `number` of `household` the place `place`; false with the database's text.

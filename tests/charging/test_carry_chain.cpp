@@ -10,10 +10,12 @@
 // change; April bills 电费 9 units more.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <vector>
 
 #include "charging/charging_bill.h"
+#include "charging/charging_window.h"
 #include "charging/payment_changes.h"
 #include "charging/payments.h"
 #include "charging/prepay_settlement.h"
@@ -22,6 +24,7 @@
 #include "reading/monthly_commit.h"
 #include "reading/reading_edit.h"
 #include "tariffs/carry_chain.h"
+#include "ui_charging_window.h"
 
 namespace charging_test {
 namespace {
@@ -56,6 +59,8 @@ enum class Step {
     PayWaterKeepingLittle,  // ... 2.50 kept, less than April's bill asks
     PayWaterExactly,        // 水费 paid at the counter, nothing kept (or paid again as it stands)
     PayElectricityExactly,  // March 电费 paid at the counter
+    PayWaterShort,          // 水费 paid at the counter 2.00 short of what it asks
+    VoidElectricity,        // the payment of March 电费 voided
     DepositForWater,        // a deposit that covers 水费
     SettleFromBalance,      // the household's bills settled from its balance
     VoidWater,              // the payment of 水费 voided
@@ -198,6 +203,8 @@ public:
         request.bills = {bill};
         request.collector = s("甲");
         request.date = QDate(2024, 3, 21);
+        request.chain = true;
+        request.arrears_confirmed = true;
         const double passed =
             value(s("select ifnull((select 接转调整 from 接转位置 where 收据号=") +
                   QString::number(bill) + s("),0)"))
@@ -228,7 +235,17 @@ public:
                 pay(bill_of("电费", "2024-04-01"), std::nullopt);
                 return;
             case PayElectricityExactly:
-                pay(bill_of("电费", "2024-03-01"), std::nullopt);
+                electricity_serial = pay(bill_of("电费", "2024-03-01"), std::nullopt);
+                return;
+            case PayWaterShort:
+                water_serial =
+                    pay(water_bill(), value(s("select 本月接转 from 总收费 where 收据号=") +
+                                            QString::number(water_bill()))
+                                              .toDouble() -
+                                          2);
+                return;
+            case VoidElectricity:
+                ASSERT_TRUE(charging::void_payment(db(), electricity_serial, context()).done);
                 return;
             case DepositForWater:
                 exec(
@@ -317,6 +334,7 @@ public:
     }
 
     qint64 water_serial = 0;
+    qint64 electricity_serial = 0;
 };
 
 TEST_P(CarryChainWays, EveryLaterBillCarriesTheMoneyOfItsTwin) {
@@ -365,12 +383,13 @@ TEST_P(CarryChainFigures, AprilCarriesInTheCreditTheGoneBillHadTaken) {
 // reached it while it was paid included; paid as shown, April carries in what it showed.
 TEST_P(CarryChainFigures, TheCounterShowsWhatTheChainCarriesOnAfterAVoid) {
     run_all({PayWaterKeeping, CorrectZero, VoidWater});
-    const charging::ChargingBill bill = charging::load_charging_bill(db(), s("0001"));
+    const charging::ChargingBill bill = charging::load_charging_bill(db(), s("0001"), true);
     ASSERT_EQ(bill.bill_numbers, std::vector<qint64>{water_bill()});
     EXPECT_EQ(bill.carry_out_text(), s(chain().counter_carry_out));
     EXPECT_EQ(bill.due_text(), s(chain().counter_due));
-    EXPECT_EQ(charging::carry_over_after_received(bill.to_collect_text(), bill.due_text(),
-                                                  bill.reduction_text(), bill.prepaid_text()),
+    EXPECT_EQ(platform::format_number(bill.to_collect - platform::to_number(bill.due_text()) +
+                                          bill.reduction + bill.prepaid,
+                                      2),
               s(chain().counter_carry_out));
     run_all({PayWaterExactly, CommitApril});
     EXPECT_EQ(platform::format_number(
@@ -394,12 +413,181 @@ TEST_P(CarryChainFigures, AVoidNamesTheReadingsItCouldNotBillAgain) {
               s("1"));
 }
 
+// Whatever stands between and after the household's unpaid bills (a paid bill, a debt a payment
+// left short of its ask, a bill settled at birth from the balance, a change a correction passed
+// through a paid bill), the counter's figures add up and agree with the chain: 实收 − 应收 +
+// 减免金额 + 预存扣款 is 本期结余; the bills take exactly the 实收 the cashier typed, and the chain
+// then carries out at its end 本期结余 as shown for that 实收: as shown for the bills' own ask,
+// moved by what was typed beyond it and by nothing else; a void of the payment takes that back.
+struct CounterCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+const CounterCase kCounterCases[] = {
+    {"a_paid_bill_between", {PayWaterKeepingLittle, CommitApril}},
+    {"a_debt_between", {PayElectricityExactly, PayWaterShort, VoidElectricity, CommitApril}},
+    {"a_bill_settled_at_birth_after", {DepositForApril, CommitApril}},
+    {"a_change_passed_through_a_paid_bill_after", {PayWaterKeeping, CorrectNew}},
+};
+
+TEST_P(CarryChainFigures, TheCountersFiguresAgreeWithTheChain) {
+    const auto two = [](double value) { return platform::format_number(value, 2); };
+    for (const CounterCase& c : kCounterCases) {
+        for (const double typed_beyond : {0.0, 1.5, -1.0}) {
+            SCOPED_TRACE(std::string(c.name) + " typed beyond " + std::to_string(typed_beyond));
+            platform::Transaction undone(db());
+            ASSERT_TRUE(undone.active());
+            run_all(c.steps);
+            const charging::ChargingBill bill = charging::load_charging_bill(db(), s("0001"), true);
+            ASSERT_FALSE(bill.bill_numbers.empty());
+            EXPECT_EQ(two(bill.to_collect - platform::to_number(bill.due_text()) + bill.reduction +
+                          bill.prepaid),
+                      bill.carry_out_text());
+            const QString typed = two(bill.to_collect + typed_beyond);
+            const QString shown = bill.carry_out_after_received(typed);
+            EXPECT_EQ(shown, two(bill.carry_out + typed_beyond));
+
+            charging::PaymentRequest request;
+            request.household = s("0001");
+            request.bills = bill.bill_numbers;
+            request.collector = s("甲");
+            request.date = QDate(2024, 4, 6);
+            request.carry_over = bill.carry_over_change(typed);
+            request.chain = true;
+            request.arrears_confirmed = true;
+            request.received_text = typed;
+            const charging::PaymentOutcome out = charging::take_payment(db(), request, 9);
+            ASSERT_TRUE(out.done);
+            EXPECT_EQ(two(value(s("select sum(实收金额) from 总收费 where 标志=1 and 流水号=") +
+                                QString::number(out.serial))
+                              .toDouble()),
+                      typed);
+            bool read = false;
+            EXPECT_EQ(two(tariffs::carry_before(db(), s("0001"), 0, &read)), shown);
+            EXPECT_TRUE(read);
+            // Voided, the payment takes its change of carry with it.
+            ASSERT_TRUE(charging::void_payment(db(), out.serial, context()).done);
+            EXPECT_EQ(two(tariffs::carry_before(db(), s("0001"), 0, &read)), bill.carry_out_text());
+        }
+    }
+}
+
+// 水费 paid keeping 2.50 stands between March's unpaid 电费 and April's. Whole yuan: 电费 asks
+// 6 of 6.60 − 0.40 and carries −0.20, 水费 took 27.70 as 30.20, April asks 3 of 5.40 − 2.50 and
+// carries 0.10: 实收 9.00, 应收 12.00 − 0.40 − 2.70 = 8.90, 本期结余 0.10. With 40.00 left
+// in February: 电费 asks 20 of 60 − 40 and carries 0, 水费 took 27.50 as 30.00, April asks 2.90:
+// 实收 22.90, 应收 65.40 − 40.00 − 2.50 = 22.90, 本期结余 0.00. Typed as shown, the counter and
+// the card window take that and nothing else.
+TEST_P(CarryChainFigures, TheWindowsTakeTheShownFigureAcrossAPaidBill) {
+    const bool whole_yuan = chain().whole_yuan;
+    const QString to_collect = whole_yuan ? s("9.00") : s("22.90");
+    const QString due = whole_yuan ? s("8.90") : s("22.90");
+    const QString carry_out = whole_yuan ? s("0.10") : s("0.00");
+    exec(s("update 用户信息表 set 磁卡号码='C1' where 户号='0001'"));
+    shell::current_operator = s("甲");
+    for (const bool card : {false, true}) {
+        SCOPED_TRACE(card ? "card" : "counter");
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        run_all({PayWaterKeepingLittle, CommitApril});
+        std::unique_ptr<charging::ChargingWindow> window;
+        if (card)
+            window = std::make_unique<charging::CardChargingWindow>();
+        else
+            window = std::make_unique<charging::CounterChargingWindow>();
+        Ui::ChargingWindowForm* f = window->form();
+        f->编辑框_户号->setText(card ? s("C1") : s("0001"));
+        window->on_query_click();
+        EXPECT_EQ(f->实收->text(), to_collect);
+        EXPECT_EQ(f->应收->text(), due);
+        EXPECT_EQ(f->本月结余->text(), carry_out);
+        f->实收->setText(to_collect);
+        EXPECT_EQ(f->本月结余->text(), carry_out);
+        window->on_charge_click();
+        ASSERT_FALSE(f->收费按钮->isEnabled());
+        EXPECT_EQ(platform::format_number(
+                      value(s("select sum(实收金额) from 总收费 where 标志=1 and 流水号=(select "
+                              "max(流水号) from 总收费)"))
+                          .toDouble(),
+                      2),
+                  to_collect);
+        bool read = false;
+        EXPECT_EQ(platform::format_number(tariffs::carry_before(db(), s("0001"), 0, &read), 2),
+                  carry_out);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Chains, CarryChainFigures,
                          ::testing::Combine(::testing::ValuesIn(kChains),
                                             ::testing::Values(kWays[0])),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name);
                          });
+
+// Household 0003 owes December's 物业 144.00 and 水费 95.00 and January's 物业 144.00. Carry-over
+// on, rounding to halves, water at 3.30: March's 0.1 m³ is 0.33 and rounds to nothing, so its bill
+// is settled at birth and carries out −0.33; April's 4.9 m³ is 16.17 and asks 16.50. The counter
+// asks 399.50 and leaves nothing; typed as shown, the bills take 399.50 and the chain carries
+// out nothing.
+class CounterAcrossABillSettledAtBirth : public ChargingTest {
+protected:
+    void SetUp() override {
+        ChargingTest::SetUp();
+        params.personal_account = s("开启");
+        params.rounding_enabled = s("真");
+        params.rounding_position = s("十分位");
+        shell::system_parameters = params;
+        household("0003", "丙");
+        exec(
+            s("insert into 用户表管理 (户号,父号,收费项目,价格类别,抄表人员,倍率,状态,计量编号) "
+              "values ('000301','0003','水费','居民','张三',1,'正常','M3')"));
+        exec(
+            s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
+              "(9,'居民','水费',3.3,0,0)"));
+        bill("0003", 101, 144, 144, 0, 0, 1, 144, "物业");
+        bill("0003", 102, 95, 95, 0, 0, 10, 9.5);
+        bill("0003", 103, 144, 144, 0, 0, 1, 144, "物业");
+        commit(215, 0.1, "2024-3-1", QDate(2024, 3, 5));
+        commit(215.1, 4.9, "2024-4-1", QDate(2024, 4, 5));
+    }
+    void commit(double start, double usage, const char* date, const QDate& day) {
+        exec(s("insert into 抄表管理 (户号,父号,起方,止方,用量,水损,抄表日期,收费项目,价格类别,"
+               "抄表人员,价格) values ('000301','0003',") +
+             n(start) + u',' + n(start + usage) + u',' + n(usage) + s(",0,") + q(s(date)) +
+             s(",'水费','居民','张三',3.3)"));
+        const reading::CommitOutcome out =
+            reading::commit_month(db(), {QDateTime(day, QTime(10, 0)), params, operator_name});
+        ASSERT_TRUE(out.moved);
+        ASSERT_TRUE(out.billing_error.isEmpty()) << out.billing_error.toStdString();
+    }
+};
+
+TEST_F(CounterAcrossABillSettledAtBirth, TheCounterTakesWhatItAsks) {
+    ASSERT_EQ(rows(s("select 收费标志,上月接转,本月接转,实收金额 from 总收费 where 收据号>103 "
+                     "order by 收据号")),
+              (QList<QStringList>{{s("0"), s("0"), s("-0.33"), s("0")},
+                                  {s("1"), s("-0.33"), s("0"), s("16.5")}}));
+    const charging::ChargingBill bill = charging::load_charging_bill(db(), s("0003"), true);
+    EXPECT_EQ(bill.to_collect_text(), s("399.50"));
+    EXPECT_EQ(bill.due_text(), s("399.50"));
+    EXPECT_EQ(bill.carry_out_text(), s("0.00"));
+    EXPECT_EQ(bill.carry_out_after_received(s("399.50")), s("0.00"));
+    charging::PaymentRequest request;
+    request.household = s("0003");
+    request.bills = bill.bill_numbers;
+    request.collector = s("甲");
+    request.date = QDate(2024, 4, 6);
+    request.carry_over = bill.carry_over_change(s("399.50"));
+    request.chain = true;
+    const charging::PaymentOutcome out = charging::take_payment(db(), request, 9);
+    ASSERT_TRUE(out.done);
+    EXPECT_EQ(
+        value(s("select sum(实收金额) from 总收费 where 流水号=") + QString::number(out.serial)),
+        s("399.5"));
+    bool read = false;
+    EXPECT_EQ(platform::format_number(tariffs::carry_before(db(), s("0003"), 0, &read), 2),
+              s("0.00"));
+}
 
 }  // namespace
 }  // namespace charging_test
