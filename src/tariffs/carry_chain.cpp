@@ -133,6 +133,18 @@ bool bills_after(platform::Connection& connection, const QString& household, qin
     return true;
 }
 
+double chain_imbalance(platform::Connection& connection, const QString& household, bool* ok) {
+    std::vector<ChainBill> chain;
+    *ok = bills_after(connection, household, 0, &chain);
+    if (!*ok || chain.empty()) return 0;
+    // The end's carry-out less the first carry-in and every bill's own change leaves what each
+    // bill took in beyond what the bill before it carried out, and what the last passes on.
+    double imbalance = chain.back().adjustment;
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        imbalance += chain[i].carry_in - chain[i - 1].own_carry_out;
+    return platform::round_cents(imbalance);
+}
+
 bool payment_carry(platform::Connection& connection, const std::vector<qint64>& bills,
                    qint64 serial, bool chain, PaymentCarry* carry) {
     *carry = PaymentCarry{};
@@ -232,6 +244,33 @@ bool drop_carry_place(platform::Connection& connection, qint64 number, QString* 
         return true;
     if (error) *error = platform::db_last_error(connection);
     return false;
+}
+
+bool move_carry_along(platform::Connection& connection, const QString& household,
+                      const UnpaidBillRewrite& rewrite, QString* error) {
+    std::vector<ChainBill> chain;
+    if (!bills_after(connection, household, 0, &chain)) {
+        *error = platform::db_last_error(connection);
+        return false;
+    }
+    double moved = 0;  // how much the walk moved what the bill before carries out
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const ChainBill& bill = chain[i];
+        if (bill.paid) {
+            const bool last_paid = i + 1 == chain.size() || !chain[i + 1].paid;
+            if (last_paid && !platform::money_is_zero(moved) &&
+                !add_carry_adjustment(connection, bill.number, household, bill.place, moved, error))
+                return false;
+            continue;
+        }
+        const bool carry_in_moved = !platform::money_is_zero(moved);
+        double carry_out = bill.own_carry_out;
+        if (!rewrite(bill, carry_in_moved ? bill.carry_in + moved : bill.carry_in, &carry_out,
+                     error))
+            return false;
+        moved = carry_out - bill.own_carry_out;
+    }
+    return true;
 }
 
 bool take_out_of_chain(platform::Connection& connection, const QString& household, qint64 number,
