@@ -81,6 +81,13 @@ struct ChainBill {
 bool bills_after(platform::Connection& connection, const QString& household, qint64 place,
                  std::vector<ChainBill>* bills);
 
+// What the household's chain carries out at its end beyond what its first bill carried in and
+// what each bill added (its 本月接转 less its 上月接转): 0 for a chain that keeps its money, with
+// each change of a bill's carry-out taken in by the bill after it or passed through a later paid
+// bill. A change written on a bill and passed on to nothing shows here, less. ok false when
+// unread.
+double chain_imbalance(platform::Connection& connection, const QString& household, bool* ok);
+
 // What a payment of `bills` (bill numbers of one household) stands in the chain. Per household
 // number among them: its chain carries `carry_in` into the first of them (that bill's
 // 上月接转); the bills standing between and after them that are not theirs (paid ones: settled
@@ -98,6 +105,22 @@ bool payment_carry(platform::Connection& connection, const std::vector<qint64>& 
                    qint64 serial, bool chain, PaymentCarry* carry);
 
 // --- changing the chain -----------------------------------------------------------------------
+// Moves what the unpaid bills of the household carry along its chain, once something changes
+// what they carry out (the late-fee run). Walking the household's valid bills in chain order,
+// each unpaid bill is offered the carry-in it takes now: its own 上月接转, moved by as much as
+// the walk moved what the bill before it carries out. `rewrite` sets `carry_out` to the bill's
+// 本月接转 once it is rewritten, or leaves it as the bill stands; it must rewrite a bill whose
+// carry-in moved. A paid bill's money never changes: a move that reaches paid bills passes
+// through the last of them before the next unpaid bill (or the chain's end), as a correction
+// passes its change, so the bill after it, or a new bill, takes it in. A bill's carry-in that
+// differs from what the bill before it carries out (a change passed through a later paid bill)
+// keeps that difference. A walk that moves nothing changes nothing. False with the database's
+// or `rewrite`'s text.
+using UnpaidBillRewrite =
+    std::function<bool(const ChainBill& bill, double carry_in, double* carry_out, QString* error)>;
+bool move_carry_along(platform::Connection& connection, const QString& household,
+                      const UnpaidBillRewrite& rewrite, QString* error);
+
 // Gives bill `number` of `household` the place `place`; false with the database's text.
 bool record_carry_place(platform::Connection& connection, qint64 number, const QString& household,
                         qint64 place, QString* error);

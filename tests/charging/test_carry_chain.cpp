@@ -24,6 +24,7 @@
 #include "reading/monthly_commit.h"
 #include "reading/reading_edit.h"
 #include "tariffs/carry_chain.h"
+#include "tariffs/late_fees.h"
 #include "ui_charging_window.h"
 
 namespace charging_test {
@@ -57,13 +58,17 @@ const ChainCase kChains[] = {
 enum class Step {
     PayWaterKeeping,        // 水费 paid at the counter, 22.50 kept as credit
     PayWaterKeepingLittle,  // ... 2.50 kept, less than April's bill asks
+    PayWaterShort,          // ... paid 2.00 short, the debt carried on
     PayWaterExactly,        // 水费 paid at the counter, nothing kept (or paid again as it stands)
     PayElectricityExactly,  // March 电费 paid at the counter
-    PayWaterShort,          // 水费 paid at the counter 2.00 short of what it asks
+    PayElectricityKeepingMore,  // ... the cashier keeping 0.20 more than it carries out
+    // ... as a payment of an earlier version kept it: the 0.20 written on 电费 alone
+    PayElectricityKeepingMoreOnItself,
     VoidElectricity,        // the payment of March 电费 voided
     DepositForWater,        // a deposit that covers 水费
     SettleFromBalance,      // the household's bills settled from its balance
     VoidWater,              // the payment of 水费 voided
+    VoidApril,              // the serial of April's 电费, settled at birth, voided
     DepositForApril,        // a deposit of what April's bill will take from it
     PayAprilExactly,        // April's 电费 paid at the counter
     CorrectSame,            // March 电费 corrected to the values it has
@@ -104,6 +109,20 @@ const Way kWays[] = {
     {"void_of_the_later_payment",
      {PayWaterKeeping, CorrectZero, VoidWater, PayWaterKeeping, CommitApril},
      {PayWaterKeeping, CorrectZero, CommitApril}},
+    // A payment of 电费, in front of the paid 水费 a correction passed a change through, keeping
+    // 0.20 more: voided, it takes back what it changed, no more, before April or after it (April
+    // unpaid, billed again).
+    {"void_of_a_payment_in_front_of_a_paid_bill",
+     {PayWaterKeeping, CorrectNew, PayElectricityKeepingMore, VoidElectricity, CommitApril},
+     {PayWaterKeeping, CorrectNew, CommitApril}},
+    {"void_of_a_payment_in_front_of_a_paid_bill_after_the_next_bill",
+     {PayWaterKeepingLittle, CorrectNew, PayElectricityKeepingMore, CommitApril,
+      VoidElectricity},
+     {PayWaterKeepingLittle, CorrectNew, CommitApril}},
+    {"void_of_an_earlier_payment_that_passed_nothing_on",
+     {PayWaterKeeping, CorrectNew, PayElectricityKeepingMoreOnItself, CommitApril,
+      VoidElectricity},
+     {PayWaterKeeping, CorrectNew, CommitApril}},
     // A voided payment takes its kept credit with it, before the next bill or after it.
     {"void_of_a_payment_that_kept_credit",
      {PayWaterKeeping, VoidWater, CommitApril},
@@ -115,6 +134,11 @@ const Way kWays[] = {
     {"void_of_a_payment_from_the_balance",
      {PayElectricityExactly, DepositForWater, SettleFromBalance, VoidWater, CommitApril},
      {PayElectricityExactly, DepositForWater, CommitApril}},
+    // April born paid from the balance, its serial voided: it asks what it asks billed without
+    // the balance, which has back what it paid.
+    {"void_of_a_settlement_at_birth_from_the_balance",
+     {PayWaterExactly, DepositForApril, CommitApril, VoidApril},
+     {PayWaterExactly, CommitApril, DepositForApril}},
     // April born paid from the balance holds the change as April paid at the counter does.
     {"payment_from_a_balance",
      {PayWaterExactly, DepositForApril, CommitApril, CorrectNew},
@@ -187,6 +211,15 @@ public:
             .toLongLong();
     }
     qint64 water_bill() { return bill_of("水费", "2024-03-01"); }
+    qint64 april_serial() {
+        return value(s("select 流水号 from 总收费 where 收据号=") +
+                     QString::number(bill_of("电费", "2024-04-01")))
+            .toLongLong();
+    }
+    double carry_out_of(qint64 bill) {
+        return value(s("select 本月接转 from 总收费 where 收据号=") + QString::number(bill))
+            .toDouble();
+    }
     void correct_to(double end) {
         const reading::EditedReading loaded =
             reading::load_edited_reading(db(), march_electricity_reading());
@@ -228,6 +261,9 @@ public:
             case PayWaterKeepingLittle:
                 water_serial = pay(water_bill(), 2.5);
                 return;
+            case PayWaterShort:
+                water_serial = pay(water_bill(), carry_out_of(water_bill()) - 2);
+                return;
             case PayWaterExactly:
                 water_serial = pay(water_bill(), std::nullopt);
                 return;
@@ -237,13 +273,19 @@ public:
             case PayElectricityExactly:
                 electricity_serial = pay(bill_of("电费", "2024-03-01"), std::nullopt);
                 return;
-            case PayWaterShort:
-                water_serial =
-                    pay(water_bill(), value(s("select 本月接转 from 总收费 where 收据号=") +
-                                            QString::number(water_bill()))
-                                              .toDouble() -
-                                          2);
+            case PayElectricityKeepingMore: {
+                const qint64 bill = bill_of("电费", "2024-03-01");
+                electricity_serial = pay(bill, carry_out_of(bill) + 0.2);
                 return;
+            }
+            case PayElectricityKeepingMoreOnItself: {
+                const qint64 bill = bill_of("电费", "2024-03-01");
+                electricity_serial = pay(bill, std::nullopt);
+                ASSERT_TRUE(charging::keep_money_before_payment(db(), bill, electricity_serial));
+                exec(s("update 总收费 set 实收金额=实收金额+0.2,本月接转=本月接转+0.2 where 收据号=") +
+                     QString::number(bill));
+                return;
+            }
             case VoidElectricity:
                 ASSERT_TRUE(charging::void_payment(db(), electricity_serial, context()).done);
                 return;
@@ -269,6 +311,9 @@ public:
                 return;
             case VoidWater:
                 ASSERT_TRUE(charging::void_payment(db(), water_serial, context()).done);
+                return;
+            case VoidApril:
+                ASSERT_TRUE(charging::void_payment(db(), april_serial(), context()).done);
                 return;
             case CorrectSame:
                 return correct_to(chain().march_end);
@@ -411,6 +456,110 @@ TEST_P(CarryChainFigures, AVoidNamesTheReadingsItCouldNotBillAgain) {
     EXPECT_EQ(out.messages.back().text, reading::unpriced_readings_text({{s("0001"), s("电费")}}));
     EXPECT_EQ(value(s("select count(*) from 抄表总表 where 是否收费=0 and 抄表日期='2024-04-01'")),
               s("1"));
+}
+
+// The late-fee run over a chain with the paid 水费 bill between March's 电费 and April's, on
+// 10 August (late fees from the month's last day; 电费 5 months or 132 days overdue, April 4
+// months or 102 days) or on 20 April (电费 20 days, April not yet due). April carries in what
+// 水费 carries out, the change the run made to March's 电费 passed through 水费, and asks from
+// it; the household's money is kept (what the chain carries out is what it carried in plus what
+// the bills take in less what they bill) and a second run finds its work done.
+struct LateFeeCase {
+    const char* name;
+    Step water;  // how 水费 was paid
+    const char* mode;
+    const char* value;
+    QDate today;
+    // April's 上月接转/滞纳金/实收金额 and the change passed through 水费, per chain (kChains).
+    const char* april[2];
+    const char* passed[2];
+};
+// whole_yuan: 电费 6.60 − 0.40 asks 6 and carries −0.20; 水费 carries out what the cashier kept
+// (2.50) or 0.30 − 2.00; April 5.40. Fixed: 电费 + 5 asks 11, still −0.20; April 5.40 + 4 − 2.50
+// = 6.90 asks 7 (5.40 + 4 + 1.70 = 11.10 asks 11). By rate: 电费 + 2.61 asks 9 carrying 0.19,
+// 0.39 more, passed through 水费; April 5.40 + 1.65 − 2.89 = 4.16 asks 4. On 20 April: 电费 +
+// 0.40 asks 7 carrying 0.40, 0.60 more; April, with no fee, 5.40 − 3.10 = 2.30 asks 2.
+// credit_taken_by_electricity: nothing is rounded, nothing passed on; April 5.40 + 4 − 2.50,
+// 5.40 + 4 + 2.00, 5.40 + 1.65 − 2.50, 5.40 − 2.50.
+const LateFeeCase kLateFees[] = {
+    {"fixed_after_credit_kept", PayWaterKeepingLittle, "固定金额", "1", {2024, 8, 10},
+     {"2.5/4/7", "2.5/4/6.9"}, {"0", "0"}},
+    {"fixed_after_a_debt", PayWaterShort, "固定金额", "1", {2024, 8, 10},
+     {"-1.7/4/11", "-2/4/11.4"}, {"0", "0"}},
+    {"by_rate", PayWaterKeepingLittle, "按利率", "3", {2024, 8, 10},
+     {"2.89/1.65/4", "2.5/1.65/4.55"}, {"0.39", "0"}},
+    {"later_bill_not_yet_due", PayWaterKeepingLittle, "按利率", "3", {2024, 4, 20},
+     {"3.1/0/2", "2.5/0/2.9"}, {"0.6", "0"}},
+};
+
+TEST_P(CarryChainFigures, TheLateFeeRunKeepsWhatAPaidBillBetweenCarriesOut) {
+    const int at = std::string(chain().name) == kChains[0].name ? 0 : 1;
+    const auto april = [&] {
+        const QStringList bill = rows(s("select 上月接转,滞纳金,实收金额 from 总收费 where "
+                                        "户号='0001' and 标志=1 and 抄表日期='2024-04-01'"))
+                                     .value(0);
+        QStringList figures;
+        for (const QString& figure : bill)
+            figures << platform::to_text(platform::to_number(figure));
+        return figures.join(u'/');
+    };
+    // What the chain carries out at its end against what February left plus what every bill
+    // after it takes in less what it bills.
+    const auto kept = [&] {
+        return value(s("select round((select ") + tariffs::carry_out() +
+                     s(" from 总收费") + tariffs::carry_place_join() +
+                     s(" where 总收费.户号='0001' and 总收费.标志=1 order by ") +
+                     tariffs::carry_place() +
+                     s(" desc limit 1)-(select 本月接转 from 总收费 where 收据号=5)-(select "
+                       "sum(实收金额+预存扣款-应收金额+减免金额-ifnull(滞纳金,0)) from 总收费 "
+                       "where 户号='0001' and 标志=1 and 收据号<>5),2)"))
+            .toDouble();
+    };
+    shell::SystemParameters fees = params;
+    fees.late_fee_enabled = s("开启");
+    fees.late_fee_start_day = s("每月最后一天");
+    for (const LateFeeCase& c : kLateFees) {
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        run_all({c.water, CommitApril});
+        ASSERT_NEAR(kept(), 0, 0.001);
+        fees.late_fee_mode = s(c.mode);
+        fees.late_fee_value = s(c.value);
+        const tariffs::LateFeeOutcome out =
+            tariffs::apply_late_fees_to_unpaid_charges(db(), s("0001"), fees, c.today);
+        EXPECT_EQ(out.failures, 0) << c.name;
+        EXPECT_EQ(april(), s(c.april[at])) << c.name;
+        EXPECT_EQ(platform::to_text(
+                      value(s("select ifnull((select 接转调整 from 接转位置 where 收据号=") +
+                            QString::number(water_bill()) + s("),0)"))
+                          .toDouble()),
+                  s(c.passed[at]))
+            << c.name;
+        EXPECT_NEAR(kept(), 0, 0.001) << c.name;
+        const QList<QStringList> once = rows(s("select * from 总收费 order by 收据号")) +
+                                        rows(s("select * from 接转位置 order by 收据号"));
+        tariffs::apply_late_fees_to_unpaid_charges(db(), s("0001"), fees, c.today);
+        EXPECT_EQ(rows(s("select * from 总收费 order by 收据号")) +
+                      rows(s("select * from 接转位置 order by 收据号")),
+                  once)
+            << c.name;
+    }
+}
+
+// April's 电费 born paid by the 22.50 the cashier kept on 水费 took no cash and no balance:
+// voided, it would ask its 5.40 again while the 17.10 left of that credit is still carried
+// forward. Its serial is refused, before the question and by the void itself, and nothing moves.
+TEST_P(CarryChainFigures, AVoidOfABillSettledByCarriedCreditIsRefused) {
+    run_all({PayWaterKeeping, CommitApril});
+    const qint64 serial = april_serial();
+    ASSERT_NE(serial, 0);
+    const QList<QStringList> before = rows(s("select * from 总收费 order by 收据号"));
+    EXPECT_EQ(charging::void_refusal(db(), serial, operator_name), charging::kVoidSettledAtBirth);
+    const charging::VoidOutcome out = charging::void_payment(db(), serial, context());
+    EXPECT_FALSE(out.done);
+    ASSERT_EQ(out.messages.size(), 1);
+    EXPECT_EQ(out.messages.front().text, charging::kVoidSettledAtBirth);
+    EXPECT_EQ(rows(s("select * from 总收费 order by 收据号")), before);
 }
 
 // Whatever stands between and after the household's unpaid bills (a paid bill, a debt a payment
