@@ -87,9 +87,9 @@ bool rebuild_print_database() {
     const QString target = print_database_path();
     const QString shipped = platform::app_path(platform::kShippedPrintDatabaseFile);
     if (target.isEmpty()) {
-        print.last_error = QStringLiteral("无法在临时文件夹 %1 中建立打印数据库：%2")
-                               .arg(QDir::toNativeSeparators(QDir::tempPath()),
-                                    own_print_folder().errorString());
+        print.last_error =
+            QStringLiteral("无法在临时文件夹 %1 中建立打印数据库：%2")
+                .arg(QDir::toNativeSeparators(QDir::tempPath()), own_print_folder().errorString());
         return false;
     }
     platform::file_delete(target);

@@ -117,16 +117,17 @@ public:
     };
     HeldRows hold_rows() const;
 
-    // Paints every page onto a device whose painter has begun, from the rows read now or from
-    // rows read before; returns the page count.
+    // Paints every page onto a device whose painter has begun, from the rows read now; returns
+    // the page count.
     int paint_pages(QPainter& painter, QPagedPaintDevice& device) const;
-    int paint_pages(QPainter& painter, QPagedPaintDevice& device, const HeldRows& held) const;
     // Gives the device the template's paper with no device margins.
     void apply_page_layout(QPagedPaintDevice& device) const;
     bool render_to_pdf(const QString& path) const;
 
 private:
     bool render_to_pdf(const QString& path, const HeldRows& held) const;
+    // Paints every page onto the printer, or into the PDF file it writes.
+    bool paint_to_printer(QPrinter& printer, const HeldRows& held) const;
     ReportRows query_rows(const QString& connection_text, const QString& sql) const;
 
     ReportTemplate template_;

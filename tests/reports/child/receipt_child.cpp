@@ -52,7 +52,7 @@ public:
             std::getline(std::cin, go);
         }
         return platform::print_preview_to_pdf(*preview, pdf) ? QDialog::Accepted
-                                                               : QDialog::Rejected;
+                                                             : QDialog::Rejected;
     }
     void beep() override {}
     void play_sound(const QString&) override {}
