@@ -52,6 +52,9 @@ int& next_of(int size) { return g_next[size == kSmall ? 0 : 1]; }
 
 sqlite3* raw() { return platform::db_handle(store::main_connection()); }
 
+// 个人帐户 as the windows read it.
+bool carry_over_on() { return shell::system_parameters.personal_account == QStringLiteral("开启"); }
+
 // ---- counter 查询 ----
 
 bool counter_lookup(const QString& number) {
@@ -62,7 +65,8 @@ bool counter_lookup(const QString& number) {
     const shell::RunContext context = shell::program_context();
     tariffs::apply_late_fees_to_unpaid_charges(db, found.number, context.parameters,
                                                context.today());
-    const charging::ChargingBill bill = charging::load_charging_bill(db, found.number);
+    const charging::ChargingBill bill =
+        charging::load_charging_bill(db, found.number, carry_over_on());
     return !bill.bill_numbers.empty() && !bill.surcharges.isEmpty();
 }
 
@@ -203,7 +207,8 @@ void BM_CounterPayment(benchmark::State& state) {
         state.PauseTiming();
         const int i = ++next_of(n);
         const QString number = QString::fromStdString(household(i));
-        const charging::ChargingBill bill = charging::load_charging_bill(db, number);
+        const charging::ChargingBill bill =
+            charging::load_charging_bill(db, number, carry_over_on());
         charging::PaymentRequest request;
         request.household = number;
         request.bills = bill.bill_numbers;
@@ -222,7 +227,7 @@ void BM_CounterPayment(benchmark::State& state) {
             state.SkipWithError("not paid");
             break;
         }
-        reports::build_charge_receipt(db, out.serial);
+        reports::build_charge_receipt(db, out.serial, carry_over_on());
     }
 }
 

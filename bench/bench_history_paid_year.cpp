@@ -2,20 +2,18 @@
 // 1,000 and of 200,000 households (2.2 million paid bills in the large one): the page's list
 // filled as the query window fills it, progress window included, against the raw read of the
 // same rows in the same order (every field of every row; target 3). Also printed for each size:
-// the peak memory the fill takes above what the process held before it, how long the progress
-// window took to show, and the longest stretch in which the screen was not painted (a timer of
-// the event loop fires whenever the fill lets it in).
+// the peak memory the fill takes above what the process held before it (target 700 MB), how long
+// the progress window took to show (target 1 s), and the longest stretch in which the screen was
+// not painted (a timer of the event loop fires whenever the fill lets it in; target 1 s).
 #include <malloc.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTableView>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
 #include "bench_history.h"
+#include "bench_painting.h"
 #include "charging/charge_queries.h"
 #include "charging/charge_query_page.h"
 #include "lists/progress_window.h"
@@ -24,6 +22,11 @@
 namespace {
 
 using namespace bench::history;
+
+// What the fill may take above what the process held before it: SQLite's sort of the year's
+// bills (the raw read alone takes some 360 MB of it at 200,000 households) and the list's text,
+// each of its 2.2 million rows held once (about 200 MB), with a quarter to spare.
+const char kMemoryTargetMb[] = "700";
 
 Registers* g_registers = nullptr;
 QTableView* g_list = nullptr;
@@ -86,28 +89,18 @@ void BM_PaidYear(benchmark::State& state) {
         platform::listview_clear_rows(g_list);
         reset_peak();
         const double before_mb = status_mb("VmRSS:");
-        QElapsedTimer clock;
-        double last = 0;
         watch.window_after_ms = -1;
-        watch.longest_gap_ms = 0;
-        QTimer beat;
-        beat.setInterval(10);
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            const double now = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            watch.longest_gap_ms = std::max(watch.longest_gap_ms, now - last);
-            last = now;
-            if (watch.window_after_ms < 0)
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (qobject_cast<lists::ProgressWindow*>(w) && w->isVisible())
-                        watch.window_after_ms = now;
-        });
-        beat.start();
-        clock.start();
         state.ResumeTiming();
-        charging::fill_paid_charge_list(g_list, statement, g_owner);
+        const double gap = bench::PaintWatch::longest_unpainted_ms(
+            [&] { charging::fill_paid_charge_list(g_list, statement, g_owner); },
+            [&](double now) {
+                if (watch.window_after_ms < 0)
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (qobject_cast<lists::ProgressWindow*>(w) && w->isVisible())
+                            watch.window_after_ms = now;
+            });
         state.PauseTiming();
-        const double end = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        watch.longest_gap_ms = std::max(watch.longest_gap_ms, end - last);
+        watch.longest_gap_ms = std::max(watch.longest_gap_ms, gap);
         if (status_mb("VmHWM:") - before_mb > watch.peak_mb - watch.before_mb) {
             watch.before_mb = before_mb;
             watch.peak_mb = status_mb("VmHWM:");
@@ -168,15 +161,9 @@ int main(int argc, char** argv) {
     Registers registers;
     g_registers = &registers;
     if (!start_history_bench(&argc, argv, registers)) return 1;
-    // The page's list inside the main window, as a clerk sees it.
-    QWidget owner;
-    owner.resize(1200, 700);
-    QTableView list(&owner);
-    list.resize(1200, 700);
-    platform::setup_report_view(&list);
-    owner.show();
-    g_owner = &owner;
-    g_list = &list;
+    bench::PageList page;
+    g_owner = &page.owner;
+    g_list = page.list;
 
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -188,15 +175,21 @@ int main(int argc, char** argv) {
         const auto it = g_watch.find(size);
         if (it == g_watch.end()) continue;
         const Watch& w = it->second;
-        std::printf(
-            "memory 已收费 一年 at %d: peak %.0f MB, %.0f MB above the %.0f MB before it; the raw "
-            "read %.0f MB above its start (SQLite's sort, which this SQLCipher keeps in memory) "
-            "(target: a few hundred MB)\n",
-            size, w.peak_mb, w.peak_mb - w.before_mb, w.before_mb, w.raw_peak_mb - w.raw_before_mb);
-        std::printf(
-            "progress 已收费 一年 at %d: window shown after %.0f ms, longest stretch "
-            "unpainted %.0f ms (target: under a second)\n",
-            size, w.window_after_ms, w.longest_gap_ms);
+        bench::print_target_line(
+            bench::format("memory 已收费 一年 at %d", size), w.peak_mb - w.before_mb, "%.0f MB",
+            bench::format("peak %.0f MB, above the %.0f MB before it; the raw read %.0f MB above "
+                          "its start (SQLite's sort, which this SQLCipher keeps in memory)",
+                          w.peak_mb, w.before_mb, w.raw_peak_mb - w.raw_before_mb),
+            kMemoryTargetMb);
+        // A small list is filled before its window is due: it never shows, and nothing waits.
+        const bool shown = w.window_after_ms >= 0;
+        bench::print_target_line(
+            bench::format("progress 已收费 一年 at %d, window shown after", size),
+            shown ? w.window_after_ms : 0.0, "%.0f ms",
+            shown ? "" : "never shown: the list was filled first", "1000");
+        bench::print_target_line(
+            bench::format("progress 已收费 一年 at %d, longest stretch unpainted", size),
+            w.longest_gap_ms, "%.0f ms", "", "1000");
     }
     g_list = nullptr;
     g_owner = nullptr;

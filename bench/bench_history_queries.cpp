@@ -8,18 +8,24 @@
 // filled and read back where the program fills one), every field read. Prints each query's ratio
 // to its raw side (target 3; 2 for the two default lists of the whole register, the list-fill
 // target) and its growth per row from 1,000 to 200,000 households over the raw side's own growth
-// (target 1.25).
-#include <QCoreApplication>
+// (target 1.25). Then each list filled as its window fills it, into the page's list with the
+// progress window: the longest stretch in which the screen stood unpainted (target 1 s).
+#include <QApplication>
 #include <cstdio>
 #include <algorithm>
 #include <functional>
 #include <map>
 
 #include "bench_history.h"
+#include "bench_painting.h"
 #include "bench_program.h"
 #include "charging/charge_queries.h"
+#include "charging/charge_query_page.h"
+#include "charging/deduction_page.h"
 #include "charging/deduction_query.h"
+#include "platform/listview.h"
 #include "reading/reading_query.h"
+#include "reading/reading_query_page.h"
 #include "shell/log_query_window.h"
 #include "shell/program_state.h"
 #include "tariffs/invoices.h"
@@ -120,13 +126,18 @@ int log_day() {
     return rows;
 }
 
-int unread_meters() {
+// 未抄表 with the window's first choices: January's unread accounts by reader.
+reading::UnreadQueryForm unread_january() {
     reading::UnreadQueryForm f;
     f.year = QStringLiteral("2024");
     f.month = QStringLiteral("1");
     f.order = QStringLiteral("抄表人员");
     f.direction = QStringLiteral("升序");
-    reading::run_unread_query(db(), f, shell::system_parameters.reading_day);
+    return f;
+}
+
+int unread_meters() {
+    reading::run_unread_query(db(), unread_january(), shell::system_parameters.reading_day);
     return static_cast<int>(
                reading::reading_query_rows(db(), reading::kUnreadListStatement, 2, {}).size()) -
            1;
@@ -135,6 +146,31 @@ int unread_meters() {
 int invoice_recount() {
     tariffs::refresh_current_invoice_number();
     return shell::current_invoice_number == QStringLiteral("00000051") ? 50 : -1;
+}
+
+// ---- the windows' side: each list filled as its window fills it, into the page's list ----
+
+QTableView* g_list = nullptr;
+QWidget* g_owner = nullptr;
+
+void arrears_window(const charging::UnpaidQueryForm& f) {
+    charging::build_unpaid_charge_table(g_list, charging::unpaid_query_statement(f), g_owner);
+}
+
+void paid_window(const QString& statement) {
+    charging::fill_paid_charge_list(g_list, statement, g_owner);
+}
+
+void log_day_window() {
+    shell::LogQuery q;
+    q.first_day = q.last_day = QDate(2023, 11, 5);
+    platform::RecordSet records;
+    shell::fill_log_list(g_list, records, shell::log_query_statement(q));
+}
+
+void unread_meters_window() {
+    reading::run_unread_query_shown(unread_january(), g_owner);
+    reading::fill_reading_query_list(g_list, reading::kUnreadListStatement, 2, g_owner);
 }
 
 // ---- the raw side ----
@@ -200,36 +236,45 @@ struct Query {
     std::function<int()> run;
     std::function<int()> raw;
     const char* target;
+    // As its window runs it (none for what fills no list).
+    std::function<void()> window;
 };
 
 const Query kQueries[] = {
     {"未收费 默认", [] { return arrears(unpaid(false, false, false, false)); },
-     [] { return raw_arrears(UNPAID_FROM); }, "2"},
+     [] { return raw_arrears(UNPAID_FROM); }, "2",
+     [] { arrears_window(unpaid(false, false, false, false)); }},
     {"未收费 居住街道", [] { return arrears(unpaid(true, false, false, false)); },
-     [] { return raw_arrears(STREET_UNPAID_FROM); }, "3"},
+     [] { return raw_arrears(STREET_UNPAID_FROM); }, "3",
+     [] { arrears_window(unpaid(true, false, false, false)); }},
     {"未收费 抄表人员 收费项目", [] { return arrears(unpaid(false, true, true, false)); },
-     [] { return raw_arrears(UNPAID_FROM " and b.抄表人员='张三' and b.收费项目='水费'"); }, "3"},
+     [] { return raw_arrears(UNPAID_FROM " and b.抄表人员='张三' and b.收费项目='水费'"); }, "3",
+     [] { arrears_window(unpaid(false, true, true, false)); }},
     {"未收费 全部条件", [] { return arrears(unpaid(true, true, true, true)); },
      [] {
          return raw_arrears(STREET_UNPAID_FROM
                             " and b.抄表人员='张三' and b.收费项目='水费' and "
                             "b.收费日期>='2023-12-01' and b.收费日期<='2023-12-31'");
      },
-     "3"},
+     "3",
+     [] { arrears_window(unpaid(true, true, true, true)); }},
     {"已收费 一月", [] { return paid_bills(charging::paid_query_statement(paid(0, 0, 0, 0)).statement); },
-     [] { return read(PAID_SELECT NOVEMBER_BILLS " order by b.流水号,b.收据号"); }, "3"},
+     [] { return read(PAID_SELECT NOVEMBER_BILLS " order by b.流水号,b.收据号"); }, "3",
+     [] { paid_window(charging::paid_query_statement(paid(0, 0, 0, 0)).statement); }},
     {"已收费 一月 居住街道",
      [] { return paid_bills(charging::paid_query_statement(paid(1, 0, 0, 0)).statement); },
      [] {
          return read(STREET_PAID_SELECT NOVEMBER_PAID " order by b.流水号,b.收据号");
      },
-     "3"},
+     "3",
+     [] { paid_window(charging::paid_query_statement(paid(1, 0, 0, 0)).statement); }},
     {"已收费 一月 收费人员",
      [] { return paid_bills(charging::paid_query_statement(paid(0, 1, 0, 0)).statement); },
      [] {
          return read(PAID_SELECT NOVEMBER_BILLS " and b.收费人员='收费员乙' order by b.流水号,b.收据号");
      },
-     "3"},
+     "3",
+     [] { paid_window(charging::paid_query_statement(paid(0, 1, 0, 0)).statement); }},
     {"已收费 一月 全部条件",
      [] { return paid_bills(charging::paid_query_statement(paid(1, 1, 1, 1)).statement); },
      [] {
@@ -237,19 +282,22 @@ const Query kQueries[] = {
                      " and b.收费人员='收费员乙' and b.抄表人员='张三' and "
                      "b.收费项目='水费' order by b.流水号,b.收据号");
      },
-     "3"},
+     "3",
+     [] { paid_window(charging::paid_query_statement(paid(1, 1, 1, 1)).statement); }},
     {"已收费 指定户号",
      [] { return paid_bills(charging::household_paid_statement(QStringLiteral("000777"))); },
      [] {
          return read(HOUSEHOLD_PAID_SELECT "u.户号='000777' and b.收费标志=0 order by b.收据号");
      },
-     "3"},
+     "3",
+     [] { paid_window(charging::household_paid_statement(QStringLiteral("000777"))); }},
     {"已收费 按磁卡号",
      [] { return paid_bills(charging::card_paid_statement(QStringLiteral("C777"))); },
      [] {
          return read(HOUSEHOLD_PAID_SELECT "u.磁卡号码='C777' and b.收费标志=0 order by b.收据号");
      },
-     "3"},
+     "3",
+     [] { paid_window(charging::card_paid_statement(QStringLiteral("C777"))); }},
     {"扣款明细 一月", [] { return deductions(QDate(2023, 11, 1), QDate(2023, 11, 30)); },
      [] {
          return read(
@@ -257,13 +305,19 @@ const Query kQueries[] = {
              BILLS_WITH_HOUSEHOLDS " where b.预存扣款>0 and b.收费日期>='2023-11-01' and "
              "b.收费日期<='2023-11-30' and b.标志=1 order by +b.收据号");
      },
-     "3"},
+     "3",
+     [] {
+         charging::fill_deduction_list(
+             g_list, charging::deduction_period_statement(QDate(2023, 11, 1), QDate(2023, 11, 30)),
+             g_owner);
+     }},
     {"日志 一天", log_day,
      [] {
          return read("select * from 日志管理 where 发生时间>='2023-11-05' and "
                      "发生时间<='2023-11-05 23:59:59' order by ID desc");
      },
-     "3"},
+     "3",
+     log_day_window},
     {"未抄表 默认", unread_meters,
      [] {
          exec("drop table if exists raw_unread");
@@ -279,8 +333,9 @@ const Query kQueries[] = {
                      "u.居住街道,u.详细地址,u.固定电话,u.移动电话,u.用户名 from raw_unread n join "
                      "用户信息表 u on u.户号=n.父号 order by n.编号");
      },
-     "2"},
-    {"发票号 每次查询", invoice_recount, raw_invoice_recount, "3"},
+     "2",
+     unread_meters_window},
+    {"发票号 每次查询", invoice_recount, raw_invoice_recount, "3", {}},
 };
 
 // Both sides run their query once untimed first, so both are timed from the same warm start.
@@ -324,11 +379,32 @@ void register_queries() {
                         ->UseRealTime();
 }
 
+// Each list as its window fills it, on each register, after the timed runs: the longest stretch
+// in which the screen stood unpainted (target 1 s). Run twice, so that the second run starts
+// from what the first left behind, as every query but a session's first does (the operator's
+// work table of the arrears there to be replaced).
+void print_unpainted() {
+    for (const Query& q : kQueries) {
+        if (!q.window) continue;
+        for (const int size : {kSmall, large_size()}) {
+            if (!g_registers->use(size)) continue;
+            double longest = 0;
+            for (int run = 0; run < 2; ++run)
+                longest = std::max(longest, bench::PaintWatch::longest_unpainted_ms(q.window));
+            platform::listview_clear_rows(g_list);
+            bench::print_target_line(
+                bench::format("longest stretch unpainted %s at %d", q.title, size), longest,
+                "%.0f ms", "the list filled as its window fills it, the longer of two runs",
+                "1000");
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     Registers registers;
     g_registers = &registers;
     if (!start_history_bench(&argc, argv, registers)) return 1;
@@ -337,6 +413,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot add the invoices\n");
             return 1;
         }
+
+    bench::PageList page;
+    g_owner = &page.owner;
+    g_list = page.list;
 
     register_queries();
     bench::RatioReporter reporter;
@@ -380,6 +460,9 @@ int main(int argc, char** argv) {
                 "1.25");
         }
     }
+    print_unpainted();
+    g_list = nullptr;
+    g_owner = nullptr;
     shell::free_program_variables();
     platform::clear_clock_for_tests();
     benchmark::Shutdown();

@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/listview.h"
 #include "platform/query.h"
+#include "platform/ticking.h"
 #include "shell/main_window.h"
 #include "shell/permission_prompts.h"
 #include "shell/session.h"
@@ -98,12 +99,15 @@ void build_unpaid_charge_table(QTableView* list, const QString& arrears_statemen
     platform::Messages failures;
     {
         // The work table of a big register takes seconds to build: the progress window shows
-        // it from the start, kept painted while the statements run.
+        // it from the start. Its statements run on a thread of their own while this one keeps
+        // the window painted: some of their steps tell SQLite's progress handler nothing for a
+        // second or more (the drop of the table before, the last step of the sort, the commit
+        // of every page written).
         lists::ProgressScope progress(window);
-        const platform::TickWhileRunning ticking(platform::db_handle(store::main_connection()),
-                                                 [] { lists::keep_screen_painted(); });
-        failures = charging::build_unpaid_charge_table(store::main_connection(),
-                                                       shell::current_operator, arrears_statement);
+        platform::run_while_ticking([] { lists::keep_screen_painted(); }, [&] {
+            failures = charging::build_unpaid_charge_table(
+                store::main_connection(), shell::current_operator, arrears_statement);
+        });
     }
     platform::show_messages(failures, window);
     fill_unpaid_charge_list(list, unpaid_list_statement(shell::current_operator), window);

@@ -94,7 +94,7 @@ QString ChargingBill::late_fee_text() const { return two(late_fee); }
 QString ChargingBill::carry_in_text() const { return two(carry_in); }
 QString ChargingBill::carry_out_text() const { return two(carry_out); }
 QString ChargingBill::due_text() const {
-    return two(amount_billed - carry_in - carry_adjustment + late_fee);
+    return two(amount_billed + late_fee - carry_in - carry_between);
 }
 QString ChargingBill::reduction_text() const { return two(reduction); }
 QString ChargingBill::prepaid_text() const { return two(prepaid); }
@@ -103,7 +103,17 @@ QString ChargingBill::prepaid_debt_text() const {
                                                   : QString();
 }
 
-ChargingBill load_charging_bill(platform::Connection& connection, const QString& household) {
+QString ChargingBill::carry_out_after_received(const QString& received) const {
+    return two(carry_out + received_beyond_asked(received, to_collect));
+}
+
+CarryOverChange ChargingBill::carry_over_change(const QString& received) const {
+    return {platform::round_cents(carry_out + received_beyond_asked(received, to_collect)),
+            carry_out};
+}
+
+ChargingBill load_charging_bill(platform::Connection& connection, const QString& household,
+                                bool carry_over_on) {
     // Every statement is prepared once per connection and bound to the household or the bill:
     // the counter runs them for every household looked up.
     ChargingBill bill;
@@ -117,11 +127,9 @@ ChargingBill load_charging_bill(platform::Connection& connection, const QString&
         return statement;
     };
     // The bills in the order of the carry-over chain (receipt order unless a bill was billed
-    // again after a correction) with their carry-overs: the first bill's carry-in and the last
-    // one's carry-out are the household's, and the last one takes the change kept as credit.
+    // again after a correction): the last one takes the change kept as credit.
     const auto bills = of_household(
-        QStringLiteral("select 总收费.收据号,总收费.上月接转,总收费.本月接转,") +
-        tariffs::carry_adjustment() + QStringLiteral(" from 总收费") + tariffs::carry_place_join() +
+        QStringLiteral("select 总收费.收据号 from 总收费") + tariffs::carry_place_join() +
         QStringLiteral(" where 总收费.收费标志=1 and 总收费.标志=1 and ") + bills_of +
         QStringLiteral(" order by ") + tariffs::carry_place());
     const QList<QStringList> listed = platform::statement_rows(*bills, platform::OnFailure::Quiet);
@@ -189,12 +197,15 @@ ChargingBill load_charging_bill(platform::Connection& connection, const QString&
         bill.late_fee = platform::to_number(r.value(3));
         bill.reduction = platform::to_number(r.value(4));
     }
-    if (!listed.isEmpty()) {
-        bill.carry_in = platform::to_number(listed.first().value(1));
-        // What the chain carries on from the last bill: a change passed through it while it
-        // was paid (a payment voided since) is the household's too.
-        bill.carry_adjustment = platform::to_number(listed.last().value(3));
-        bill.carry_out = platform::to_number(listed.last().value(2)) + bill.carry_adjustment;
+    // A paid bill between the unpaid ones or after them (settled at birth, paid before an
+    // earlier payment was voided, carrying a change a correction passed through it) moves what
+    // the household owes and what the chain carries out: read along the chain, not from the
+    // first and last unpaid bill alone.
+    tariffs::PaymentCarry carry;
+    if (tariffs::payment_carry(connection, bill.bill_numbers, 0, carry_over_on, &carry)) {
+        bill.carry_in = carry.carry_in;
+        bill.carry_between = carry.between;
+        bill.carry_out = carry.carry_out;
     }
     const HouseholdPrepaidBalance balance = household_prepaid_balance(connection, household);
     const double owed = platform::round_cents(balance.balance);
@@ -202,14 +213,10 @@ ChargingBill load_charging_bill(platform::Connection& connection, const QString&
     return bill;
 }
 
-QString carry_over_after_received(const QString& received, const QString& due,
-                                  const QString& reduction, const QString& prepaid) {
-    // 实收 as typed is read as the payment reads it (no amount: 0 until it is one); the
-    // others are the bill's own figures.
+double received_beyond_asked(const QString& received, double to_collect) {
     const double typed =
         platform::read_typed_number(received, platform::TypedKind::Amount).value_or(0);
-    return two(typed - platform::to_number(due) + platform::to_number(reduction) +
-               platform::to_number(prepaid));
+    return platform::round_cents(typed - platform::round_cents(to_collect));
 }
 
 QString received_refusal(const QString& received) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "charging/payments.h"
 #include "tariffs/tariff_outcome.h"
 
 namespace platform {
@@ -47,11 +48,12 @@ struct ChargingBill {
     double late_fee = 0;            // sum 滞纳金
     double reduction = 0;           // sum 减免金额
     double prepaid = 0;             // sum 预存扣款
-    double carry_in = 0;            // 上月接转 of the first bill of the chain
-    // What the last bill of the chain carries out: its 本月接转 plus the change passed through
-    // it while it was paid before (carry_adjustment; tariffs/carry_chain.h).
+    // The bills in their chain (tariffs::payment_carry): what it carries into the first of them
+    // (上期结余), what the bills standing between and after them and the changes passed through
+    // them add, and what it carries out at its end once they are paid as shown (本期结余).
+    double carry_in = 0;
+    double carry_between = 0;
     double carry_out = 0;
-    double carry_adjustment = 0;
     // The household's 预存结余 when it is below zero: what it owes for bills a voided deposit
     // paid. Shown beside the figures for the cashier to ask for; it changes no figure of the
     // bills. 0 otherwise.
@@ -62,21 +64,30 @@ struct ChargingBill {
     QString late_fee_text() const;
     QString carry_in_text() const;
     QString carry_out_text() const;
-    QString due_text() const;  // 应收: billed − carry-in − carry_adjustment + late fee
+    // 应收: billed + late fee − carry-in − carry_between. With each bill's figures as the engine
+    // writes them, 实收 − 应收 + 减免金额 + 预存扣款 is then 本期结余.
+    QString due_text() const;
     QString reduction_text() const;
     QString prepaid_text() const;
     QString prepaid_debt_text() const;  // "预存结余 -115.60", or empty without a debt
+    // 本期结余 once the cashier typed `received` into 实收: what the chain carries out at its end
+    // once the bills are paid, moved by what was typed beyond what the bills ask.
+    QString carry_out_after_received(const QString& received) const;
+    // The payment's change of carry for that 实收: from carry_out to carry_out moved by it.
+    CarryOverChange carry_over_change(const QString& received) const;
 };
 
 // The household's unpaid valid bills (its own number's and its meter accounts'), as the windows
 // list them, in the order of the carry-over chain (tariffs/carry_chain.h), with the
-// household's prepaid debt.
-ChargingBill load_charging_bill(platform::Connection& connection, const QString& household);
+// household's prepaid debt. With `carry_over_on` (个人帐户 开启) the carry figures are read
+// along the whole chain, the bills standing between and after the unpaid ones included.
+ChargingBill load_charging_bill(platform::Connection& connection, const QString& household,
+                                bool carry_over_on);
 
-// 本期结余 after the cashier changed 实收: 实收 − 应收 + 减免金额 + 预存扣款 (texts read as
-// numbers, empty or non-numeric as 0), two decimals.
-QString carry_over_after_received(const QString& received, const QString& due,
-                                  const QString& reduction, const QString& prepaid);
+// What the cashier typed into 实收 beyond what the bills ask (`to_collect`, to the fen): the
+// only change of carry the payment makes, so the bills take exactly what was typed. 实收 is
+// read as the payment reads it: what it refuses counts as nothing received yet.
+double received_beyond_asked(const QString& received, double to_collect);
 // The refusal of a 实收 the cashier typed that is no amount, naming 实收金额; empty when it is
 // one. A payment is never taken on a 实收 read as 0 or as the number it starts with.
 QString received_refusal(const QString& received);

@@ -288,12 +288,17 @@ void ChargingWindow::on_query_click() {
 }
 
 void ChargingWindow::fill_charging_bill(const QString& household) {
-    show_bill(load_charging_bill(store::main_connection(), household));
+    show_bill(load_charging_bill(store::main_connection(), household, carry_over_on()));
+}
+
+bool ChargingWindow::carry_over_on() {
+    return shell::system_parameters.personal_account == QStringLiteral("开启");
 }
 
 void ChargingWindow::show_bill(const ChargingBill& bill) {
     platform::listview_clear_rows(ui->表单);
     platform::listview_clear_rows(ui->表单1);
+    shown_bill_ = bill;
     bill_numbers_slot() = bill.bill_numbers;
     fill_rows(ui->表单, bill.readings);
     fill_rows(ui->表单1, bill.surcharges);
@@ -317,8 +322,7 @@ void ChargingWindow::show_bill(const ChargingBill& bill) {
 }
 
 void ChargingWindow::on_received_changed() {
-    ui->本月结余->setText(carry_over_after_received(ui->实收->text(), ui->应收->text(),
-                                                    ui->减免金额->text(), ui->预存扣款->text()));
+    ui->本月结余->setText(shown_bill_.carry_out_after_received(ui->实收->text()));
     show_change();
 }
 
@@ -332,7 +336,8 @@ void ChargingWindow::on_charge_click() {
     request.date = ui->日期框_收费日期->date();
     request.invoice_number = shell::current_invoice_number;
     request.rule = kind_ == Kind::Counter ? SerialRule::Counter : SerialRule::Coded;
-    request.carry_over = CarryOverChange{platform::to_number(ui->本月结余->text()), carry_over_};
+    request.carry_over = shown_bill_.carry_over_change(ui->实收->text());
+    request.chain = carry_over_on();
     request.received_text = ui->实收->text();
     request.cash = cash_handed(ui->收款金额->text(), ui->实收->text());
     // The change is on screen before anything is charged or printed, whichever key charged.
@@ -342,8 +347,7 @@ void ChargingWindow::on_charge_click() {
         show_refusal(*refused);
         return;
     }
-    const UnderpaymentCheck shortfall = check_underpayment(
-        request, shell::system_parameters.personal_account == QStringLiteral("开启"));
+    const UnderpaymentCheck shortfall = check_underpayment(request, carry_over_on());
     if (shortfall.step == UnderpaymentStep::Refuse) {
         platform::inform(shortfall.text);
         ui->实收->setFocus();

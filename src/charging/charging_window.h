@@ -44,6 +44,7 @@ protected:
     // The caption's first words: "窗口收费" or "磁卡收费".
     QString base_caption() const;
     void fill_charging_bill(const QString& household);
+    static bool carry_over_on();  // 个人帐户 开启
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -72,8 +73,9 @@ private:
     std::unique_ptr<Ui::ChargingWindowForm> ui;
     bool opened_ = true;
     double carry_over_ = 0;
-    QString charged_entry_;  // the household number (card number) of the bills shown
+    QString charged_entry_;    // the household number (card number) of the bills shown
     QString shown_household_;  // the household whose bills are shown: the only one paid
+    ChargingBill shown_bill_;  // its figures: 实收 typed is worked out against them
 };
 
 class CounterChargingWindow : public ChargingWindow {

@@ -82,12 +82,25 @@ bool put_back_money(platform::Connection& connection, qint64 serial,
             *failure = platform::db_last_error(connection);
             return false;
         };
-        const bool carries_another = !platform::money_is_zero(platform::to_number(bill.value(4)) -
-                                                              platform::to_number(bill.value(5)));
-        if (chain && carries_another
-                ? !reading::change_carry_out_in_place(connection, context, bill.value(1), number,
-                                                      put_back, error, priced_at_nothing)
-                : !put_back(error))
+        const double change = platform::round_cents(platform::to_number(bill.value(4)) -
+                                                    platform::to_number(bill.value(5)));
+        bool passed_on = chain && !platform::money_is_zero(change);
+        if (passed_on) {
+            // A change the payment wrote on the bill but passed on to nothing (a paid bill after
+            // it kept it from the bills after) is not taken back from them: the chain then
+            // carries out short of exactly what putting it back returns.
+            bool read = false;
+            const double imbalance = tariffs::chain_imbalance(connection, bill.value(1), &read);
+            if (!read) {
+                *error = platform::db_last_error(connection);
+                return false;
+            }
+            passed_on = !platform::money_is_zero(imbalance - change);
+        }
+        if (passed_on ? !reading::change_carry_out_in_place(connection, context, bill.value(1),
+                                                            number, put_back, error,
+                                                            priced_at_nothing)
+                      : !put_back(error))
             return false;
     }
     platform::PreparedStatement forget(connection,
@@ -96,6 +109,27 @@ bool put_back_money(platform::Connection& connection, qint64 serial,
     if (forget.execute()) return true;
     *error = platform::db_last_error(connection);
     return false;
+}
+
+// The refusal of a serial whose paid bills the program settled itself (collector 预存扣款)
+// without a record of the money they stood with unpaid: voided, they would stand unpaid with
+// the figures of their settlement. Empty when there is none; ok false when unread.
+QString settled_by_program_refusal(platform::Connection& connection, qint64 serial, bool* ok) {
+    platform::PreparedStatement select(
+        connection,
+        QStringLiteral("select count(*),ifnull(max(预存扣款),0) from 总收费 where 流水号=? and "
+                       "标志=1 and 收费标志=0 and 收费人员=? and 收据号 not in (select 收据号 "
+                       "from 付款前金额 where 流水号=?)"));
+    select.bind_integer(1, serial);
+    select.bind_text(2, tariffs::kCollectorPrepaid);
+    select.bind_integer(3, serial);
+    platform::RecordSet rows;
+    *ok = select.open(rows, OnFailure::Quiet);
+    if (!*ok || platform::recordset_eof(rows) || platform::recordset_field_number(rows, 0) < 1)
+        return {};
+    return platform::money_positive(platform::recordset_field_number(rows, 1))
+               ? kVoidSettlementNotRecorded
+               : kVoidSettledAtBirth;
 }
 
 }  // namespace
@@ -141,7 +175,8 @@ QString void_refusal(platform::Connection& connection, qint64 serial,
                 QString::number(serial),
             OnFailure::Quiet))
         return kAlreadyVoided;
-    return {};
+    bool read = false;
+    return settled_by_program_refusal(connection, serial, &read);
 }
 
 QString void_question(const QString& cell) {
@@ -172,6 +207,13 @@ VoidOutcome void_payment(platform::Connection& connection, qint64 serial,
     }
     if (platform::recordset_eof(paid)) {
         out.messages << platform::information(kAlreadyVoided);
+        return out;
+    }
+    bool read = false;
+    if (const QString refusal = settled_by_program_refusal(connection, serial, &read);
+        !read || !refusal.isEmpty()) {
+        if (!read) return failed();
+        out.messages << platform::information(refusal);
         return out;
     }
     const QDate date = platform::recordset_field_date(paid, QStringLiteral("收费日期")).date();

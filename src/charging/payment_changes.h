@@ -38,9 +38,20 @@ QString payment_owner_refusal(platform::Connection& connection, qint64 serial,
 inline const QString kVoidNotOwner = QStringLiteral("只有管理员或该条记录的收费人员才能作废。");
 inline const QString kVoidNoCollector = QStringLiteral("取收费人员失败！");
 inline const QString kAlreadyVoided = QStringLiteral("该流水号的收费记录已经作废！");
+// Bills the program settled itself at billing took no cash and no balance: carried-in credit
+// or a rest that rounded to nothing paid them, and unpaid they would ask money the credit still
+// carried forward already covers.
+inline const QString kVoidSettledAtBirth = QStringLiteral(
+    "该流水号的账单是系统记账时自动结清的（上期结余抵扣或零头不收），没有收取现金或预存款，"
+    "不能作废！");
+// ... or took the balance before what they stood at unpaid was recorded.
+inline const QString kVoidSettlementNotRecorded =
+    QStringLiteral("该流水号的账单由系统自动结清，没有结清前的金额记录，不能作废！");
 
-// The checks before the question: who may void, and whether anything of the serial is left
-// to void (a serial whose only row is its void row is refused). Empty: go on.
+// The checks before the question: who may void, whether anything of the serial is left to
+// void (a serial whose only row is its void row is refused), and whether the program settled
+// its bills itself with nothing recorded to put back (kVoidSettledAtBirth,
+// kVoidSettlementNotRecorded). Empty: go on.
 QString void_refusal(platform::Connection& connection, qint64 serial, const QString& operator_name);
 // "确定作废流水号为【<cell>】的记录吗？"
 QString void_question(const QString& cell);
@@ -58,7 +69,9 @@ struct VoidOutcome {
 // outlives the payment and the balance has back what it paid; with carry-over on, a bill that
 // then carries out another amount changes the later bills as a correction would
 // (reading::change_carry_out_in_place). A serial with no paid bill left is refused
-// (kAlreadyVoided); bills that changed under the void roll it back whole.
+// (kAlreadyVoided), so is one the program settled itself with nothing recorded to put back
+// (a bill born paid from the balance has its record); bills that changed under the void roll
+// it back whole.
 VoidOutcome void_payment(platform::Connection& connection, qint64 serial,
                          const shell::RunContext& context);
 

@@ -65,7 +65,6 @@ bool keep_money_before_payment(platform::Connection& connection, qint64 bill, qi
 namespace {
 
 QString two(double value) { return platform::format_number(value, 2); }
-double two_value(double value) { return platform::to_number(two(value)); }
 
 QString underpayment_text(const CarryOverChange& change, bool personal_account_open) {
     const QString head =
@@ -98,7 +97,7 @@ PaymentOutcome changed_meanwhile() {
 PaymentOutcome apply_carry_over(platform::Connection& connection, const PaymentRequest& request,
                                 qint64 serial) {
     const CarryOverChange& change = *request.carry_over;
-    const double difference = change.shown - change.original;
+    const double difference = platform::round_cents(change.shown - change.original);
     std::vector<double> received(request.bills.size(), 0);
     {
         platform::PreparedStatement read(
@@ -111,10 +110,24 @@ PaymentOutcome apply_carry_over(platform::Connection& connection, const PaymentR
         }
     }
     const std::vector<double> before = received;
-    tariffs::PlaceCarry last_carry;
-    if (!tariffs::carry_at(connection, request.household, request.bills.back(), 0, &last_carry))
+    // The last bill and the bills after it in its chain: paid ones, or the list shown is stale.
+    const qint64 last_bill = request.bills.back();
+    const QStringList last_row =
+        platform::query_rows(
+            connection,
+            QStringLiteral("select 本月接转,户号 from 总收费 where 标志=1 and 收据号=") +
+                QString::number(last_bill),
+            platform::OnFailure::Quiet)
+            .value(0);
+    const double last_carry_out = platform::to_number(last_row.value(0));
+    std::vector<tariffs::ChainBill> later;
+    bool read = true;
+    const qint64 last_place = tariffs::carry_place_of(connection, last_bill, &read);
+    if (!read ||
+        (request.chain && !tariffs::bills_after(connection, last_row.value(1), last_place, &later)))
         return failed(connection);
-    const double passed_through_last = last_carry.adjustment;
+    for (const tariffs::ChainBill& bill : later)
+        if (!bill.paid) return changed_meanwhile();
     if (difference > 0) {
         received.back() += difference;
     } else {
@@ -139,11 +152,7 @@ PaymentOutcome apply_carry_over(platform::Connection& connection, const PaymentR
             return failed(connection);
         platform::PreparedStatement& write = is_last ? last : amount;
         int slot = 1;
-        // The shown figure is what the chain carries on from the last bill, a change passed
-        // through it while it was paid before included: its own 本月接转 takes the rest.
-        if (is_last)
-            write.bind_number(slot++,
-                              platform::round_cents(two_value(change.shown) - passed_through_last));
+        if (is_last) write.bind_number(slot++, platform::round_cents(last_carry_out + difference));
         write.bind_number(slot++, received[i]);
         write.bind_integer(slot++, request.bills[i]);
         write.bind_integer(slot, serial);
@@ -151,6 +160,13 @@ PaymentOutcome apply_carry_over(platform::Connection& connection, const PaymentR
         if (!write.execute(&changed)) return failed(connection);
         if (changed != 1) return changed_meanwhile();
     }
+    // A paid bill's money never changes: what the chain carries on past the later paid bills
+    // moves by the change passed through the last of them.
+    QString error;
+    if (!later.empty() &&
+        !tariffs::add_carry_adjustment(connection, later.back().number, last_row.value(1),
+                                       later.back().place, difference, &error))
+        return failed(connection);
     PaymentOutcome out;
     out.done = true;
     out.serial = serial;

@@ -57,9 +57,11 @@ SerialOutcome next_batch_serial_number(platform::Connection& connection, int pay
 bool claim_write_lock(platform::Connection& connection);
 
 // The cashier's change of the carry-over: 本期结余 as shown when paying and as it was when the
-// bills were shown. The difference is what the cashier took more (or less) than the bills ask:
-// more goes onto the last bill's 实收金额; less is taken off the bills' 实收金额 from the last
-// one back, never below zero. The last bill's 本月接转 takes the shown figure either way.
+// bills were shown. The difference is what the cashier took more (or less) than the bills ask,
+// and the only change of carry the payment makes: more goes onto the last bill's 实收金额; less
+// is taken off the bills' 实收金额 from the last one back, never below zero. The last bill's
+// 本月接转 moves by the difference; with carry-over on, when paid bills stand after it in its
+// chain, the change passes through the last of them (tariffs/carry_chain.h).
 struct CarryOverChange {
     double shown = 0;
     double original = 0;
@@ -121,6 +123,8 @@ struct PaymentRequest {
     std::optional<QString> invoice_number;  // empty optional: no 发票号 written (batch)
     SerialRule rule = SerialRule::Counter;
     std::optional<CarryOverChange> carry_over;
+    // Carry-over (个人帐户) on: the household's bills form a chain the change passes along.
+    bool chain = false;
     // The cashier confirmed that a shortfall stays as arrears on the household's account.
     bool arrears_confirmed = false;
     // 实收 as the cashier typed it at the counter; none where no one types it (a batch run).

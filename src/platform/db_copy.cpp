@@ -314,9 +314,14 @@ FileCheck check_steps(sqlite3* db, const char* schema, CheckDepth depth,
                       const std::function<void()>& nudge) {
     const QByteArray sql = QByteArray("PRAGMA ") + schema +
                            (depth == CheckDepth::Full ? ".integrity_check(1)" : ".quick_check(1)");
-    // The check seeks every index entry of every row: with the cache the program's connection
-    // has rather than SQLite's small default, far fewer pages are read and decrypted again.
-    run(db, (QByteArray("PRAGMA ") + schema + ".cache_size=-32768").constData());
+    // The full check seeks every index entry of every row: with the cache the program's
+    // connection has rather than SQLite's small default, far fewer pages are read and decrypted
+    // again. The check of pages reads each page once, and a few pages of cache do: a big one
+    // would take fresh memory for every page of the file, and its page faults cost more than
+    // the check (twice the exit backup's time on a small register).
+    run(db, (QByteArray("PRAGMA ") + schema +
+             (depth == CheckDepth::Full ? ".cache_size=-32768" : ".cache_size=100"))
+                .constData());
     if (nudge)
         sqlite3_progress_handler(db, kInstructionsPerTick, call_tick,
                                  const_cast<void*>(static_cast<const void*>(&nudge)));

@@ -8,7 +8,9 @@
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/listview.h"
+#include "platform/db_copy.h"
 #include "platform/query.h"
+#include "platform/ticking.h"
 #include "reading/reading_edit.h"
 #include "reading/reading_edit_window.h"
 #include "reading/reading_query.h"
@@ -38,6 +40,9 @@ void fill_reading_query_list(QTableView* list, const QString& statement, int kin
     {
         // The records are read before the list fills: the window shows from the start.
         lists::ProgressScope progress(window);
+        // Reading a big register's rows whole takes a second before the first is counted.
+        const platform::TickWhileRunning ticking(platform::db_handle(store::main_connection()),
+                                                 [] { lists::keep_screen_painted(); });
         rows = reading_query_rows(store::main_connection(), statement, kind, progress.callback());
     }
     lists::ListBuilder build(list, shell::reading_query_kind, window);
@@ -47,6 +52,19 @@ void fill_reading_query_list(QTableView* list, const QString& statement, int kin
     build.colour_row(build.append_row(rows.back()));
     build.finish();
     list->setFocus();
+}
+
+UnreadQueryOutcome run_unread_query_shown(const UnreadQueryForm& form, QWidget* window) {
+    UnreadQueryOutcome outcome;
+    // The statements run on a thread of their own while this one keeps the window painted:
+    // emptying the work table, the last step of the sort and the commit of a big register's
+    // accounts each tell SQLite's progress handler nothing for a second or more.
+    lists::ProgressScope progress(window);
+    platform::run_while_ticking([] { lists::keep_screen_painted(); }, [&] {
+        outcome = run_unread_query(store::main_connection(), form,
+                                   shell::system_parameters.reading_day);
+    });
+    return outcome;
 }
 
 ReadingQueryPage::ReadingQueryPage(QWidget* parent)

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "reading/reading_query.h"
+
 class QTableView;
 
 namespace Ui {
@@ -23,6 +25,10 @@ namespace reading {
 // reading_query_kind, and the list's class with it).
 void fill_reading_query_list(QTableView* list, const QString& statement, int kind,
                              QWidget* window = nullptr);
+
+// run_unread_query on the main connection as the query window runs it: the progress window over
+// `window`, kept painted while the unread accounts are gathered into their work table.
+UnreadQueryOutcome run_unread_query_shown(const UnreadQueryForm& form, QWidget* window);
 
 class ReadingQueryPage : public QWidget {
     Q_OBJECT

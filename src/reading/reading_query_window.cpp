@@ -86,8 +86,7 @@ void ReadingQueryWindow::on_reading_query_unread_ok_click() {
     f.street = ui->未收费组合框_居住街道->currentText();
     f.order = ui->收费排序分类1->currentText();
     f.direction = ui->收费排序方式1->currentText();
-    const UnreadQueryOutcome outcome =
-        run_unread_query(store::main_connection(), f, shell::system_parameters.reading_day);
+    const UnreadQueryOutcome outcome = run_unread_query_shown(f, parentWidget());
     for (const QString& failure : outcome.failures)
         platform::message_box(failure, platform::kDefaultCaption, platform::MsgIcon::None);
     if (!outcome.run) {

@@ -1,6 +1,8 @@
 #include "reports/print_database.h"
 
+#include <QDir>
 #include <QSet>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "platform/convert.h"
@@ -49,13 +51,28 @@ Connection& print_connection() {
     return connection;
 }
 
-QString print_database_path() { return platform::app_path(platform::kPrintDatabaseFile); }
+namespace {
+
+// The folder of this program's print database, made at the first receipt with rights for this
+// user alone; removed, with what is in it, when the program ends.
+const QTemporaryDir& own_print_folder() {
+    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/feeoffice-print-XXXXXX"));
+    return folder;
+}
+
+}  // namespace
+
+QString print_database_path() {
+    const QTemporaryDir& folder = own_print_folder();
+    return folder.isValid() ? folder.filePath(platform::kPrintDatabaseFile) : QString();
+}
 
 QString print_connection_text() {
     // The engine's own spelling; the report engine finds the file whatever its letter case.
-    QString folder = platform::program_directory();
-    return QStringLiteral("ODBC;DBQ=") + folder +
-           QStringLiteral("/Print.mdb;Driver={Microsoft Access Driver (*.mdb)};");
+    const QTemporaryDir& folder = own_print_folder();
+    return QStringLiteral("ODBC;DBQ=") +
+           (folder.isValid() ? folder.path() + QStringLiteral("/Print.mdb") : QString()) +
+           QStringLiteral(";Driver={Microsoft Access Driver (*.mdb)};");
 }
 
 QString office_name(Connection& main, const shell::SystemParameters& parameters) {
@@ -69,6 +86,12 @@ bool rebuild_print_database() {
     platform::db_close(print);
     const QString target = print_database_path();
     const QString shipped = platform::app_path(platform::kShippedPrintDatabaseFile);
+    if (target.isEmpty()) {
+        print.last_error =
+            QStringLiteral("无法在临时文件夹 %1 中建立打印数据库：%2")
+                .arg(QDir::toNativeSeparators(QDir::tempPath()), own_print_folder().errorString());
+        return false;
+    }
     platform::file_delete(target);
     // Journal files of a print database left open by a crash would be replayed into the fresh
     // copy.
@@ -107,7 +130,7 @@ QString plain_chinese_numeral(int number) {
     return QString::number(number);
 }
 
-ReceiptBuild build_charge_receipt(Connection& main, qint64 serial) {
+ReceiptBuild build_charge_receipt(Connection& main, qint64 serial, bool carry_over_on) {
     ReceiptBuild build;
     const QString serial_text = QString::number(serial);
 
@@ -274,37 +297,42 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial) {
             serial_text);
     const double paid = platform::recordset_field_number(totals, "实收金额");
 
-    // 6. Balances, collector and date: the first and the last bill of the payment in the
-    // household's carry-over chain, the order the counter showed and paid them in.
+    // 6. Balances, collector and date: the last bill of the payment in the household's
+    // carry-over chain, the order the counter showed and paid them in, gives collector and date.
+    // 上期结余 is what the chain carried into the first bill of the payment, 本期结余 what it
+    // carried out once the payment was made, the bills already paid after the last one included,
+    // as the counter showed it (tariffs::payment_carry).
     double before = 0, after = 0;
     QString collector, paid_on, invoice;
     {
         RecordSet balances;
         const QString chain_order =
             tariffs::carry_place_unjoined(QStringLiteral("总收费")) + ",总收费.收据号";
-        // What the last bill carries out is what the chain carries on from it, a change passed
-        // through it while an earlier payment of it stood included.
-        const QString carried_out =
-            tariffs::carry_out_unjoined(QStringLiteral("总收费")) + " as 本月接转";
         if (reading_count > 0 && first_parent == QLatin1String("0"))
-            platform::query_open(balances, main,
-                                 "select 总收费.收费日期,总收费.收费人员,总收费.上月接转," +
-                                     carried_out + " from 总收费 where 流水号= " + serial_text +
-                                     " order by " + chain_order);
+            platform::query_open(
+                balances, main,
+                "select 总收费.收费日期,总收费.收费人员 from 总收费 where 流水号= " + serial_text +
+                    " order by " + chain_order);
         else if (reading_count > 0)
             platform::query_open(
                 balances, main,
-                "select 总收费.收费日期,总收费.收费人员,总收费.上月接转," + carried_out +
-                    ",抄表总表.抄表日期 from 总收费,抄表总表 where 抄表总表.收据号= 总收费.收据号 "
-                    "and  抄表总表.流水号= " +
+                "select 总收费.收费日期,总收费.收费人员,抄表总表.抄表日期 from 总收费,抄表总表 "
+                "where 抄表总表.收据号= 总收费.收据号 and  抄表总表.流水号= " +
                     serial_text + " order by " + chain_order);
         const int n = platform::recordset_record_count(balances);
         if (n > 0) {
-            before = platform::recordset_field_number(balances, "上月接转");
             for (int i = 1; i < n; ++i) platform::recordset_move_next(balances);
-            after = platform::recordset_field_number(balances, "本月接转");
             collector = platform::recordset_field_text(balances, "收费人员");
             paid_on = platform::to_text(platform::recordset_field_date(balances, "收费日期"));
+            std::vector<qint64> paid_bills;
+            for (const QString& number : platform::query_column(
+                     main, "select 收据号 from 总收费 where 标志=1 and 流水号=" + serial_text))
+                paid_bills.push_back(number.toLongLong());
+            tariffs::PaymentCarry carry;
+            if (tariffs::payment_carry(main, paid_bills, serial, carry_over_on, &carry)) {
+                before = carry.carry_in;
+                after = carry.carry_out;
+            }
         }
     }
     // The invoice number the payment wrote into its bills (the last one's, as the date).

@@ -1,9 +1,14 @@
 #pragma once
-// The print database print.mdb: a scratch file in the program folder that holds the rows of
-// the last receipt built and nothing else. Before each receipt it is replaced by the pristine
+// The print database print.mdb: a scratch file that holds the rows of the last receipt this
+// program built and nothing else. Before each receipt it is replaced by the pristine
 // bak/print.bak, the receipt's rows are written into it, and the report engine reads them back
 // through the template's queries. Charge receipts fill 用户信息 (one row) and 电表信息 (the
 // detail lines), prepayment receipts fill 预存信息.
+//
+// Each program has a print database of its own, in a folder of the system's temporary folder
+// made for it alone: two programs of one program folder (two seats, possibly two users) printing
+// at the same moment would otherwise replace each other's file between a receipt's build and its
+// printing, and hand over another household's figures or a blank receipt.
 //
 // The builders take the main connection and return what the user is to be told, in order;
 // the receipt printer (receipts.h) shows the boxes and prints.
@@ -19,6 +24,8 @@ namespace reports {
 
 // The connection the receipts write the print database through (数据库连接_打印).
 platform::Connection& print_connection();
+// This program's print database, print.mdb in its own folder (made on first use, readable by this
+// user only, removed with the program's end). Empty when that folder cannot be made.
 QString print_database_path();
 // The text the report engine is given to find the print database (the letter case of the
 // file name differs from print_database_path's; both name the same file).
@@ -28,8 +35,8 @@ QString print_connection_text();
 // when the parameters were not loaded.
 QString office_name(platform::Connection& main, const shell::SystemParameters& parameters);
 
-// Replaces print.mdb by the shipped empty copy and opens it on print_connection(). False, with
-// the connection's error text set, when either step fails.
+// Replaces this program's print.mdb by the shipped empty copy and opens it on
+// print_connection(). False, with the connection's error text set, when either step fails.
 bool rebuild_print_database();
 
 // Full-width letters, digits and signs made half-width (the household numbers of old imports
@@ -51,8 +58,9 @@ struct ReceiptBuild {
 
 // Fills the print database with the charge receipt of one payment serial (用户信息 and
 // 电表信息) and closes it. Reads the payment's readings, bills and the tariff tables; writes
-// nothing into the main database.
-ReceiptBuild build_charge_receipt(platform::Connection& main, qint64 serial);
+// nothing into the main database. With `carry_over_on` (个人帐户 开启) its 本期结余 is what the
+// household's chain carried out once the payment was made, read along the chain.
+ReceiptBuild build_charge_receipt(platform::Connection& main, qint64 serial, bool carry_over_on);
 
 // The prepaid balance of a household as the prepayment receipt prints it: its valid
 // prepayments less what every valid bill of the household and its meter accounts took from

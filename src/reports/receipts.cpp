@@ -42,7 +42,9 @@ bool print_template(const ReceiptTemplate& receipt, const QString& title,
 }  // namespace
 
 bool print_charge_receipt(qint64 serial) {
-    const ReceiptBuild build = build_charge_receipt(store::main_connection(), serial);
+    const ReceiptBuild build =
+        build_charge_receipt(store::main_connection(), serial,
+                             shell::system_parameters.personal_account == QStringLiteral("开启"));
     show(build.messages);
     return print_template(*find_receipt_template(kChargeTemplateName),
                           QStringLiteral("收费发票打印"), QStringLiteral("加载报表模板失败!"));

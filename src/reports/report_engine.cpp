@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
@@ -13,13 +15,17 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QRawFont>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
+#include "platform/pdf_unicode.h"
 #include "platform/query.h"
 
 namespace reports {
@@ -74,15 +80,16 @@ struct Scale {
 
 class Painter {
 public:
-    Painter(const ReportEngine& engine, QPainter& painter, QPagedPaintDevice& device)
+    Painter(const ReportEngine& engine, QPainter& painter, QPagedPaintDevice& device,
+            const ReportRows& master, const ReportRows& detail, platform::PdfGlyphRecord* record)
         : engine_(engine),
           t_(engine.report_template()),
           p_(painter),
           device_(device),
           s_{device.logicalDpiY() / 25.4},
-          master_(engine.read_rows()) {
-        if (t_.detail) detail_ = engine.read_detail_rows();
-    }
+          master_(master),
+          detail_(detail),
+          record_(record) {}
 
     int run() {
         const TemplatePage& page = t_.page;
@@ -130,51 +137,119 @@ private:
         if (text.isEmpty()) return;
         const double pad = s_(0.8);
         const QRectF inner = box.adjusted(pad, 0, -pad, 0);
-        const int flags = qt_align(align) | Qt::AlignVCenter | Qt::TextWordWrap;
-        const QString shown = fit_text(inner, flags, text, font);
+        const SetText set = fit_text(inner, qt_align(align), text, font);
         p_.setPen(Qt::black);
-        p_.drawText(inner, flags, shown);
+        // Centred upright in the box, as the lines and the glyphs' ink take room.
+        const double height = set.bottom - set.top;
+        set.layout->draw(
+            &p_, QPointF(inner.left(), inner.top() + (inner.height() - height) / 2 - set.top));
+        if (record_) record_glyphs(*set.layout);
     }
 
-    // Whether the text, wrapped at the painter's font, lies within the box.
-    bool fits(const QRectF& box, int flags, const QString& text) const {
-        const QRectF need = p_.boundingRect(box, flags, text);
+    // Each glyph drawn, with the characters it stands for, in the order drawn (line by line,
+    // character by character).
+    void record_glyphs(const QTextLayout& layout) {
+        const QString text = layout.text();
+        for (int l = 0; l < layout.lineCount(); ++l) {
+            const QTextLine line = layout.lineAt(l);
+            const int end = line.textStart() + line.textLength();
+            for (int at = line.textStart(); at < end;) {
+                const int length = text[at].isHighSurrogate() && at + 1 < end ? 2 : 1;
+                for (const QGlyphRun& run : line.glyphRuns(at, length)) {
+                    const QRawFont font = run.rawFont();
+                    const QString face = font.familyName() + u'/' + font.styleName();
+                    for (const quint32 glyph : run.glyphIndexes())
+                        record_->add(face, font.familyName(), glyph, text.mid(at, length));
+                }
+                at += length;
+            }
+        }
+    }
+
+    // A text laid out in lines of the box's width. The lines follow each other at the height of
+    // the item's font, whatever font a character it lacks is drawn from: a fallback font's taller
+    // line metrics would make two lines of a name need more room than their glyphs take. What the
+    // text needs upright is the lines' room and the ink of every glyph actually drawn.
+    struct SetText {
+        std::unique_ptr<QTextLayout> layout;
+        double width = 0;            // the widest line
+        double top = 0, bottom = 0;  // from the first line's top
+    };
+    SetText set_text(const QString& text, const QFont& font, double width,
+                     Qt::Alignment align) const {
+        SetText set;
+        set.layout = std::make_unique<QTextLayout>(text, font, &device_);
+        QTextOption option(align);
+        option.setWrapMode(QTextOption::WordWrap);
+        set.layout->setTextOption(option);
+        const QFontMetricsF metrics(font, &device_);
+        const double step = metrics.ascent() + metrics.descent();
+        int lines = 0;
+        set.layout->beginLayout();
+        for (QTextLine line = set.layout->createLine(); line.isValid();
+             line = set.layout->createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, lines * step + metrics.ascent() - line.ascent()));
+            set.width = std::max(set.width, line.naturalTextWidth());
+            ++lines;
+        }
+        set.layout->endLayout();
+        set.bottom = lines * step;
+        for (const QGlyphRun& run : set.layout->glyphRuns()) {
+            const QRawFont font_drawn = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> places = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < places.size(); ++i) {
+                const QRectF ink = font_drawn.boundingRect(glyphs[i]).translated(places[i]);
+                if (ink.isEmpty()) continue;
+                set.top = std::min(set.top, ink.top());
+                set.bottom = std::max(set.bottom, ink.bottom());
+            }
+        }
+        return set;
+    }
+
+    // Whether the text, set at this font, lies within the box.
+    bool fits(const QRectF& box, Qt::Alignment align, const QString& text, const QFont& font,
+              SetText* set) const {
+        SetText tried = set_text(text, font, box.width(), align);
         const double slack = s_(0.05);
-        return need.width() <= box.width() + slack && need.height() <= box.height() + slack;
+        const bool within =
+            tried.width <= box.width() + slack && tried.bottom - tried.top <= box.height() + slack;
+        if (within) *set = std::move(tried);
+        return within;
     }
 
     // A text too long for its box is set smaller, step by step down to a size still easily
     // read on paper, then narrower at that size, so that a long name or address prints whole;
-    // what even the narrowest type cannot hold ends in "…". The painter is left with the font
-    // chosen; the text to draw is returned.
-    QString fit_text(const QRectF& box, int flags, const QString& text, const TemplateFont& font) {
+    // what even the narrowest type cannot hold ends in "…".
+    SetText fit_text(const QRectF& box, Qt::Alignment align, const QString& text,
+                     const TemplateFont& font) {
+        SetText set;
         TemplateFont f = font;
-        p_.setFont(print_font(f));
-        if (fits(box, flags, text)) return text;
+        if (fits(box, align, text, print_font(f), &set)) return set;
         const double floor = std::min(f.size, kSmallestPrintPoints);
         while (f.size > floor) {
             f.size = std::max(floor, f.size - kPrintPointStep);
-            p_.setFont(print_font(f));
-            if (fits(box, flags, text)) return text;
+            if (fits(box, align, text, print_font(f), &set)) return set;
         }
         for (int stretch = 100 - kStretchStep; stretch >= kNarrowestStretch;
-             stretch -= kStretchStep) {
-            p_.setFont(print_font(f, stretch));
-            if (fits(box, flags, text)) return text;
-        }
+             stretch -= kStretchStep)
+            if (fits(box, align, text, print_font(f, stretch), &set)) return set;
         // The longest beginning that fits with the ellipsis, found by halving.
+        const QFont narrowest = print_font(f, kNarrowestStretch);
         const QString ellipsis = QStringLiteral("…");
         qsizetype good = 0, bad = text.size();
         while (bad - good > 1) {
             const qsizetype mid = (good + bad) / 2;
-            if (fits(box, flags, text.left(mid) + ellipsis))
+            if (fits(box, align, text.left(mid) + ellipsis, narrowest, &set))
                 good = mid;
             else
                 bad = mid;
         }
         // Never end on the first half of a character outside the basic plane.
         if (good > 0 && text[good - 1].isHighSurrogate()) --good;
-        return text.left(good) + ellipsis;
+        return set_text(text.left(good) + ellipsis, narrowest, box.width(), align);
     }
 
     void draw_band(const TemplateBand& band, double top) {
@@ -234,8 +309,9 @@ private:
     QPainter& p_;
     QPagedPaintDevice& device_;
     Scale s_;
-    ReportRows master_;
-    ReportRows detail_;
+    const ReportRows& master_;
+    const ReportRows& detail_;
+    platform::PdfGlyphRecord* record_;
 };
 
 }  // namespace
@@ -360,36 +436,66 @@ void ReportEngine::apply_page_layout(QPagedPaintDevice& device) const {
     device.setPageLayout(layout);
 }
 
+ReportEngine::HeldRows ReportEngine::hold_rows() const {
+    HeldRows held;
+    held.master = read_rows();
+    held.detail = read_detail_rows();
+    return held;
+}
+
 int ReportEngine::paint_pages(QPainter& painter, QPagedPaintDevice& device) const {
-    Painter paint(*this, painter, device);
-    return paint.run();
+    const HeldRows held = hold_rows();
+    return Painter(*this, painter, device, held.master, held.detail, nullptr).run();
+}
+
+bool ReportEngine::paint_to_printer(QPrinter& printer, const HeldRows& held) const {
+    // A printer that writes a PDF file (print to file): the file keeps every character's text.
+    const QString pdf =
+        printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    platform::PdfGlyphRecord record;
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    Painter(*this, painter, printer, held.master, held.detail, pdf.isEmpty() ? nullptr : &record)
+        .run();
+    if (!painter.end()) return false;
+    return pdf.isEmpty() || platform::pdf_add_missing_characters(pdf, record);
 }
 
 bool ReportEngine::render_to_pdf(const QString& path) const {
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("收费系统"));
-    writer.setTitle(title_);
-    writer.setResolution(600);
-    apply_page_layout(writer);
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    paint_pages(painter, writer);
-    return painter.end();
+    return render_to_pdf(path, hold_rows());
+}
+
+bool ReportEngine::render_to_pdf(const QString& path, const HeldRows& held) const {
+    platform::PdfGlyphRecord record;
+    {
+        QPdfWriter writer(path);
+        writer.setCreator(QStringLiteral("收费系统"));
+        writer.setTitle(title_);
+        writer.setResolution(600);
+        apply_page_layout(writer);
+        QPainter painter;
+        if (!painter.begin(&writer)) return false;
+        Painter(*this, painter, writer, held.master, held.detail, &record).run();
+        if (!painter.end()) return false;
+    }
+    return platform::pdf_add_missing_characters(path, record);
 }
 
 bool ReportEngine::Print(bool) {
-    if (!direct_print_file().isEmpty()) return render_to_pdf(direct_print_file());
+    // The rows are read once, as the job starts: every page then shows the same receipt.
+    const HeldRows held = hold_rows();
+    if (!direct_print_file().isEmpty()) return render_to_pdf(direct_print_file(), held);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title_);
     printer.setFullPage(true);
     apply_page_layout(printer);
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    paint_pages(painter, printer);
-    return painter.end();
+    return paint_to_printer(printer, held);
 }
 
 bool ReportEngine::PrintPreview(bool) {
+    // The rows of the receipt as it opens: the preview's pages and the print pressed in it show
+    // them, whatever is built into the print database meanwhile.
+    const HeldRows held = hold_rows();
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title_);
     printer.setFullPage(true);
@@ -397,10 +503,7 @@ bool ReportEngine::PrintPreview(bool) {
     QPrintPreviewDialog preview(&printer);
     preview.setWindowTitle(title_.isEmpty() ? QStringLiteral("打印预览") : title_);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [this](QPrinter* target) {
-                         QPainter painter;
-                         if (painter.begin(target)) paint_pages(painter, *target);
-                     });
+                     [this, &held](QPrinter* target) { paint_to_printer(*target, held); });
     if (auto* view = preview.findChild<QPrintPreviewWidget*>())
         view->setZoomMode(QPrintPreviewWidget::FitInView);
     // The screen's working area, as the list preview, so the bar shows every tool (the print

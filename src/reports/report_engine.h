@@ -12,9 +12,10 @@
 //     if (ReportDetailGrid grid = report.DetailGrid(); !grid.empty()) {
 //         grid.Recordset().ConnectionString(...); grid.Recordset().QuerySQL(...); }
 //     report.PrintPreview(true);   // or Print(false)
-// The engine reads its data itself when it paints: nothing is handed over but the connection
-// text and the queries. The first record of the report's query fills the field items; every
-// record of the detail query makes a detail row.
+// The engine reads its data itself: nothing is handed over but the connection text and the
+// queries. The first record of the report's query fills the field items; every record of the
+// detail query makes a detail row. A print or a preview reads them once, as it starts, and
+// paints every page from those rows (the preview's print too).
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -111,14 +112,22 @@ public:
     // Reads the report's and the detail grid's rows now.
     ReportRows read_rows() const;
     ReportRows read_detail_rows() const;
+    struct HeldRows {
+        ReportRows master, detail;
+    };
+    HeldRows hold_rows() const;
 
-    // Paints every page onto a device whose painter has begun; returns the page count.
+    // Paints every page onto a device whose painter has begun, from the rows read now; returns
+    // the page count.
     int paint_pages(QPainter& painter, QPagedPaintDevice& device) const;
     // Gives the device the template's paper with no device margins.
     void apply_page_layout(QPagedPaintDevice& device) const;
     bool render_to_pdf(const QString& path) const;
 
 private:
+    bool render_to_pdf(const QString& path, const HeldRows& held) const;
+    // Paints every page onto the printer, or into the PDF file it writes.
+    bool paint_to_printer(QPrinter& printer, const HeldRows& held) const;
     ReportRows query_rows(const QString& connection_text, const QString& sql) const;
 
     ReportTemplate template_;

@@ -69,6 +69,10 @@ QString BillWrites::text_of(Shape shape) {
             return QStringLiteral(
                 "insert into 减免明细 (户号,减免金额,抄表ID,减免日期,减免用量,减免类型,收据号) "
                 "values (?,?,?,?,?,?,?)");
+        case kMoneyBeforeSettlement:
+            return QStringLiteral(
+                "insert or replace into 付款前金额 (收据号,流水号,实收金额,预存扣款,本月接转) "
+                "values (?,?,?,0,?)");
         case kReductionOfBoth:
         case kShapes: break;
     }
@@ -113,6 +117,16 @@ bool BillWrites::bill(const ChargeRecord& b) {
     insert.bind_text(at++, b.fee_item);
     insert.bind_text(at++, b.price_category);
     insert.bind_text(at, b.reader);
+    return insert.execute();
+}
+
+bool BillWrites::money_before_settlement(qint64 bill_number, qint64 serial, double to_collect,
+                                         double carry_out) {
+    platform::PreparedStatement& insert = statement(kMoneyBeforeSettlement);
+    insert.bind_integer(1, bill_number);
+    insert.bind_integer(2, serial);
+    insert.bind_number(3, to_collect);
+    insert.bind_number(4, carry_out);
     return insert.execute();
 }
 
@@ -408,6 +422,7 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
 
     const double balance = household_balance(connection, household, context);
     const double from_balance = money_positive(balance) ? round_to(total, 2) : 0.0;
+    const double without_balance = total;  // what the bill would leave to collect unpaid
     total -= balance;
     const bool settled = !money_positive(total);
 
@@ -515,6 +530,18 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
                           QStringLiteral(" where 编号=") + QString::number(r.id);
                 out.messages.push_back(plain_message(out.error));
                 out.messages.push_back(plain_message(update));
+                return out;
+            }
+        }
+        // Settled at birth from the balance: a void of its serial puts it back as a twin billed
+        // without the balance would stand, the balance having back what it took.
+        if (bill.payment_serial && money_positive(bill.prepaid_deduction)) {
+            const double to_collect =
+                platform::round_amount(without_balance, shell::rounding_mode(parameters));
+            if (!writes.money_before_settlement(
+                    N, L, to_collect, personal ? round_cents(to_collect - without_balance) : 0)) {
+                write_failed(connection, out);
+                out.messages.push_back(plain_message(out.error));
                 return out;
             }
         }

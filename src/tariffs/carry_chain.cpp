@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <set>
 
 #include "platform/convert.h"
 #include "platform/db.h"
@@ -107,10 +108,10 @@ bool bills_after(platform::Connection& connection, const QString& household, qin
         connection,
         QStringLiteral("select 总收费.收据号,") + carry_place() +
             QStringLiteral(",总收费.收费项目,总收费.收费标志,") + carry_adjustment() +
-            QStringLiteral(" from 总收费") + carry_place_join() +
-            QStringLiteral(" where 总收费.标志=1 and 总收费.户号=") + sql_quote(household) +
-            QStringLiteral(" and ") + carry_place() + QStringLiteral(">") + QString::number(place) +
-            QStringLiteral(" order by 2,1"),
+            QStringLiteral(",总收费.上月接转,总收费.本月接转,总收费.流水号 from 总收费") +
+            carry_place_join() + QStringLiteral(" where 总收费.标志=1 and 总收费.户号=") +
+            sql_quote(household) + QStringLiteral(" and ") + carry_place() + QStringLiteral(">") +
+            QString::number(place) + QStringLiteral(" order by 2,1"),
         OnFailure::Quiet, &read);
     if (!read) return false;
     // A bill of several rows (another program's) is one bill, paid when any row is.
@@ -121,11 +122,84 @@ bool bills_after(platform::Connection& connection, const QString& household, qin
             bills->back().number = number;
             bills->back().place = static_cast<qint64>(platform::to_number(row.value(1)));
             bills->back().fee_item = row.value(2);
+            bills->back().carry_in = platform::to_number(row.value(5));
+            bills->back().own_carry_out = platform::to_number(row.value(6));
+            bills->back().serial = static_cast<qint64>(platform::to_number(row.value(7)));
         }
         ChainBill& bill = bills->back();
         bill.paid = bill.paid || row.value(3) != QStringLiteral("1");
         bill.adjustment += platform::to_number(row.value(4));
     }
+    return true;
+}
+
+double chain_imbalance(platform::Connection& connection, const QString& household, bool* ok) {
+    std::vector<ChainBill> chain;
+    *ok = bills_after(connection, household, 0, &chain);
+    if (!*ok || chain.empty()) return 0;
+    // The end's carry-out less the first carry-in and every bill's own change leaves what each
+    // bill took in beyond what the bill before it carried out, and what the last passes on.
+    double imbalance = chain.back().adjustment;
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        imbalance += chain[i].carry_in - chain[i - 1].own_carry_out;
+    return platform::round_cents(imbalance);
+}
+
+bool payment_carry(platform::Connection& connection, const std::vector<qint64>& bills,
+                   qint64 serial, bool chain, PaymentCarry* carry) {
+    *carry = PaymentCarry{};
+    if (bills.empty()) return true;
+    QStringList numbers;
+    for (const qint64 bill : bills) numbers << QString::number(bill);
+    bool read = false;
+    // Each household number of the bills, with the place of the first of them: a chain each.
+    const QList<QStringList> chains = platform::query_rows(
+        connection,
+        QStringLiteral("select 总收费.户号,min(") + carry_place() +
+            QStringLiteral(") from 总收费") + carry_place_join() +
+            QStringLiteral(" where 总收费.标志=1 and 总收费.收据号 in (") + numbers.join(u',') +
+            QStringLiteral(") group by 总收费.户号 order by 2"),
+        OnFailure::Quiet, &read);
+    if (!read) return false;
+    const std::set<qint64> own(bills.begin(), bills.end());
+    for (const QStringList& row : chains) {
+        std::vector<ChainBill> run;
+        // From the first of the bills on (places are whole numbers).
+        if (!bills_after(connection, row.value(0),
+                         static_cast<qint64>(platform::to_number(row.value(1))) - 1, &run))
+            return false;
+        std::size_t last_own = 0;
+        for (std::size_t i = 0; i < run.size(); ++i)
+            if (own.count(run[i].number)) last_own = i;
+        bool started = false;
+        double out = 0;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            const ChainBill& bill = run[i];
+            const bool mine = own.count(bill.number) > 0;
+            const double bill_out = bill.own_carry_out + bill.adjustment;
+            if (!started) {
+                if (!mine) continue;
+                started = true;
+                carry->carry_in += bill.carry_in;
+            }
+            if (mine) {
+                // What the bill carries out beyond its own figures was passed through it.
+                carry->between += bill.adjustment;
+            } else {
+                if (!chain) continue;
+                if (i > last_own &&
+                    (!bill.paid || (serial != 0 && (bill.serial <= 0 || bill.serial >= serial))))
+                    break;
+                // A bill not of the payment adds what it carries out beyond what it took in.
+                carry->between += bill_out - out;
+            }
+            out = bill_out;
+        }
+        carry->carry_out += out;
+    }
+    carry->carry_in = platform::round_cents(carry->carry_in);
+    carry->between = platform::round_cents(carry->between);
+    carry->carry_out = platform::round_cents(carry->carry_out);
     return true;
 }
 
@@ -170,6 +244,33 @@ bool drop_carry_place(platform::Connection& connection, qint64 number, QString* 
         return true;
     if (error) *error = platform::db_last_error(connection);
     return false;
+}
+
+bool move_carry_along(platform::Connection& connection, const QString& household,
+                      const UnpaidBillRewrite& rewrite, QString* error) {
+    std::vector<ChainBill> chain;
+    if (!bills_after(connection, household, 0, &chain)) {
+        *error = platform::db_last_error(connection);
+        return false;
+    }
+    double moved = 0;  // how much the walk moved what the bill before carries out
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const ChainBill& bill = chain[i];
+        if (bill.paid) {
+            const bool last_paid = i + 1 == chain.size() || !chain[i + 1].paid;
+            if (last_paid && !platform::money_is_zero(moved) &&
+                !add_carry_adjustment(connection, bill.number, household, bill.place, moved, error))
+                return false;
+            continue;
+        }
+        const bool carry_in_moved = !platform::money_is_zero(moved);
+        double carry_out = bill.own_carry_out;
+        if (!rewrite(bill, carry_in_moved ? bill.carry_in + moved : bill.carry_in, &carry_out,
+                     error))
+            return false;
+        moved = carry_out - bill.own_carry_out;
+    }
+    return true;
 }
 
 bool take_out_of_chain(platform::Connection& connection, const QString& household, qint64 number,

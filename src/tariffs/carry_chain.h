@@ -72,13 +72,55 @@ struct ChainBill {
     qint64 place = 0;
     QString fee_item;
     bool paid = false;
-    double adjustment = 0;  // the change passed through it
+    double adjustment = 0;     // the change passed through it
+    double carry_in = 0;       // its 上月接转
+    double own_carry_out = 0;  // its 本月接转: it carries out this plus `adjustment`
+    qint64 serial = 0;         // its 流水号 (0: none)
 };
 // The household's valid bills after `place`, in chain order; false when unread.
 bool bills_after(platform::Connection& connection, const QString& household, qint64 place,
                  std::vector<ChainBill>* bills);
 
+// What the household's chain carries out at its end beyond what its first bill carried in and
+// what each bill added (its 本月接转 less its 上月接转): 0 for a chain that keeps its money, with
+// each change of a bill's carry-out taken in by the bill after it or passed through a later paid
+// bill. A change written on a bill and passed on to nothing shows here, less. ok false when
+// unread.
+double chain_imbalance(platform::Connection& connection, const QString& household, bool* ok);
+
+// What a payment of `bills` (bill numbers of one household) stands in the chain. Per household
+// number among them: its chain carries `carry_in` into the first of them (that bill's
+// 上月接转); the bills standing between and after them that are not theirs (paid ones: settled
+// at birth, paid before an earlier payment was voided) and the changes passed through any of
+// them add `between`; once they are paid the chain carries out `carry_out` after the last of
+// them, through the later bills already paid (paid before serial `serial` when it is not 0,
+// since a receipt prints what its payment left). So with each bill's figures consistent,
+// what the bills ask less what they bill and late fees, plus `carry_in` and `between`, is
+// `carry_out`. With `chain` false (carry-over off) the bills are read alone: their own
+// carry-overs and the changes passed through them. False when a look-up failed.
+struct PaymentCarry {
+    double carry_in = 0, between = 0, carry_out = 0;
+};
+bool payment_carry(platform::Connection& connection, const std::vector<qint64>& bills,
+                   qint64 serial, bool chain, PaymentCarry* carry);
+
 // --- changing the chain -----------------------------------------------------------------------
+// Moves what the unpaid bills of the household carry along its chain, once something changes
+// what they carry out (the late-fee run). Walking the household's valid bills in chain order,
+// each unpaid bill is offered the carry-in it takes now: its own 上月接转, moved by as much as
+// the walk moved what the bill before it carries out. `rewrite` sets `carry_out` to the bill's
+// 本月接转 once it is rewritten, or leaves it as the bill stands; it must rewrite a bill whose
+// carry-in moved. A paid bill's money never changes: a move that reaches paid bills passes
+// through the last of them before the next unpaid bill (or the chain's end), as a correction
+// passes its change, so the bill after it, or a new bill, takes it in. A bill's carry-in that
+// differs from what the bill before it carries out (a change passed through a later paid bill)
+// keeps that difference. A walk that moves nothing changes nothing. False with the database's
+// or `rewrite`'s text.
+using UnpaidBillRewrite =
+    std::function<bool(const ChainBill& bill, double carry_in, double* carry_out, QString* error)>;
+bool move_carry_along(platform::Connection& connection, const QString& household,
+                      const UnpaidBillRewrite& rewrite, QString* error);
+
 // Gives bill `number` of `household` the place `place`; false with the database's text.
 bool record_carry_place(platform::Connection& connection, qint64 number, const QString& household,
                         qint64 place, QString* error);

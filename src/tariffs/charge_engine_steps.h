@@ -58,6 +58,10 @@ public:
     // and the record with both its amount and its quantity, as the reduction pass writes them.
     bool covered_reading(qint64 id, qint64 number);
     bool cover_record(const ReductionRecord& record, double quantity);
+    // A bill born paid from the prepaid balance: the money it would stand with unpaid, billed
+    // without the balance (付款前金额 under its serial), which a void of that serial puts back.
+    bool money_before_settlement(qint64 bill_number, qint64 serial, double to_collect,
+                                 double carry_out);
 
     // The bill-number counter. A run of many bills inside one savepoint (keeping_numbers)
     // raises it once for the last number it gave, before the savepoint is kept: each number is
@@ -82,6 +86,7 @@ private:
         kReductionOfBoth,
         kCoveredReading,
         kCoverRecord,
+        kMoneyBeforeSettlement,
         kShapes
     };
     static QString text_of(Shape shape);

@@ -1,12 +1,12 @@
 #include "tariffs/late_fees.h"
 
+#include <QHash>
 #include <algorithm>
 
 #include "platform/convert.h"
 #include "platform/db.h"
 #include "platform/money.h"
 #include "platform/query.h"
-#include "tariffs/bills.h"
 #include "tariffs/carry_chain.h"
 
 namespace tariffs {
@@ -58,67 +58,76 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
         platform::OnFailure::Quiet);
     numbers << household;
     const platform::RoundingMode mode = shell::rounding_mode(parameters);
-    // One transaction for the run's updates (a failed update leaves only its own bill as it
-    // was); committed whatever happened.
+    // One transaction for the run: a bill whose carry-in moved must be rewritten, or the move
+    // would be lost, so a failure keeps every bill as it was.
     platform::Transaction run(connection);
-    if (!run.active()) {
-        // Unguarded, a failing update would leave the bills before it rewritten: none is.
+    const auto failed = [&](const QString& error) {
+        run.rollback();
+        out.bills_updated = 0;
         out.failures = 1;
-        out.error = platform::db_last_error(connection);
+        out.error = error;
         return out;
-    }
-    double carry = 0;
-    double passed = 0;  // passed through the bill that left `carry` (carry_adjustment)
+    };
+    if (!run.active()) return failed(platform::db_last_error(connection));
+    struct Unpaid {
+        double billed = 0, prepaid = 0, reduction = 0, fee = 0;
+        QDate date;
+    };
     for (const QString& number : numbers) {
+        QHash<qint64, Unpaid> unpaid;
         platform::RecordSet bills;
         if (!platform::query_open(
                 bills, connection,
-                // In the order of the household's carry-over chain, each passing its rounding
-                // on to the next.
-                QStringLiteral("select 总收费.应收金额,总收费.上月接转,总收费.本月接转,总收费.收据号,"
-                               "总收费.抄表日期,总收费.预存扣款,总收费.减免金额,") +
-                    carry_adjustment() + QStringLiteral(" from 总收费") +
-                    carry_place_join() +
-                    QStringLiteral(" where 总收费.收费标志=1 and 总收费.标志=1 and 总收费.户号=") +
-                    platform::sql_quote(number) + QStringLiteral(" ORDER  BY ") + carry_place(),
+                QStringLiteral("select 收据号,应收金额,抄表日期,预存扣款,减免金额,滞纳金 from 总收费 "
+                               "where 收费标志=1 and 标志=1 and 户号=") +
+                    platform::sql_quote(number),
                 platform::OnFailure::Quiet))
-            continue;
-        const int count = platform::recordset_record_count(bills);
-        for (int k = 1; k <= count; ++k, platform::recordset_move_next(bills)) {
-            const double billed = platform::recordset_field_number(bills, 0);
-            double carry_in = platform::recordset_field_number(bills, 1);
-            const QString bill_number = platform::recordset_field_text(bills, 3);
-            const QDate date = platform::recordset_field_date(bills, 4).date();
-            const double prepaid = platform::recordset_field_number(bills, 5);
-            const double reduction = platform::recordset_field_number(bills, 6);
-            const double fee = compute_late_fee(date, billed - prepaid, parameters, today);
-            if (!platform::money_positive(fee)) continue;
-            if (k != 1) carry_in = carry + passed;
+            return failed(platform::db_last_error(connection));
+        for (; !platform::recordset_eof(bills); platform::recordset_move_next(bills))
+            unpaid.insert(static_cast<qint64>(platform::recordset_field_number(bills, 0)),
+                          {platform::recordset_field_number(bills, 1),
+                           platform::recordset_field_number(bills, 3),
+                           platform::recordset_field_number(bills, 4),
+                           platform::recordset_field_number(bills, 5),
+                           platform::recordset_field_date(bills, 2).date()});
+        // In the order of the number's carry-over chain, each bill taking in what the bill
+        // before it carries out: a change of a bill's rounding reaches the bills after it, a
+        // paid one passing it on.
+        const auto rewrite = [&](const ChainBill& chained, double carry_in, double* carry_out,
+                                 QString* error) {
+            const auto found = unpaid.constFind(chained.number);
+            if (found == unpaid.constEnd()) return true;
+            const Unpaid& bill = found.value();
+            const double fee =
+                compute_late_fee(bill.date, bill.billed - bill.prepaid, parameters, today);
+            const bool carry_in_moved = !platform::money_is_zero(carry_in - chained.carry_in);
+            // A bill that earns no fee keeps its figures, unless what it takes in moved: then
+            // it asks again with the fee it has.
+            if (!platform::money_positive(fee) && !carry_in_moved) return true;
+            const double charged = platform::money_positive(fee) ? fee : bill.fee;
             // The reduction granted at birth stays off the amount due.
-            const double exact = billed - reduction + fee - carry_in - prepaid;
+            const double exact = bill.billed - bill.reduction + charged - carry_in - bill.prepaid;
             const double rounded = platform::round_amount(exact, mode);
-            carry = rounded - exact;
-            passed = platform::recordset_field_number(bills, 7);
+            *carry_out = rounded - exact;
             const QString update =
                 QStringLiteral("update 总收费 set 实收金额=") + platform::sql_number(rounded) +
                 QStringLiteral(",上月接转=") + platform::sql_number(carry_in) +
-                QStringLiteral(",滞纳金=") + platform::sql_number(fee) +
-                QStringLiteral(",本月接转=") + platform::sql_number(carry) +
-                QStringLiteral(" where 收据号=") + bill_number;
-            if (platform::db_execute(connection, update)) {
-                ++out.bills_updated;
-            } else {
-                ++out.failures;
-                out.error = platform::db_last_error(connection);
+                QStringLiteral(",滞纳金=") + platform::sql_number(charged) +
+                QStringLiteral(",本月接转=") + platform::sql_number(*carry_out) +
+                QStringLiteral(" where 收费标志=1 and 标志=1 and 收据号=") +
+                QString::number(chained.number);
+            qint64 changed = 0;
+            if (!platform::db_execute(connection, update, &changed) || changed < 1) {
+                *error = platform::db_last_error(connection);
+                return false;
             }
-        }
+            ++out.bills_updated;
+            return true;
+        };
+        if (QString error; !move_carry_along(connection, number, rewrite, &error))
+            return failed(error);
     }
-    if (!run.commit()) {
-        // Nothing of the run was kept.
-        out.bills_updated = 0;
-        ++out.failures;
-        out.error = platform::db_last_error(connection);
-    }
+    if (!run.commit()) return failed(platform::db_last_error(connection));
     return out;
 }
 

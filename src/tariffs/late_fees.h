@@ -24,16 +24,18 @@ double compute_late_fee(const QDate& bill_date, double outstanding,
 
 struct LateFeeOutcome {
     int bills_updated = 0;
-    int failures = 0;  // updates that failed; those bills keep their values
-    QString error;     // the database's text of the last failure
+    int failures = 0;  // 1 when the run failed: then no bill was rewritten
+    QString error;     // the database's text of the failure
 };
 
 // Recomputes the unpaid valid bills of the household's meter accounts (in the order 用户表管理
-// returns them), then of the household itself, each number's bills in the order of the
-// carry-over chain (carry_place, bills.h). A bill with a fee gets 滞纳金, 实收金额 = the amount
-// due rounded by the rounding rule (应收 − 减免金额 + fee − 上月接转 − 预存扣款), and 本月接转 =
-// rounded − exact, which the next bill with a fee of the same run takes as its 上月接转. A
-// granted reduction stays granted.
+// returns them), then of the household itself. A bill with a fee gets 滞纳金, 实收金额 = the
+// amount due rounded by the rounding rule (应收 − 减免金额 + fee − 上月接转 − 预存扣款), and
+// 本月接转 = rounded − exact. Each number's bills are taken in the order of its carry-over chain
+// (tariffs::move_carry_along): a bill's 上月接转 moves with what the bill before it carries out,
+// paid bills between included, and a bill whose carry-in moved asks again even without a fee;
+// a change reaching a paid bill passes through it. A granted reduction stays granted. One
+// transaction: a failure rewrites no bill. A rerun on the same day finds its work done.
 LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connection,
                                                  const QString& household,
                                                  const shell::SystemParameters& parameters,

@@ -17,11 +17,13 @@ class BillNumbers : public ChargingTest {
 protected:
     void SetUp() override {
         ChargingTest::SetUp();
-        exec(s("insert into 水价类别 (水价类别,收费项目,价格,基本方,电损率) values "
-               "('居民','水费',2,0,0)"));
+        exec(
+            s("insert into 水价类别 (水价类别,收费项目,价格,基本方,电损率) values "
+              "('居民','水费',2,0,0)"));
         for (const char* h : {"0001", "0002", "0003"}) {
             household(h, "户主");
-            exec(s("insert into 用户表管理 (户号,父号,收费项目,价格类别,抄表人员,状态,计量编号,倍率) "
+            exec(s("insert into 用户表管理 "
+                   "(户号,父号,收费项目,价格类别,抄表人员,状态,计量编号,倍率) "
                    "values (") +
                  q(s(h) + s("01")) + u',' + q(s(h)) + s(",'水费','居民','张三','正常','M1',1)"));
         }
@@ -60,7 +62,7 @@ protected:
 TEST_F(BillNumbers, ADeletedLargestNumberIsNotGivenAgainAndTheStaleCounterPaysNothing) {
     commit_month(1, {"0001", "0002", "0003"});
     commit_month(2, {"0001", "0002", "0003"});
-    const charging::ChargingBill shown = charging::load_charging_bill(db(), s("0003"));
+    const charging::ChargingBill shown = charging::load_charging_bill(db(), s("0003"), false);
     ASSERT_EQ(shown.bill_numbers, (std::vector<qint64>{1000000003, 1000000006}));
 
     // The other seat, on a connection of its own: 0003's reading with the largest number is

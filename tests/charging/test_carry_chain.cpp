@@ -10,10 +10,12 @@
 // change; April bills 电费 9 units more.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <vector>
 
 #include "charging/charging_bill.h"
+#include "charging/charging_window.h"
 #include "charging/payment_changes.h"
 #include "charging/payments.h"
 #include "charging/prepay_settlement.h"
@@ -22,6 +24,8 @@
 #include "reading/monthly_commit.h"
 #include "reading/reading_edit.h"
 #include "tariffs/carry_chain.h"
+#include "tariffs/late_fees.h"
+#include "ui_charging_window.h"
 
 namespace charging_test {
 namespace {
@@ -54,11 +58,17 @@ const ChainCase kChains[] = {
 enum class Step {
     PayWaterKeeping,        // 水费 paid at the counter, 22.50 kept as credit
     PayWaterKeepingLittle,  // ... 2.50 kept, less than April's bill asks
+    PayWaterShort,          // ... paid 2.00 short, the debt carried on
     PayWaterExactly,        // 水费 paid at the counter, nothing kept (or paid again as it stands)
     PayElectricityExactly,  // March 电费 paid at the counter
+    PayElectricityKeepingMore,  // ... the cashier keeping 0.20 more than it carries out
+    // ... as a payment of an earlier version kept it: the 0.20 written on 电费 alone
+    PayElectricityKeepingMoreOnItself,
+    VoidElectricity,        // the payment of March 电费 voided
     DepositForWater,        // a deposit that covers 水费
     SettleFromBalance,      // the household's bills settled from its balance
     VoidWater,              // the payment of 水费 voided
+    VoidApril,              // the serial of April's 电费, settled at birth, voided
     DepositForApril,        // a deposit of what April's bill will take from it
     PayAprilExactly,        // April's 电费 paid at the counter
     CorrectSame,            // March 电费 corrected to the values it has
@@ -99,6 +109,20 @@ const Way kWays[] = {
     {"void_of_the_later_payment",
      {PayWaterKeeping, CorrectZero, VoidWater, PayWaterKeeping, CommitApril},
      {PayWaterKeeping, CorrectZero, CommitApril}},
+    // A payment of 电费, in front of the paid 水费 a correction passed a change through, keeping
+    // 0.20 more: voided, it takes back what it changed, no more, before April or after it (April
+    // unpaid, billed again).
+    {"void_of_a_payment_in_front_of_a_paid_bill",
+     {PayWaterKeeping, CorrectNew, PayElectricityKeepingMore, VoidElectricity, CommitApril},
+     {PayWaterKeeping, CorrectNew, CommitApril}},
+    {"void_of_a_payment_in_front_of_a_paid_bill_after_the_next_bill",
+     {PayWaterKeepingLittle, CorrectNew, PayElectricityKeepingMore, CommitApril,
+      VoidElectricity},
+     {PayWaterKeepingLittle, CorrectNew, CommitApril}},
+    {"void_of_an_earlier_payment_that_passed_nothing_on",
+     {PayWaterKeeping, CorrectNew, PayElectricityKeepingMoreOnItself, CommitApril,
+      VoidElectricity},
+     {PayWaterKeeping, CorrectNew, CommitApril}},
     // A voided payment takes its kept credit with it, before the next bill or after it.
     {"void_of_a_payment_that_kept_credit",
      {PayWaterKeeping, VoidWater, CommitApril},
@@ -110,6 +134,11 @@ const Way kWays[] = {
     {"void_of_a_payment_from_the_balance",
      {PayElectricityExactly, DepositForWater, SettleFromBalance, VoidWater, CommitApril},
      {PayElectricityExactly, DepositForWater, CommitApril}},
+    // April born paid from the balance, its serial voided: it asks what it asks billed without
+    // the balance, which has back what it paid.
+    {"void_of_a_settlement_at_birth_from_the_balance",
+     {PayWaterExactly, DepositForApril, CommitApril, VoidApril},
+     {PayWaterExactly, CommitApril, DepositForApril}},
     // April born paid from the balance holds the change as April paid at the counter does.
     {"payment_from_a_balance",
      {PayWaterExactly, DepositForApril, CommitApril, CorrectNew},
@@ -182,6 +211,15 @@ public:
             .toLongLong();
     }
     qint64 water_bill() { return bill_of("水费", "2024-03-01"); }
+    qint64 april_serial() {
+        return value(s("select 流水号 from 总收费 where 收据号=") +
+                     QString::number(bill_of("电费", "2024-04-01")))
+            .toLongLong();
+    }
+    double carry_out_of(qint64 bill) {
+        return value(s("select 本月接转 from 总收费 where 收据号=") + QString::number(bill))
+            .toDouble();
+    }
     void correct_to(double end) {
         const reading::EditedReading loaded =
             reading::load_edited_reading(db(), march_electricity_reading());
@@ -198,6 +236,8 @@ public:
         request.bills = {bill};
         request.collector = s("甲");
         request.date = QDate(2024, 3, 21);
+        request.chain = true;
+        request.arrears_confirmed = true;
         const double passed =
             value(s("select ifnull((select 接转调整 from 接转位置 where 收据号=") +
                   QString::number(bill) + s("),0)"))
@@ -221,6 +261,9 @@ public:
             case PayWaterKeepingLittle:
                 water_serial = pay(water_bill(), 2.5);
                 return;
+            case PayWaterShort:
+                water_serial = pay(water_bill(), carry_out_of(water_bill()) - 2);
+                return;
             case PayWaterExactly:
                 water_serial = pay(water_bill(), std::nullopt);
                 return;
@@ -228,7 +271,23 @@ public:
                 pay(bill_of("电费", "2024-04-01"), std::nullopt);
                 return;
             case PayElectricityExactly:
-                pay(bill_of("电费", "2024-03-01"), std::nullopt);
+                electricity_serial = pay(bill_of("电费", "2024-03-01"), std::nullopt);
+                return;
+            case PayElectricityKeepingMore: {
+                const qint64 bill = bill_of("电费", "2024-03-01");
+                electricity_serial = pay(bill, carry_out_of(bill) + 0.2);
+                return;
+            }
+            case PayElectricityKeepingMoreOnItself: {
+                const qint64 bill = bill_of("电费", "2024-03-01");
+                electricity_serial = pay(bill, std::nullopt);
+                ASSERT_TRUE(charging::keep_money_before_payment(db(), bill, electricity_serial));
+                exec(s("update 总收费 set 实收金额=实收金额+0.2,本月接转=本月接转+0.2 where 收据号=") +
+                     QString::number(bill));
+                return;
+            }
+            case VoidElectricity:
+                ASSERT_TRUE(charging::void_payment(db(), electricity_serial, context()).done);
                 return;
             case DepositForWater:
                 exec(
@@ -252,6 +311,9 @@ public:
                 return;
             case VoidWater:
                 ASSERT_TRUE(charging::void_payment(db(), water_serial, context()).done);
+                return;
+            case VoidApril:
+                ASSERT_TRUE(charging::void_payment(db(), april_serial(), context()).done);
                 return;
             case CorrectSame:
                 return correct_to(chain().march_end);
@@ -317,6 +379,7 @@ public:
     }
 
     qint64 water_serial = 0;
+    qint64 electricity_serial = 0;
 };
 
 TEST_P(CarryChainWays, EveryLaterBillCarriesTheMoneyOfItsTwin) {
@@ -365,12 +428,13 @@ TEST_P(CarryChainFigures, AprilCarriesInTheCreditTheGoneBillHadTaken) {
 // reached it while it was paid included; paid as shown, April carries in what it showed.
 TEST_P(CarryChainFigures, TheCounterShowsWhatTheChainCarriesOnAfterAVoid) {
     run_all({PayWaterKeeping, CorrectZero, VoidWater});
-    const charging::ChargingBill bill = charging::load_charging_bill(db(), s("0001"));
+    const charging::ChargingBill bill = charging::load_charging_bill(db(), s("0001"), true);
     ASSERT_EQ(bill.bill_numbers, std::vector<qint64>{water_bill()});
     EXPECT_EQ(bill.carry_out_text(), s(chain().counter_carry_out));
     EXPECT_EQ(bill.due_text(), s(chain().counter_due));
-    EXPECT_EQ(charging::carry_over_after_received(bill.to_collect_text(), bill.due_text(),
-                                                  bill.reduction_text(), bill.prepaid_text()),
+    EXPECT_EQ(platform::format_number(bill.to_collect - platform::to_number(bill.due_text()) +
+                                          bill.reduction + bill.prepaid,
+                                      2),
               s(chain().counter_carry_out));
     run_all({PayWaterExactly, CommitApril});
     EXPECT_EQ(platform::format_number(
@@ -394,12 +458,285 @@ TEST_P(CarryChainFigures, AVoidNamesTheReadingsItCouldNotBillAgain) {
               s("1"));
 }
 
+// The late-fee run over a chain with the paid 水费 bill between March's 电费 and April's, on
+// 10 August (late fees from the month's last day; 电费 5 months or 132 days overdue, April 4
+// months or 102 days) or on 20 April (电费 20 days, April not yet due). April carries in what
+// 水费 carries out, the change the run made to March's 电费 passed through 水费, and asks from
+// it; the household's money is kept (what the chain carries out is what it carried in plus what
+// the bills take in less what they bill) and a second run finds its work done.
+struct LateFeeCase {
+    const char* name;
+    Step water;  // how 水费 was paid
+    const char* mode;
+    const char* value;
+    QDate today;
+    // April's 上月接转/滞纳金/实收金额 and the change passed through 水费, per chain (kChains).
+    const char* april[2];
+    const char* passed[2];
+};
+// whole_yuan: 电费 6.60 − 0.40 asks 6 and carries −0.20; 水费 carries out what the cashier kept
+// (2.50) or 0.30 − 2.00; April 5.40. Fixed: 电费 + 5 asks 11, still −0.20; April 5.40 + 4 − 2.50
+// = 6.90 asks 7 (5.40 + 4 + 1.70 = 11.10 asks 11). By rate: 电费 + 2.61 asks 9 carrying 0.19,
+// 0.39 more, passed through 水费; April 5.40 + 1.65 − 2.89 = 4.16 asks 4. On 20 April: 电费 +
+// 0.40 asks 7 carrying 0.40, 0.60 more; April, with no fee, 5.40 − 3.10 = 2.30 asks 2.
+// credit_taken_by_electricity: nothing is rounded, nothing passed on; April 5.40 + 4 − 2.50,
+// 5.40 + 4 + 2.00, 5.40 + 1.65 − 2.50, 5.40 − 2.50.
+const LateFeeCase kLateFees[] = {
+    {"fixed_after_credit_kept", PayWaterKeepingLittle, "固定金额", "1", {2024, 8, 10},
+     {"2.5/4/7", "2.5/4/6.9"}, {"0", "0"}},
+    {"fixed_after_a_debt", PayWaterShort, "固定金额", "1", {2024, 8, 10},
+     {"-1.7/4/11", "-2/4/11.4"}, {"0", "0"}},
+    {"by_rate", PayWaterKeepingLittle, "按利率", "3", {2024, 8, 10},
+     {"2.89/1.65/4", "2.5/1.65/4.55"}, {"0.39", "0"}},
+    {"later_bill_not_yet_due", PayWaterKeepingLittle, "按利率", "3", {2024, 4, 20},
+     {"3.1/0/2", "2.5/0/2.9"}, {"0.6", "0"}},
+};
+
+TEST_P(CarryChainFigures, TheLateFeeRunKeepsWhatAPaidBillBetweenCarriesOut) {
+    const int at = std::string(chain().name) == kChains[0].name ? 0 : 1;
+    const auto april = [&] {
+        const QStringList bill = rows(s("select 上月接转,滞纳金,实收金额 from 总收费 where "
+                                        "户号='0001' and 标志=1 and 抄表日期='2024-04-01'"))
+                                     .value(0);
+        QStringList figures;
+        for (const QString& figure : bill)
+            figures << platform::to_text(platform::to_number(figure));
+        return figures.join(u'/');
+    };
+    // What the chain carries out at its end against what February left plus what every bill
+    // after it takes in less what it bills.
+    const auto kept = [&] {
+        return value(s("select round((select ") + tariffs::carry_out() +
+                     s(" from 总收费") + tariffs::carry_place_join() +
+                     s(" where 总收费.户号='0001' and 总收费.标志=1 order by ") +
+                     tariffs::carry_place() +
+                     s(" desc limit 1)-(select 本月接转 from 总收费 where 收据号=5)-(select "
+                       "sum(实收金额+预存扣款-应收金额+减免金额-ifnull(滞纳金,0)) from 总收费 "
+                       "where 户号='0001' and 标志=1 and 收据号<>5),2)"))
+            .toDouble();
+    };
+    shell::SystemParameters fees = params;
+    fees.late_fee_enabled = s("开启");
+    fees.late_fee_start_day = s("每月最后一天");
+    for (const LateFeeCase& c : kLateFees) {
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        run_all({c.water, CommitApril});
+        ASSERT_NEAR(kept(), 0, 0.001);
+        fees.late_fee_mode = s(c.mode);
+        fees.late_fee_value = s(c.value);
+        const tariffs::LateFeeOutcome out =
+            tariffs::apply_late_fees_to_unpaid_charges(db(), s("0001"), fees, c.today);
+        EXPECT_EQ(out.failures, 0) << c.name;
+        EXPECT_EQ(april(), s(c.april[at])) << c.name;
+        EXPECT_EQ(platform::to_text(
+                      value(s("select ifnull((select 接转调整 from 接转位置 where 收据号=") +
+                            QString::number(water_bill()) + s("),0)"))
+                          .toDouble()),
+                  s(c.passed[at]))
+            << c.name;
+        EXPECT_NEAR(kept(), 0, 0.001) << c.name;
+        const QList<QStringList> once = rows(s("select * from 总收费 order by 收据号")) +
+                                        rows(s("select * from 接转位置 order by 收据号"));
+        tariffs::apply_late_fees_to_unpaid_charges(db(), s("0001"), fees, c.today);
+        EXPECT_EQ(rows(s("select * from 总收费 order by 收据号")) +
+                      rows(s("select * from 接转位置 order by 收据号")),
+                  once)
+            << c.name;
+    }
+}
+
+// April's 电费 born paid by the 22.50 the cashier kept on 水费 took no cash and no balance:
+// voided, it would ask its 5.40 again while the 17.10 left of that credit is still carried
+// forward. Its serial is refused, before the question and by the void itself, and nothing moves.
+TEST_P(CarryChainFigures, AVoidOfABillSettledByCarriedCreditIsRefused) {
+    run_all({PayWaterKeeping, CommitApril});
+    const qint64 serial = april_serial();
+    ASSERT_NE(serial, 0);
+    const QList<QStringList> before = rows(s("select * from 总收费 order by 收据号"));
+    EXPECT_EQ(charging::void_refusal(db(), serial, operator_name), charging::kVoidSettledAtBirth);
+    const charging::VoidOutcome out = charging::void_payment(db(), serial, context());
+    EXPECT_FALSE(out.done);
+    ASSERT_EQ(out.messages.size(), 1);
+    EXPECT_EQ(out.messages.front().text, charging::kVoidSettledAtBirth);
+    EXPECT_EQ(rows(s("select * from 总收费 order by 收据号")), before);
+}
+
+// Whatever stands between and after the household's unpaid bills (a paid bill, a debt a payment
+// left short of its ask, a bill settled at birth from the balance, a change a correction passed
+// through a paid bill), the counter's figures add up and agree with the chain: 实收 − 应收 +
+// 减免金额 + 预存扣款 is 本期结余; the bills take exactly the 实收 the cashier typed, and the chain
+// then carries out at its end 本期结余 as shown for that 实收: as shown for the bills' own ask,
+// moved by what was typed beyond it and by nothing else; a void of the payment takes that back.
+struct CounterCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+const CounterCase kCounterCases[] = {
+    {"a_paid_bill_between", {PayWaterKeepingLittle, CommitApril}},
+    {"a_debt_between", {PayElectricityExactly, PayWaterShort, VoidElectricity, CommitApril}},
+    {"a_bill_settled_at_birth_after", {DepositForApril, CommitApril}},
+    {"a_change_passed_through_a_paid_bill_after", {PayWaterKeeping, CorrectNew}},
+};
+
+TEST_P(CarryChainFigures, TheCountersFiguresAgreeWithTheChain) {
+    const auto two = [](double value) { return platform::format_number(value, 2); };
+    for (const CounterCase& c : kCounterCases) {
+        for (const double typed_beyond : {0.0, 1.5, -1.0}) {
+            SCOPED_TRACE(std::string(c.name) + " typed beyond " + std::to_string(typed_beyond));
+            platform::Transaction undone(db());
+            ASSERT_TRUE(undone.active());
+            run_all(c.steps);
+            const charging::ChargingBill bill = charging::load_charging_bill(db(), s("0001"), true);
+            ASSERT_FALSE(bill.bill_numbers.empty());
+            EXPECT_EQ(two(bill.to_collect - platform::to_number(bill.due_text()) + bill.reduction +
+                          bill.prepaid),
+                      bill.carry_out_text());
+            const QString typed = two(bill.to_collect + typed_beyond);
+            const QString shown = bill.carry_out_after_received(typed);
+            EXPECT_EQ(shown, two(bill.carry_out + typed_beyond));
+
+            charging::PaymentRequest request;
+            request.household = s("0001");
+            request.bills = bill.bill_numbers;
+            request.collector = s("甲");
+            request.date = QDate(2024, 4, 6);
+            request.carry_over = bill.carry_over_change(typed);
+            request.chain = true;
+            request.arrears_confirmed = true;
+            request.received_text = typed;
+            const charging::PaymentOutcome out = charging::take_payment(db(), request, 9);
+            ASSERT_TRUE(out.done);
+            EXPECT_EQ(two(value(s("select sum(实收金额) from 总收费 where 标志=1 and 流水号=") +
+                                QString::number(out.serial))
+                              .toDouble()),
+                      typed);
+            bool read = false;
+            EXPECT_EQ(two(tariffs::carry_before(db(), s("0001"), 0, &read)), shown);
+            EXPECT_TRUE(read);
+            // Voided, the payment takes its change of carry with it.
+            ASSERT_TRUE(charging::void_payment(db(), out.serial, context()).done);
+            EXPECT_EQ(two(tariffs::carry_before(db(), s("0001"), 0, &read)), bill.carry_out_text());
+        }
+    }
+}
+
+// 水费 paid keeping 2.50 stands between March's unpaid 电费 and April's. Whole yuan: 电费 asks
+// 6 of 6.60 − 0.40 and carries −0.20, 水费 took 27.70 as 30.20, April asks 3 of 5.40 − 2.50 and
+// carries 0.10: 实收 9.00, 应收 12.00 − 0.40 − 2.70 = 8.90, 本期结余 0.10. With 40.00 left
+// in February: 电费 asks 20 of 60 − 40 and carries 0, 水费 took 27.50 as 30.00, April asks 2.90:
+// 实收 22.90, 应收 65.40 − 40.00 − 2.50 = 22.90, 本期结余 0.00. Typed as shown, the counter and
+// the card window take that and nothing else.
+TEST_P(CarryChainFigures, TheWindowsTakeTheShownFigureAcrossAPaidBill) {
+    const bool whole_yuan = chain().whole_yuan;
+    const QString to_collect = whole_yuan ? s("9.00") : s("22.90");
+    const QString due = whole_yuan ? s("8.90") : s("22.90");
+    const QString carry_out = whole_yuan ? s("0.10") : s("0.00");
+    exec(s("update 用户信息表 set 磁卡号码='C1' where 户号='0001'"));
+    shell::current_operator = s("甲");
+    for (const bool card : {false, true}) {
+        SCOPED_TRACE(card ? "card" : "counter");
+        platform::Transaction undone(db());
+        ASSERT_TRUE(undone.active());
+        run_all({PayWaterKeepingLittle, CommitApril});
+        std::unique_ptr<charging::ChargingWindow> window;
+        if (card)
+            window = std::make_unique<charging::CardChargingWindow>();
+        else
+            window = std::make_unique<charging::CounterChargingWindow>();
+        Ui::ChargingWindowForm* f = window->form();
+        f->编辑框_户号->setText(card ? s("C1") : s("0001"));
+        window->on_query_click();
+        EXPECT_EQ(f->实收->text(), to_collect);
+        EXPECT_EQ(f->应收->text(), due);
+        EXPECT_EQ(f->本月结余->text(), carry_out);
+        f->实收->setText(to_collect);
+        EXPECT_EQ(f->本月结余->text(), carry_out);
+        window->on_charge_click();
+        ASSERT_FALSE(f->收费按钮->isEnabled());
+        EXPECT_EQ(platform::format_number(
+                      value(s("select sum(实收金额) from 总收费 where 标志=1 and 流水号=(select "
+                              "max(流水号) from 总收费)"))
+                          .toDouble(),
+                      2),
+                  to_collect);
+        bool read = false;
+        EXPECT_EQ(platform::format_number(tariffs::carry_before(db(), s("0001"), 0, &read), 2),
+                  carry_out);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Chains, CarryChainFigures,
                          ::testing::Combine(::testing::ValuesIn(kChains),
                                             ::testing::Values(kWays[0])),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name);
                          });
+
+// Household 0003 owes December's 物业 144.00 and 水费 95.00 and January's 物业 144.00. Carry-over
+// on, rounding to halves, water at 3.30: March's 0.1 m³ is 0.33 and rounds to nothing, so its bill
+// is settled at birth and carries out −0.33; April's 4.9 m³ is 16.17 and asks 16.50. The counter
+// asks 399.50 and leaves nothing; typed as shown, the bills take 399.50 and the chain carries
+// out nothing.
+class CounterAcrossABillSettledAtBirth : public ChargingTest {
+protected:
+    void SetUp() override {
+        ChargingTest::SetUp();
+        params.personal_account = s("开启");
+        params.rounding_enabled = s("真");
+        params.rounding_position = s("十分位");
+        shell::system_parameters = params;
+        household("0003", "丙");
+        exec(
+            s("insert into 用户表管理 (户号,父号,收费项目,价格类别,抄表人员,倍率,状态,计量编号) "
+              "values ('000301','0003','水费','居民','张三',1,'正常','M3')"));
+        exec(
+            s("insert into 水价类别 (编号,水价类别,收费项目,价格,基本方,电损率) values "
+              "(9,'居民','水费',3.3,0,0)"));
+        bill("0003", 101, 144, 144, 0, 0, 1, 144, "物业");
+        bill("0003", 102, 95, 95, 0, 0, 10, 9.5);
+        bill("0003", 103, 144, 144, 0, 0, 1, 144, "物业");
+        commit(215, 0.1, "2024-3-1", QDate(2024, 3, 5));
+        commit(215.1, 4.9, "2024-4-1", QDate(2024, 4, 5));
+    }
+    void commit(double start, double usage, const char* date, const QDate& day) {
+        exec(s("insert into 抄表管理 (户号,父号,起方,止方,用量,水损,抄表日期,收费项目,价格类别,"
+               "抄表人员,价格) values ('000301','0003',") +
+             n(start) + u',' + n(start + usage) + u',' + n(usage) + s(",0,") + q(s(date)) +
+             s(",'水费','居民','张三',3.3)"));
+        const reading::CommitOutcome out =
+            reading::commit_month(db(), {QDateTime(day, QTime(10, 0)), params, operator_name});
+        ASSERT_TRUE(out.moved);
+        ASSERT_TRUE(out.billing_error.isEmpty()) << out.billing_error.toStdString();
+    }
+};
+
+TEST_F(CounterAcrossABillSettledAtBirth, TheCounterTakesWhatItAsks) {
+    ASSERT_EQ(rows(s("select 收费标志,上月接转,本月接转,实收金额 from 总收费 where 收据号>103 "
+                     "order by 收据号")),
+              (QList<QStringList>{{s("0"), s("0"), s("-0.33"), s("0")},
+                                  {s("1"), s("-0.33"), s("0"), s("16.5")}}));
+    const charging::ChargingBill bill = charging::load_charging_bill(db(), s("0003"), true);
+    EXPECT_EQ(bill.to_collect_text(), s("399.50"));
+    EXPECT_EQ(bill.due_text(), s("399.50"));
+    EXPECT_EQ(bill.carry_out_text(), s("0.00"));
+    EXPECT_EQ(bill.carry_out_after_received(s("399.50")), s("0.00"));
+    charging::PaymentRequest request;
+    request.household = s("0003");
+    request.bills = bill.bill_numbers;
+    request.collector = s("甲");
+    request.date = QDate(2024, 4, 6);
+    request.carry_over = bill.carry_over_change(s("399.50"));
+    request.chain = true;
+    const charging::PaymentOutcome out = charging::take_payment(db(), request, 9);
+    ASSERT_TRUE(out.done);
+    EXPECT_EQ(
+        value(s("select sum(实收金额) from 总收费 where 流水号=") + QString::number(out.serial)),
+        s("399.5"));
+    bool read = false;
+    EXPECT_EQ(platform::format_number(tariffs::carry_before(db(), s("0003"), 0, &read), 2),
+              s("0.00"));
+}
 
 }  // namespace
 }  // namespace charging_test

@@ -43,7 +43,7 @@ TEST_F(ChargingBillTest, ListsAndFiguresOfTwoBills) {
     surcharge_line("0001", 101, "污水费", 20, 0.8);
     surcharge_line("0001", 102, "垃圾费", 1, 3.333);
 
-    const charging::ChargingBill b = charging::load_charging_bill(db(), s("0001"));
+    const charging::ChargingBill b = charging::load_charging_bill(db(), s("0001"), false);
     EXPECT_EQ(b.bill_numbers, (std::vector<qint64>{101, 102}));
     ASSERT_EQ(b.readings.size(), 3);
     EXPECT_EQ(b.readings[0], (QStringList{s("水费"), s("100"), s("120"), s("20"), s("￥2.5000"),
@@ -80,13 +80,13 @@ TEST_F(ChargingBillTest, ADebtToThePrepaidBalanceStandsBesideTheBillsFigures) {
                     .done);
     bill("0001", 102, 90.60, 90.60);
 
-    const charging::ChargingBill b = charging::load_charging_bill(db(), s("0001"));
+    const charging::ChargingBill b = charging::load_charging_bill(db(), s("0001"), false);
     EXPECT_EQ(b.bill_numbers, (std::vector<qint64>{102}));
     EXPECT_EQ(b.prepaid_debt_text(), s("预存结余 -115.60"));
     EXPECT_EQ(b.due_text(), s("90.60"));
     EXPECT_EQ(b.to_collect_text(), s("90.60"));
     EXPECT_EQ(b.prepaid_text(), s("0.00"));
-    EXPECT_EQ(charging::load_charging_bill(db(), s("0003")).prepaid_debt_text(), s(""));
+    EXPECT_EQ(charging::load_charging_bill(db(), s("0003"), false).prepaid_debt_text(), s(""));
 }
 
 // The balance as the balance page works it out: valid deposits less what every valid bill of the
@@ -137,34 +137,39 @@ TEST_F(ChargingBillTest, PrepaidBalanceOfAHousehold) {
         EXPECT_TRUE(balance.read);
         EXPECT_EQ(balance.kept, c.kept);
         EXPECT_NEAR(balance.balance, c.balance, 1e-9);
-        EXPECT_EQ(charging::load_charging_bill(db(), s("0001")).prepaid_debt_text(), s(c.debt));
+        EXPECT_EQ(charging::load_charging_bill(db(), s("0001"), false).prepaid_debt_text(),
+                  s(c.debt));
     }
 }
 
 struct ArithmeticCase {
     const char* received;
-    const char* due;
-    const char* reduction;
-    const char* prepaid;
+    double to_collect;  // 实收 as shown
+    double carry_out;   // 本期结余 as shown
     const char* carry_over;
 };
 
 TEST(CashierArithmetic, CarryOverChangeAndCopies) {
+    // 本期结余 moves by what 实收 was typed beyond what the bills ask, nothing else.
     const ArithmeticCase cases[] = {
-        {"95.50", "95.80", "0.00", "0.00", "-0.30"},
-        {"100.00", "95.80", "0.00", "0.00", "4.20"},
-        {"", "10", "1", "2", "-7.00"},
+        {"95.50", 95.5, -0.3, "-0.30"},
+        {"100.00", 95.5, -0.3, "4.20"},
+        {"", 7, 0, "-7.00"},
         // 实收 read as the payment reads it: what it refuses counts as nothing received yet.
-        {"abc", "0", "0", "0", "0.00"},
-        {"10.005", "0", "0", "0", "0.00"},
-        {"1,000", "0", "0", "0", "0.00"},
-        {"９５.５", "95.80", "0.00", "0.00", "-0.30"},
+        {"abc", 0, 0, "0.00"},
+        {"10.005", 0, 0, "0.00"},
+        {"1,000", 0, 0, "0.00"},
+        {"９５.５", 95.5, -0.3, "-0.30"},
     };
-    for (const ArithmeticCase& c : cases)
-        EXPECT_EQ(charging::carry_over_after_received(s(c.received), s(c.due), s(c.reduction),
-                                                      s(c.prepaid)),
-                  s(c.carry_over))
-            << c.received;
+    for (const ArithmeticCase& c : cases) {
+        charging::ChargingBill bill;
+        bill.to_collect = c.to_collect;
+        bill.carry_out = c.carry_out;
+        EXPECT_EQ(bill.carry_out_after_received(s(c.received)), s(c.carry_over)) << c.received;
+        const charging::CarryOverChange change = bill.carry_over_change(s(c.received));
+        EXPECT_EQ(platform::format_number(change.shown, 2), s(c.carry_over)) << c.received;
+        EXPECT_EQ(change.original, c.carry_out);
+    }
     EXPECT_EQ(charging::change_text(charging::cash_handed(s("100"), s("95.50"))), s("4.50"));
     // An empty 本次收款 is the exact sum: no change to show.
     EXPECT_EQ(charging::change_text(charging::cash_handed(s(""), s("3"))), s(""));

@@ -74,17 +74,14 @@ protected:
 
     // Pays everything the counter shows for the household, `received` handed over in all.
     void pay_at_the_counter(const QString& h, std::optional<double> received = std::nullopt) {
-        const charging::ChargingBill shown = charging::load_charging_bill(db(), h);
+        const charging::ChargingBill shown = charging::load_charging_bill(db(), h, true);
         charging::PaymentRequest r;
         r.household = h;
         r.bills = shown.bill_numbers;
         r.collector = s("李四");
         r.date = QDate(2024, 3, 10);
-        if (received) {
-            const double kept = platform::to_number(charging::carry_over_after_received(
-                n(*received), shown.due_text(), shown.reduction_text(), shown.prepaid_text()));
-            r.carry_over = charging::CarryOverChange{kept, shown.carry_out};
-        }
+        r.chain = true;
+        if (received) r.carry_over = shown.carry_over_change(n(*received));
         const charging::PaymentOutcome out = charging::take_payment(db(), r, 9);
         ASSERT_TRUE(out.done) << h.toStdString();
     }

@@ -58,7 +58,8 @@ TEST_F(CounterBillReaders, OwnAndMeterAccountBillsButNeverANeighbours) {
     } readers[] = {
         {"unpaid test",
          [&] { return std::vector<qint64>{charging::count_unpaid_bills(db(), s("0001"))}; }},
-        {"bill list", [&] { return charging::load_charging_bill(db(), s("0001")).bill_numbers; }},
+        {"bill list",
+         [&] { return charging::load_charging_bill(db(), s("0001"), false).bill_numbers; }},
         {"counter window",
          [&] {
              charging::CounterChargingWindow w;

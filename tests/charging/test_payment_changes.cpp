@@ -8,6 +8,7 @@
 #include "charging/charging_hooks.h"
 #include "charging/payment_changes.h"
 #include "charging/payments.h"
+#include "charging/prepay_settlement.h"
 #include "charging/receipt_reprint.h"
 #include "charging_fixture.h"
 
@@ -57,7 +58,13 @@ TEST(SelectedSerial, EmptyNotASerialOrTheSerial) {
 
 TEST_F(PaymentChanges, OnlyTheAdministratorOrTheCollectorMayVoidOrEdit) {
     const qint64 mine = pay({101}, "李四");
-    const qint64 from_balance = pay({201}, "预存扣款");
+    // 0002's bill paid from its balance, as the program pays it (collector 预存扣款).
+    exec(s("insert into 预存明细 (收据号,户号,预存金额,预存日期,收费人员,标志) values "
+           "(900,'0002',20,'2024-3-18','李四',1)"));
+    ASSERT_TRUE(
+        charging::pay_household_charges_from_prepayment(db(), s("0002"), context()).completed);
+    const qint64 from_balance = count(s("select 流水号 from 总收费 where 收据号=201"));
+    ASSERT_NE(from_balance, 0);
     struct Case {
         const char* who;
         qint64 serial;

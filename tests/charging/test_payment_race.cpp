@@ -223,7 +223,8 @@ protected:
 TEST_F(PaymentRace, EachBillPaidOnceAndNoSerialTwice) {
     // The cashier looked every household up before the batch ran: these lists go stale.
     std::map<QString, std::vector<qint64>> listed;
-    for (const QString& h : order) listed[h] = charging::load_charging_bill(db(), h).bill_numbers;
+    for (const QString& h : order)
+        listed[h] = charging::load_charging_bill(db(), h, false).bill_numbers;
 
     std::map<QString, qint64> counter_serials;  // households the counter charged
     int refused = 0;
@@ -302,7 +303,8 @@ TEST_F(PaymentRace, CounterPaymentsAgainstPrepayDeductions) {
         ASSERT_TRUE(seeding.commit());
     }
     std::map<QString, std::vector<qint64>> listed;
-    for (const QString& h : order) listed[h] = charging::load_charging_bill(db(), h).bill_numbers;
+    for (const QString& h : order)
+        listed[h] = charging::load_charging_bill(db(), h, false).bill_numbers;
 
     std::map<QString, qint64> counter_serials;
     std::set<QString> refused;
@@ -416,7 +418,7 @@ TEST_F(PaymentRace, CorrectionsAgainstCounterPayments) {
     }
     std::map<QString, std::vector<qint64>> listed;
     for (const QString& h : households) {
-        listed[h] = charging::load_charging_bill(db(), h).bill_numbers;
+        listed[h] = charging::load_charging_bill(db(), h, false).bill_numbers;
         ASSERT_EQ(listed[h].size(), 1u) << h.toStdString();
     }
 

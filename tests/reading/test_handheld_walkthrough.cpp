@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 
 #include "reading/handheld_schemes.h"
@@ -142,6 +143,23 @@ TEST_F(HandheldWalkthrough, ExportImportAndCorrect) {
     ui.expect_box(s("确定要删除抄表编号【"), platform::MsgResult::Yes).expect_box(s("删除成功！"));
     query.on_main_reading_delete_click();
     EXPECT_EQ(rows(s("select 户号 from 总收费")), (QList<QStringList>{{s("0001")}}));
+
+    // February's unread accounts, gathered under the progress window: the account whose reading
+    // was just deleted is unread again, the corrected one is read.
+    ui.on_modal(s("reading::ReadingQueryWindow"), [](QDialog* w) {
+        unit<QTabWidget>(w, "选择夹_窗口")->setCurrentIndex(1);
+        edit(w, "年选择框")->setText(s("2024"));
+        edit(w, "月选择框")->setText(s("2"));
+        shot(w, "8_unread_query");
+        button(w, "未收费按钮_确定")->click();
+        return w->result();
+    });
+    query.on_main_reading_query_click();
+    QStringList unread;
+    for (int row = 0; row + 1 < platform::listview_row_count(list); ++row)
+        unread << platform::listview_cell_text(list, row, 1);
+    EXPECT_EQ(unread, QStringList{s("000201")});
+    shot(&query, "9_unread");
 
     // Unticked rows stay; the ticked one goes.
     platform::listview_set_row_checked(page.handheld_list(), 0, true);

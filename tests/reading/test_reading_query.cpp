@@ -172,6 +172,24 @@ TEST_F(ReadingQueryTest, UnreadAccountsCountFromTheReadingDay) {
     EXPECT_EQ(list[1][1], s("1户"));
 }
 
+// The query window gathers the unread accounts on a thread of its own while its progress window
+// stays painted: the same work table, and the same refusal, as the core gives.
+TEST_F(ReadingQueryTest, UnreadQueryShownAsTheCoreRunsIt) {
+    UnreadQueryForm f = month("2024", "4");
+    f.order = s("抄表人员");
+    f.direction = s("升序");
+    const auto shown = reading::run_unread_query_shown(f, nullptr);
+    EXPECT_TRUE(shown.run);
+    EXPECT_TRUE(shown.failures.isEmpty());
+    const auto rows = reading::reading_query_rows(db(), reading::kUnreadListStatement, 2);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0][1], s("000301"));
+    EXPECT_EQ(rows[1][1], s("000201"));
+    const auto refused = reading::run_unread_query_shown(month("2024", ""), nullptr);
+    EXPECT_FALSE(refused.run);
+    EXPECT_EQ(refused.message, s("请输入查询月！"));
+}
+
 TEST_F(ReadingQueryTest, UnreadConditionsAndRefusals) {
     UnreadQueryForm f = month("2024", "4");
     f.order = s("抄表人员");

@@ -168,7 +168,7 @@ protected:
     QList<QStringList> print_rows(const QString& sql) {
         QList<QStringList> result;
         platform::Connection print;
-        if (!platform::db_open_access_file(print, path(platform::kPrintDatabaseFile), QString())) {
+        if (!platform::db_open_access_file(print, reports::print_database_path(), QString())) {
             ADD_FAILURE() << "print database does not open";
             return result;
         }

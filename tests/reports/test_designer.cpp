@@ -157,7 +157,7 @@ TEST_F(Designer, PreviewShowsTheUnsavedDesignWithTheLastReceiptsRows) {
     add_two_bill_payment();
     kPreviewOff();
     reports::set_direct_print_file_for_tests(folder() + "/printed.pdf");
-    ASSERT_TRUE(reports::print_charge_receipt(kSerial));  // leaves its rows in print.mdb
+    ASSERT_TRUE(reports::print_charge_receipt(kSerial));  // leaves its rows in this program's print.mdb
     reports::set_direct_print_file_for_tests(QString());
 
     ReportDesignerWindow window;

@@ -46,7 +46,8 @@ TEST(ReceiptNumbers, TierNamesAndHalfWidth) {
 
 TEST_F(ReceiptTest, PaymentOverTwoBillsFillsBothTablesColumnByColumn) {
     add_two_bill_payment();
-    const reports::ReceiptBuild build = build_charge_receipt(store::main_connection(), kSerial);
+    const reports::ReceiptBuild build =
+        build_charge_receipt(store::main_connection(), kSerial, false);
     EXPECT_TRUE(build.messages.empty()) << build.messages.front().text.toStdString();
 
     const QList<QStringList> lines = print_rows(kMeterColumns);
@@ -84,8 +85,8 @@ TEST_F(ReceiptTest, PaymentOverTwoBillsFillsBothTablesColumnByColumn) {
 
 TEST_F(ReceiptTest, EachReceiptStartsFromTheEmptyShippedFile) {
     add_two_bill_payment();
-    build_charge_receipt(store::main_connection(), kSerial);
-    build_charge_receipt(store::main_connection(), kSerial);
+    build_charge_receipt(store::main_connection(), kSerial, false);
+    build_charge_receipt(store::main_connection(), kSerial, false);
     EXPECT_EQ(print_rows(s("select * from 用户信息")).size(), 1);
     EXPECT_EQ(print_rows(kMeterColumns).size(), 8);
 }
@@ -96,7 +97,7 @@ TEST_F(ReceiptTest, BaseQuantityTopsUpAShortUsage) {
     add_reading(
         {"000101", "0001", 100, 120, 20, 0, "2024-02-20", s("水费"), s("居民水"), 601, 1000000002});
     add_bill({"0001", 601, 1000000002, s("水费"), s("居民水"), 75, 0, 0, 0, 0, 0, 75, 0, 0});
-    build_charge_receipt(store::main_connection(), 1000000002);
+    build_charge_receipt(store::main_connection(), 1000000002, false);
     QList<QStringList> lines = print_rows(kMeterColumns);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].mid(5, 4), (QStringList{"10", "30", "2.5", "75"}));
@@ -105,7 +106,7 @@ TEST_F(ReceiptTest, BaseQuantityTopsUpAShortUsage) {
     exec(
         s("insert into 基本方调整 (抄表日起,抄表日止,用水类型,基本方,收费项目) values "
           "('2024-02-01','2024-02-29','居民水',25,'水费')"));
-    build_charge_receipt(store::main_connection(), 1000000002);
+    build_charge_receipt(store::main_connection(), 1000000002, false);
     lines = print_rows(kMeterColumns);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].mid(5, 4), (QStringList{"5", "25", "2.5", "62.5"}));
@@ -113,11 +114,11 @@ TEST_F(ReceiptTest, BaseQuantityTopsUpAShortUsage) {
     // A master-meter household multiplies the base by its active meter accounts; with none
     // active the base is 0 and the usage is billed as read.
     exec(s("update 用户信息表 set 性质=1 where 户号='0001'"));
-    build_charge_receipt(store::main_connection(), 1000000002);
+    build_charge_receipt(store::main_connection(), 1000000002, false);
     EXPECT_EQ(print_rows(kMeterColumns)[0].mid(5, 2),
               (QStringList{"30", "50"}));  // 2 accounts x 25
     exec(s("update 用户表管理 set 状态='报停' where 父号='0001'"));
-    build_charge_receipt(store::main_connection(), 1000000002);
+    build_charge_receipt(store::main_connection(), 1000000002, false);
     EXPECT_EQ(print_rows(kMeterColumns)[0].mid(5, 2), (QStringList{"0", "20"}));
 }
 
@@ -137,7 +138,7 @@ TEST_F(ReceiptTest, BaseQuantityIsTheBillsFeeItems) {
         {"000101", "0001", 100, 103, 3, 0, "2024-02-20", s("水费"), s("居民"), 801, 1000000004});
     add_bill({"0001", 801, 1000000004, s("水费"), s("居民"), 16, 0, 0, 0, 0, 0, 16, 0, 0});
     const auto printed = [&] {
-        build_charge_receipt(store::main_connection(), 1000000004);
+        build_charge_receipt(store::main_connection(), 1000000004, false);
         const QList<QStringList> lines = print_rows(kMeterColumns);
         return lines.size() == 1 ? lines[0].mid(5, 4) : QStringList();
     };
@@ -155,7 +156,7 @@ TEST_F(ReceiptTest, BaseQuantityIsTheBillsFeeItems) {
 
 TEST_F(ReceiptTest, SerialWithoutReadingsHasSumsButNoHousehold) {
     add_bill({"0001", 701, 1000000003, s("物业"), s("住宅"), 60, 0, 0, 2, 0, 0, 62, 0, 0});
-    build_charge_receipt(store::main_connection(), 1000000003);
+    build_charge_receipt(store::main_connection(), 1000000003, false);
     EXPECT_TRUE(print_rows(kMeterColumns).isEmpty());
     const QList<QStringList> head = print_rows(
         s("select 户号,用户名,收费人员,上期结余,本期结余,实收金额,滞纳金,系统流水,实收大写 from "
@@ -171,7 +172,8 @@ TEST_F(ReceiptTest, QuotesInNamesDoNotBreakTheStatements) {
         {"000101", "0001", 100, 120, 20, 0, "2024-02-20", s("水费"), s("居民水"), 801, 1000000004});
     add_bill({"0001", 801, 1000000004, s("水费"), s("居民水"), 50, 0, 0, 0, 0, 0, 50, 0, 0});
     add_surcharge(801, s("污水'费"), 20, 0.5, 10, s("水费"), s("居民水"));
-    const reports::ReceiptBuild build = build_charge_receipt(store::main_connection(), 1000000004);
+    const reports::ReceiptBuild build =
+        build_charge_receipt(store::main_connection(), 1000000004, false);
     EXPECT_TRUE(build.messages.empty());
     EXPECT_EQ(print_rows(s("select 用户名,详细地址 from 用户信息")).value(0),
               (QStringList{"O'Neil", s("3'号")}));
@@ -181,11 +183,12 @@ TEST_F(ReceiptTest, QuotesInNamesDoNotBreakTheStatements) {
 TEST_F(ReceiptTest, MissingShippedPrintDatabaseIsToldAndNothingIsWritten) {
     add_two_bill_payment();
     ASSERT_TRUE(platform::file_delete(path(platform::kShippedPrintDatabaseFile)));
-    const reports::ReceiptBuild build = build_charge_receipt(store::main_connection(), kSerial);
+    const reports::ReceiptBuild build =
+        build_charge_receipt(store::main_connection(), kSerial, false);
     ASSERT_FALSE(build.messages.empty());
     EXPECT_TRUE(build.messages.front().text.contains("print.bak"));
     EXPECT_EQ(build.messages.front().icon, platform::MsgIcon::None);
-    EXPECT_FALSE(platform::file_exists(path(platform::kPrintDatabaseFile)));
+    EXPECT_FALSE(platform::file_exists(reports::print_database_path()));
 }
 
 // A voided payment's invoice number stays with its void row: the bills it set back to unpaid,
@@ -219,50 +222,63 @@ TEST_F(ReceiptTest, AVoidedInvoiceNumberStaysWithTheVoid) {
                          "order by 收据号")),
                   (QList<QStringList>{{"501", "0", s("无")}, {"502", "0", s("无")}}));
         EXPECT_EQ(value(s("select 发票号 from 总收费 where 标志=2")), s("FP001"));
-        build_charge_receipt(db, later);
+        build_charge_receipt(db, later, false);
         EXPECT_EQ(print_rows(s("select 系统流水,发票号 from 用户信息")),
                   (QList<QStringList>{{tariffs::serial_display_text(later), ""}}));
     }
 }
 
 // With carry-over on, a household's bills follow each other by place, and a bill billed again
-// after a correction keeps the place of the one it replaced under a new, higher number. Here
-// 水费 was paid, March's 电费 corrected behind it (the change passing through the paid bill),
-// the payment voided and 电费 corrected once more: 电费 now carries a number after 水费's but
-// comes first. The counter pays both, the cashier keeping 2.00 more as credit; the receipt
-// prints the balances the counter showed.
-TEST_F(ReceiptTest, AfterACorrectionTheBalancesAreTheOnesTheCounterShowed) {
-    platform::Connection& db = store::main_connection();
-    shell::system_parameters.personal_account = s("开启");
-    shell::system_parameters.rounding_enabled = s("真");
-    shell::system_parameters.rounding_position = s("个位");
-    add_bill({"0001", 5, 5, s("水费"), s("居民水"), 10, 0, 0, 0, 0, 1.5, 10, 0, 0});
-    exec(s("insert into 抄表管理 (户号,父号,起方,止方,用量,水损,抄表日期,收费项目,价格类别,"
-           "抄表人员,价格) values ('000101','0001',0,10,10,0,'2024-3-1','水费','居民水','王抄表',"
-           "2.5),('000102','0001',0,5,50,0,'2024-3-1','电费','居民电','王抄表',0.5)"));
-    ASSERT_TRUE(reading::commit_month(db, context()).billing_error.isEmpty());
-    const auto bill_of = [&](const char* item) {
+// after a correction keeps the place of the one it replaced under a new, higher number. February
+// left 1.50; March bills 电费 (50 units at 0.50) before 水费 (10 units at 2.50), rounded to whole
+// yuan.
+class ReceiptChainTest : public ReceiptTest {
+protected:
+    void SetUp() override {
+        ReceiptTest::SetUp();
+        shell::system_parameters.personal_account = s("开启");
+        shell::system_parameters.rounding_enabled = s("真");
+        shell::system_parameters.rounding_position = s("个位");
+        add_bill({"0001", 5, 5, s("水费"), s("居民水"), 10, 0, 0, 0, 0, 1.5, 10, 0, 0});
+        exec(
+            s("insert into 抄表管理 (户号,父号,起方,止方,用量,水损,抄表日期,收费项目,价格类别,"
+              "抄表人员,价格) values ('000101','0001',0,10,10,0,'2024-3-1','水费','居民水',"
+              "'王抄表',2.5),('000102','0001',0,5,50,0,'2024-3-1','电费','居民电','王抄表',0.5)"));
+        ASSERT_TRUE(
+            reading::commit_month(store::main_connection(), context()).billing_error.isEmpty());
+    }
+    qint64 bill_of(const char* item) {
         return value(s("select 收据号 from 总收费 where 户号='0001' and 标志=1 and 收费项目=") +
                      platform::sql_quote(s(item)) + s(" and 收据号>5"))
             .toLongLong();
-    };
-    const auto pay = [&](const std::vector<qint64>& bills,
-                         std::optional<charging::CarryOverChange> kept) {
+    }
+    qint64 pay(const std::vector<qint64>& bills, std::optional<charging::CarryOverChange> kept) {
         charging::PaymentRequest request;
         request.household = s("0001");
         request.bills = bills;
         request.collector = s("李会计");
         request.date = kNow.date();
         request.carry_over = kept;
-        const charging::PaymentOutcome out = charging::take_payment(db, request, 9);
+        request.chain = true;
+        const charging::PaymentOutcome out =
+            charging::take_payment(store::main_connection(), request, 9);
         EXPECT_TRUE(out.done);
         return out.serial;
-    };
-    const auto correct_electricity = [&](double end) {
+    }
+    void correct_electricity(double end) {
+        platform::Connection& db = store::main_connection();
         const reading::EditedReading loaded = reading::load_edited_reading(
             db, value(s("select 编号 from 抄表总表 where 户号='000102'")).toLongLong());
         ASSERT_TRUE(reading::correct_reading(db, loaded, 0, end, 0, loaded.date, context()).ok);
-    };
+    }
+};
+
+// 水费 was paid, March's 电费 corrected behind it (the change passing through the paid bill),
+// the payment voided and 电费 corrected once more: 电费 now carries a number after 水费's but
+// comes first. The counter pays both, the cashier keeping 2.00 more as credit; the receipt
+// prints the balances the counter showed.
+TEST_F(ReceiptChainTest, AfterACorrectionTheBalancesAreTheOnesTheCounterShowed) {
+    platform::Connection& db = store::main_connection();
     const qint64 water = bill_of("水费");
     const qint64 water_paid = pay({water}, std::nullopt);
     // 电费: 25.00 − 1.50 asks 24 and carries 0.50; at 53 units 26.50 − 1.50 asks 25 exactly.
@@ -272,16 +288,35 @@ TEST_F(ReceiptTest, AfterACorrectionTheBalancesAreTheOnesTheCounterShowed) {
     ASSERT_EQ(bill_of("水费"), water);
     ASSERT_GT(bill_of("电费"), water);
 
-    const charging::ChargingBill shown = charging::load_charging_bill(db, s("0001"));
+    const charging::ChargingBill shown = charging::load_charging_bill(db, s("0001"), true);
     ASSERT_EQ(shown.bill_numbers, (std::vector<qint64>{bill_of("电费"), water}));
     const double kept = shown.carry_out + 2;
-    const qint64 serial =
-        pay(shown.bill_numbers, charging::CarryOverChange{kept, shown.carry_out});
-    build_charge_receipt(db, serial);
+    const qint64 serial = pay(shown.bill_numbers, charging::CarryOverChange{kept, shown.carry_out});
+    build_charge_receipt(db, serial, true);
     EXPECT_EQ(print_rows(s("select 上期结余,本期结余 from 用户信息")),
               (QList<QStringList>{{platform::to_text(shown.carry_in), platform::to_text(kept)}}));
     // February's 1.50 came in first; what 水费 left went out last.
     EXPECT_EQ(platform::to_text(shown.carry_in), s("1.5"));
+}
+
+// 水费 paid keeping 2.00 more than it asks (25 for 24.50: 本月接转 2.50), then March's 电费,
+// unpaid before it, corrected to 53 units: it asks 25 of 26.50 − 1.50 and carries out nothing,
+// and the change of −0.50 passes through the paid 水费, after it. What the chain carries out
+// is 2.00 (1.50 came in; 51.50 of bills, 52 paid): the counter shows it as 本期结余, asks
+// 应收 25.00 − 2.00, and, paid as shown, the receipt prints it and the bills took 25.
+TEST_F(ReceiptChainTest, TheReceiptPrintsWhatTheChainCarriesOutPastAPaidBill) {
+    platform::Connection& db = store::main_connection();
+    pay({bill_of("水费")}, charging::CarryOverChange{2.5, 0.5});
+    correct_electricity(5.3);
+    const charging::ChargingBill shown = charging::load_charging_bill(db, s("0001"), true);
+    ASSERT_EQ(shown.bill_numbers, std::vector<qint64>{bill_of("电费")});
+    EXPECT_EQ(shown.to_collect_text(), s("25.00"));
+    EXPECT_EQ(shown.due_text(), s("23.00"));
+    EXPECT_EQ(shown.carry_out_text(), s("2.00"));
+    const qint64 serial = pay(shown.bill_numbers, shown.carry_over_change(s("25.00")));
+    build_charge_receipt(db, serial, true);
+    EXPECT_EQ(print_rows(s("select 上期结余,本期结余,实收金额 from 用户信息")),
+              (QList<QStringList>{{s("1.5"), s("2"), s("25")}}));
 }
 
 // ---- prepayment receipts ----

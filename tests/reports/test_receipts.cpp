@@ -83,6 +83,36 @@ TEST_F(PrintedReceipt, ChargeReceiptPreviewShowsEveryFigureTheCapitalsAndTheSeri
     EXPECT_FALSE(text.contains("9.99"));
 }
 
+// The preview shows the rows of its opening to its end, and prints them: a receipt built
+// meanwhile into the print database (the prepayment receipt of another household) does not
+// reach its pages.
+TEST_F(PrintedReceipt, APreviewPrintsTheRowsItOpenedWith) {
+    add_two_bill_payment();
+    add_prepayment(1000000005, "0002", 100, "2024-03-05", 1);
+    ui.on_modal("QPrintPreviewDialog", [this](QDialog* window) {
+        reports::build_prepay_receipt(store::main_connection(), 1000000005);
+        EXPECT_TRUE(
+            platform::print_preview_to_pdf(*qobject_cast<QPrintPreviewDialog*>(window), pdf_));
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(reports::print_charge_receipt(kSerial));
+    const QString text = printed_text();
+    for (const char* expected : {"张三", "№000000001", "贰佰柒拾叁元整", "污水处理费"})
+        EXPECT_TRUE(text.contains(s(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(s("李四")));
+}
+
+// A character the print font lacks keeps its text in a PDF printed from the preview (print to
+// file) as in one printed straight away.
+TEST_F(PrintedReceipt, ACharacterOfAFallbackFontReadsBackFromThePreviewsPdf) {
+    add_two_bill_payment();
+    const QString name = s("张") + QString::fromUcs4(U"\U00020BB7") + s("祥");
+    exec(s("update 用户信息表 set 用户名=") + platform::sql_quote(name) + s(" where 户号='0001'"));
+    expect_preview();
+    EXPECT_TRUE(reports::print_charge_receipt(kSerial));
+    EXPECT_TRUE(printed_text().contains(name)) << printed_text().toStdString();
+}
+
 TEST_F(PrintedReceipt, PrepayReceiptPrintsStraightAwayWhenThePreviewIsOff) {
     ASSERT_TRUE(reports::kPrintPreviewKey.write(s("假")));
     reports::set_direct_print_file_for_tests(pdf_);
@@ -155,6 +185,11 @@ TEST_F(PrintedReceipt, LongNamesAndAddressesPrintWholeInsideTheirBoxes) {
     ASSERT_GE(long_text.size(), 200);
     ASSERT_GE(long_name.size(), 80);
     const QString name_then_more = long_name + long_text;
+    // 𠮷 (outside the basic plane: two UTF-16 units) for the fourth character; the lengths below
+    // count characters.
+    const auto with_fallback = [](const QString& text) {
+        return text.left(3) + QString::fromUcs4(U"\U00020BB7") + text.mid(4);
+    };
     add_two_bill_payment();
     add_prepayment(1000000005, "0002", 100, "2024-03-05", 1);
     reports::set_direct_print_file_for_tests(pdf_);
@@ -172,6 +207,11 @@ TEST_F(PrintedReceipt, LongNamesAndAddressesPrintWholeInsideTheirBoxes) {
         {true, "用户名", name_then_more, 94, 27, 136, 33, {4, 40}},
         {false, "用户名", name_then_more, 130, 30, 202, 36, {80}},
         {false, "详细地址", long_text, 130, 38, 202, 44, {80}},
+        // A character the print font lacks (𠮷), drawn from a fallback font whose lines are
+        // taller: the same lengths still print whole, the character in the PDF's text too.
+        {true, "用户名", with_fallback(name_then_more), 94, 27, 136, 33, {40}},
+        {true, "详细地址", with_fallback(long_text), 94, 34, 202, 40, {80}},
+        {false, "详细地址", with_fallback(long_text), 130, 38, 202, 44, {80}},
     };
     constexpr double mm = 72 / 25.4;
     constexpr double tolerance = 0.3 * mm;
@@ -179,7 +219,11 @@ TEST_F(PrintedReceipt, LongNamesAndAddressesPrintWholeInsideTheirBoxes) {
         std::vector<int> lengths = box.whole;
         lengths.push_back(200);
         for (const int length : lengths) {
-            const QString value = box.text.left(length);
+            // The first `length` characters, a pair of surrogates counting as one.
+            qsizetype units = 0;
+            for (int i = 0; i < length && units < box.text.size(); ++i)
+                units += box.text[units].isHighSurrogate() ? 2 : 1;
+            const QString value = box.text.left(units);
             const std::string where = std::string(box.charge ? "sf " : "yc ") + box.column + " " +
                                       std::to_string(length);
             exec(s("update 用户信息表 set ") + s(box.column) + "=" + platform::sql_quote(value) +

@@ -69,12 +69,12 @@ public:
         params.late_fee_value = s("3");
     }
     void unpaid(const char* number, qint64 receipt, const char* date, double billed,
-                double carry_in, double reduction = 0, double prepaid = 0) {
+                double carry_in, double reduction = 0, double prepaid = 0, double carry_out = 0) {
         exec(s("insert into 总收费 (户号,收据号,标志,收费标志,抄表日期,应收金额,上月接转,减免金额,"
                "预存扣款,实收金额,本月接转,滞纳金) values (") +
              q(s(number)) + u',' + QString::number(receipt) + s(",1,1,") + q(s(date)) + u',' +
-             n(billed) + u',' + n(carry_in) + u',' + n(reduction) + u',' + n(prepaid) +
-             s(",1,0,0)"));
+             n(billed) + u',' + n(carry_in) + u',' + n(reduction) + u',' + n(prepaid) + s(",1,") +
+             n(carry_out) + s(",0)"));
     }
     void expect_bill(qint64 receipt, const Columns& columns) {
         expect_columns(s("select * from 总收费 where 收据号=") + QString::number(receipt), columns,
@@ -82,8 +82,9 @@ public:
     }
 };
 
+// 102 carries in the -0.20 that 101 carried out at an earlier run.
 TEST_F(LateFees, WorkedExampleCarriesTheRoundingOn) {
-    unpaid("0001", 101, "2012-8-20", 100, 0.4);
+    unpaid("0001", 101, "2012-8-20", 100, 0.4, 0, 0, -0.2);
     unpaid("0001", 102, "2012-9-20", 80, -0.2);
     const auto out =
         tariffs::apply_late_fees_to_unpaid_charges(db(), s("0001"), params, {2012, 10, 10});
