@@ -40,6 +40,21 @@ DatabaseUse use_database(const QString& database, int wait_ms,
 // our own (see db_copy.cpp). Only a file of this user's is changed; what cannot be changed stays.
 void share_rights_of(const QString& path, const QString& reference);
 
+// Opens `path` as open(2) does with `flags` (O_RDWR and O_CREAT among them); a file not there yet
+// is made with the rights share_rights_of gives it beside `reference`, and has them from its
+// creation: made without a name in its folder, given them, and only then linked under the name,
+// so that no other user's program ever finds it with this user's rights alone. An existing file
+// is opened as it is. -1 (with errno) when it cannot be opened.
+int open_shared_file(const QString& path, const QString& reference, int flags);
+
+// Every file SQLite makes beside a database file for a connection of this process (its -wal,
+// -shm and -journal) takes the database file's group from its creation, as it takes its mode from
+// SQLite: another user's program, sharing the database through its group, can open them at once
+// (SQLite gives them the process's own group, which no one else has). Installed once in SQLite's
+// own file layer, so the files come to SQLite's handles that way: no descriptor of ours is ever
+// opened on them. Every open of a database in this layer calls it first.
+void share_journal_rights();
+
 // The database to this program alone while this lives: this process's lock turned exclusive, at
 // once or not at all (not while any other program holds the lock file). It ends as the shared
 // lock again: this process goes on using the database. Nested in a held one, it is held too.

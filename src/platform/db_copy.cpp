@@ -23,8 +23,10 @@
 #include <initializer_list>
 #include <map>
 #include <mutex>
-#include <openssl/evp.h>
+#include <system_error>
+#include <nettle/pbkdf2.h>
 
+#include "platform/database_use.h"
 #include "platform/db.h"
 #include "platform/files.h"
 #include "platform/ticking.h"
@@ -76,6 +78,7 @@ QString error_of(sqlite3* db) {
 }
 
 bool open_keyed(Handle& handle, const QString& path, int flags, const QString& password) {
+    share_journal_rights();
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle.db, flags, nullptr) !=
         SQLITE_OK)
         return false;
@@ -113,20 +116,24 @@ QByteArray file_salt(sqlite3* db) {
 }
 
 // The raw key text for `salt` under `password`: the key SQLCipher would derive, then the salt.
+// Worked out with a library of its own, not with the one the connections encrypt with: it runs on
+// a thread beside them, and may still run while the program ends, when that library is torn down
+// under it.
 QByteArray derive_raw_key(const QByteArray& salt, const QByteArray& password) {
     unsigned char key[kKeyBytes];
-    if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()),
-                          static_cast<int>(salt.size()), kKeyIterations, EVP_sha1(), kKeyBytes,
-                          key) != 1)
-        return {};
+    pbkdf2_hmac_sha1(static_cast<size_t>(password.size()),
+                     reinterpret_cast<const uint8_t*>(password.constData()), kKeyIterations,
+                     static_cast<size_t>(salt.size()),
+                     reinterpret_cast<const uint8_t*>(salt.constData()), kKeyBytes, key);
     const QByteArray raw = "x'" +
                            QByteArray(reinterpret_cast<const char*>(key), kKeyBytes).toHex() +
                            salt.toHex() + "'";
     return raw;
 }
 
-// The keys prepared so far, each by the salt and the password it is for.
+// The keys prepared so far, each by the salt and the password it is for. A program that ends
+// while one is still being worked out waits for it here (the last future of a thread joins it),
+// among the last things it does: the work uses nothing that ends before.
 struct PreparedKeys {
     std::mutex mutex;
     std::map<QByteArray, std::shared_future<QByteArray>> keys;
@@ -149,7 +156,14 @@ void prepare_key(const QByteArray& salt, const QString& password) {
     const QByteArray name = key_name(salt, pass);
     if (prepared.keys.count(name)) return;
     if (prepared.keys.size() >= kKeptKeys) prepared.keys.clear();
-    prepared.keys.emplace(name, std::async(std::launch::async, derive_raw_key, salt, pass).share());
+    std::shared_future<QByteArray> key;
+    try {
+        key = std::async(std::launch::async, derive_raw_key, salt, pass).share();
+    } catch (const std::system_error&) {
+        // No thread to be had: worked out when first asked for.
+        key = std::async(std::launch::deferred, derive_raw_key, salt, pass).share();
+    }
+    prepared.keys.emplace(name, std::move(key));
 }
 
 }  // namespace
@@ -190,6 +204,7 @@ namespace {
 // schema: false when neither opens it (the handle stays, for its error).
 bool open_source(Handle& handle, const QString& path, const QString& password) {
     const QByteArray name = QFile::encodeName(path);
+    share_journal_rights();
     if (sqlite3_open_v2(name.constData(), &handle.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return false;
     const QByteArray raw = prepared_database_key(handle.db, password);
@@ -264,32 +279,36 @@ bool write_all(int fd, const char* data, qint64 size) {
 
 // Copies the first `bytes` of the file under `reader` as they lie on the disk (still encrypted)
 // into `target`, through SQLite's own handle of the file: a second handle of ours, once closed,
-// would take this process's locks on the file with it.
-bool copy_file_pages(sqlite3* reader, qint64 bytes, int page_size, const QString& target,
-                     const DatabaseProgress& progress) {
+// would take this process's locks on the file with it. 0 when done, else the system's error
+// number of what failed (EIO for a page of the source that would not read).
+int copy_file_pages(sqlite3* reader, qint64 bytes, int page_size, const QString& target,
+                    const DatabaseProgress& progress) {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(reader, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         !file || !file->pMethods)
-        return false;
+        return EIO;
     // Emptied in place, not removed: whoever holds the name keeps holding the same file.
     const int out = ::open(QFile::encodeName(target).constData(),
                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) return false;
+    if (out < 0) return errno;
     const qint64 chunk = static_cast<qint64>(page_size) * kPagesPerStep;
     QByteArray buffer(static_cast<qsizetype>(chunk), Qt::Uninitialized);
     const int pages = static_cast<int>(bytes / page_size);
-    bool copied = true;
-    for (qint64 at = 0; copied && at < bytes; at += chunk) {
+    int failure = 0;
+    for (qint64 at = 0; !failure && at < bytes; at += chunk) {
         const int amount = static_cast<int>(qMin(chunk, bytes - at));
-        copied = file->pMethods->xRead(file, buffer.data(), amount, at) == SQLITE_OK &&
-                 write_all(out, buffer.constData(), amount);
-        if (copied && progress) progress(static_cast<int>((at + amount) / page_size), pages);
+        if (file->pMethods->xRead(file, buffer.data(), amount, at) != SQLITE_OK)
+            failure = EIO;
+        else if (!write_all(out, buffer.constData(), amount))
+            failure = errno ? errno : EIO;
+        if (!failure && progress) progress(static_cast<int>((at + amount) / page_size), pages);
     }
     // The file system starts writing a file emptied in place out to the disk when it is closed,
     // and the close waits for that: for a big file it can take a second.
-    bool closed = false;
-    run_while_ticking(progress_tick(progress, pages, pages), [&] { closed = ::close(out) == 0; });
-    return copied && closed;
+    int closed = 0;
+    run_while_ticking(progress_tick(progress, pages, pages),
+                      [&] { closed = ::close(out) == 0 ? 0 : errno; });
+    return failure ? failure : closed;
 }
 
 // Runs a statement with bound texts.
@@ -357,6 +376,24 @@ bool same_moment(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Why the copy could not be written or read back on `to` (its own connection, or the reader it
+// is attached to), as the user reads it: the disk full, no right to write, a failing disk; or
+// else the database's text.
+QString target_failure(sqlite3* to) {
+    switch (to ? sqlite3_errcode(to) & 0xFF : SQLITE_NOMEM) {
+        case SQLITE_FULL:
+            return write_failure_text(ENOSPC);
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return write_failure_text(EACCES);
+        case SQLITE_IOERR:
+            return write_failure_text(EIO);
+        default:
+            return error_of(to);
+    }
+}
+
 // The copy attached to `reader` as "copy" made a file on its own, checked to `depth`, detached
 // and synced. All of it runs on a thread of its own while this thread tells the progress: besides
 // the check, the switch of the copy's journal and its sync may each wait a second on the disk,
@@ -373,14 +410,13 @@ FileCheck finish_copy(sqlite3* reader, const QString& target, CheckDepth depth,
             single_text(reader, "PRAGMA copy.journal_mode=DELETE") == QLatin1String("delete");
         if (own_file)
             checked = check_steps(reader, "copy", depth, nudge);
-        else
-            failure = error_of(reader);
+        if (!own_file || checked == FileCheck::Unreadable) failure = target_failure(reader);
         run(reader, "DETACH copy");
         const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const int synced = fd >= 0 && ::fsync(fd) == 0 ? 0 : errno;
         if (fd >= 0) ::close(fd);
-        if (!synced) {
-            failure = QStringLiteral("磁盘读写错误（sync of '%1' failed）").arg(target);
+        if (synced) {
+            failure = write_failure_text(synced);
             checked = FileCheck::Unreadable;
         }
     });
@@ -402,8 +438,8 @@ FileCheck copy_pinned(sqlite3* reader, const QString& source, const QString& tar
     const int page_size = single_text(reader, "PRAGMA page_size").toInt();
     const qint64 pages = single_text(reader, "PRAGMA page_count").toLongLong();
     if (page_size <= 0 || pages <= 0) return fail(error_of(reader));
-    if (!copy_file_pages(reader, pages * page_size, page_size, target, progress))
-        return fail(QStringLiteral("磁盘读写错误（copy of '%1' to '%2' failed）").arg(source, target));
+    if (const int failed = copy_file_pages(reader, pages * page_size, page_size, target, progress))
+        return fail(write_failure_text(failed));
     const bool undisturbed = same_moment(before, modified_at(source));
     run(reader, "COMMIT");
     if (!undisturbed) return FileCheck::Damaged;
@@ -428,20 +464,21 @@ FileCheck copy_through(sqlite3* reader, const QString& target, CheckDepth depth,
         return fail(error_of(reader));
     // A copy starts from nothing: whatever lay under the name is not read as part of it. The
     // file is emptied in place: whoever holds the name keeps holding the same file.
-    QFile emptied(target);
-    if (emptied.exists() && !emptied.resize(0)) return fail(emptied.errorString());
+    const QByteArray name = QFile::encodeName(target);
+    if (::truncate(name.constData(), 0) != 0 && errno != ENOENT)
+        return fail(write_failure_text(errno));
     Handle to;
     int pages = 0;
     if (!open_keyed(to, target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, password) ||
         !run(to.db, "PRAGMA synchronous=OFF") ||
         !copy_through_database(reader, to.db, progress, pages))
-        return fail(error_of(to.db));
+        return fail(target_failure(to.db));
     run(reader, "COMMIT");
     // Closed on a thread of its own, as the copy of the file's pages is (copy_file_pages).
     int closed = SQLITE_OK;
     run_while_ticking(progress_tick(progress, pages, pages),
                       [&] { closed = sqlite3_close(to.db); });
-    if (closed != SQLITE_OK) return fail(error_of(to.db));
+    if (closed != SQLITE_OK) return fail(target_failure(to.db));
     to.db = nullptr;
     if (!run_bound(reader, "ATTACH ?1 AS copy KEY ?2",
                    {QFile::encodeName(target), password.toUtf8()}))
@@ -531,6 +568,12 @@ bool lock_held(const QString& path, off_t start, off_t bytes) {
     return !asked || lock.l_type != F_UNLCK;
 }
 
+// Whether this user may read the file (a missing one counts as readable: there is nothing to
+// read), asked by name.
+bool may_read(const QString& path) {
+    return ::access(QFile::encodeName(path).constData(), R_OK) == 0 || errno == ENOENT;
+}
+
 // A program has the database open: it holds SQLite's locks on the file, or (in write-ahead-log
 // mode) its share of the -shm, for as long as it is open.
 bool database_in_use(const QString& path) {
@@ -546,9 +589,14 @@ bool database_in_use(const QString& path) {
 LoggedCopy db_copy_with_log(const QString& source, const QString& target,
                             const DatabaseProgress& progress, QString* error,
                             const QString& password) {
+    if (!may_read(source)) return LoggedCopy::SourceForbidden;
     QStringList logs;
     for (const char* suffix : kLogSuffixes)
         if (file_size(source + QLatin1String(suffix)) > 0) logs << QLatin1String(suffix);
+    // What cannot be read for want of rights is told as such, not as a program using the file.
+    if (!logs.isEmpty())
+        for (const char* suffix : {"-wal", "-journal", "-shm"})
+            if (!may_read(source + QLatin1String(suffix))) return LoggedCopy::LogForbidden;
     const auto remove_copies = [&] {
         for (const char* suffix : kLogSuffixes) QFile::remove(target + QLatin1String(suffix));
         QFile::remove(target + QStringLiteral("-shm"));

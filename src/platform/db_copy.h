@@ -53,7 +53,8 @@ QByteArray prepared_database_key(sqlite3* db,
 
 // Writes into `target` (created, or emptied in place) the database `source` as it stood at one
 // moment, and checks the copy to `depth`: Whole, Damaged (the copy fails the check: the source was
-// damaged already), or Unreadable when no copy could be made (`error` gets the database's text).
+// damaged already), or Unreadable when no copy could be made (`error` gets why: where the target
+// could not be written, the cause as write_failure_text names it, else the database's text).
 // The source is read in write-ahead-log mode, as the program reads it, so other programs go on
 // reading and writing while the copy runs, and what they commit or checkpoint meanwhile never mixes
 // into it (the file alone would be no whole database while the log holds part of it). The log is
@@ -78,6 +79,9 @@ enum class LoggedCopy {
     LogUnreadable,  // a log (-wal) or journal lies beside the source and could not be taken with
                     // it: a program has the source open, it changed under the copy, or the copy
                     // would not read with its log
+    SourceForbidden,  // this user has no right to read the source
+    LogForbidden,     // a log lies beside the source, and this user has no right to read it or
+                      // the -shm that tells whether a program has the source open
 };
 
 // Copies the database file `source` to `target` (replacing it) as SQLite reads it: a file a

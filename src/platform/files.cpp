@@ -116,6 +116,21 @@ bool file_exists(const QString& path) { return QFileInfo(path).isFile(); }
 
 bool folder_exists(const QString& path) { return QFileInfo(path).isDir(); }
 
+QString write_failure_text(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return QStringLiteral("磁盘空间不足");
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return QStringLiteral("没有写入权限");
+        default:
+            return QStringLiteral("磁盘读写错误");
+    }
+}
+
 bool file_copy(const QString& from, const QString& to, bool overwrite,
                const std::function<void(int done, int total)>& progress) {
     if (!QFileInfo(from).isFile()) return false;

@@ -44,6 +44,9 @@ bool ini_write_texts(const QString& section, const QList<std::pair<QString, QStr
 
 bool file_exists(const QString& path);  // a file, not a folder
 bool folder_exists(const QString& path);
+// Why a file could not be written, for the user, from the system's error number: "磁盘空间不足"
+// (the disk or the user's quota is full), "没有写入权限", or else "磁盘读写错误".
+QString write_failure_text(int error);
 // Copies a file; false when the source is missing, the target exists and overwrite is false,
 // or writing fails. The target is replaced whole or not at all (written beside it, then
 // renamed over it). Copying a file onto itself succeeds and leaves it untouched. `progress`, when

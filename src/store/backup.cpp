@@ -104,6 +104,8 @@ bool swap_in(const QString& incoming, const QString& live, const QString& kept) 
 const QString kPartSuffix = QStringLiteral(".part");
 
 // The part file a backup is written under, locked (flock) for as long as the backup is under way,
+// with the database's group and bits from its creation (another user's program backing up under
+// the same name opens it to wait, as this user's own second seat does),
 // so that a program starting meanwhile leaves it alone: only a part file nobody holds is a
 // leftover. Two programs backing up under the same name (two seats closing within the same
 // minute) take turns: the second waits, up to `wait_ms`, telling `waiting` every so often, until
@@ -129,6 +131,8 @@ public:
     bool ours() const { return fd_ >= 0; }
     // Not ours because another program still held it when the wait ended.
     bool busy() const { return busy_; }
+    // Why the part file could not be made, when it was not busy: the system's error number.
+    int error() const { return error_; }
     void remove() const {
         QFile::remove(path_);
         remove_journal_files(path_);
@@ -140,8 +144,13 @@ private:
 
     bool take() {
         busy_ = false;
-        fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) return false;
+        error_ = 0;
+        // Every user of the data folder may open it at once, to wait for it as this one does.
+        fd_ = platform::open_shared_file(path_, main_database_path(), O_RDWR | O_CREAT | O_CLOEXEC);
+        if (fd_ < 0) {
+            error_ = errno;
+            return error_ == EACCES && others_part_file();
+        }
         struct stat held {}, named {};
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_, &held) == 0 &&
             ::stat(QFile::encodeName(path_).constData(), &named) == 0 &&
@@ -155,9 +164,24 @@ private:
         return false;
     }
 
+    // A part file this user may not write (another user's, made by an older program with its
+    // maker's rights alone): busy while its maker holds it; left by a backup that was killed, it
+    // is removed (the folder is this user's to write) and the name tried again. False when it is
+    // neither: the part file cannot be made here.
+    bool others_part_file() {
+        const QByteArray name = QFile::encodeName(path_);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        busy_ = held || ::unlink(name.constData()) == 0;
+        ::close(fd);
+        return false;
+    }
+
     QString path_;
     int fd_ = -1;
     bool busy_ = false;
+    int error_ = 0;
 };
 
 // The part files of backups under way, wherever they are written, one path a line, in the
@@ -169,10 +193,10 @@ const QString kPartListFile = QStringLiteral("parts.txt");
 void edit_part_list(const std::function<void(QStringList&)>& edit) {
     const QString folder = platform::app_path(platform::kBackupFolder);
     QDir().mkpath(folder);
-    const int fd = ::open(QFile::encodeName(folder + u'/' + kPartListFile).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Every user backing up lists here: the list has the folder's group and bits from its making.
+    const int fd =
+        platform::open_shared_file(folder + u'/' + kPartListFile, folder, O_RDWR | O_CREAT | O_CLOEXEC);
     if (fd < 0) return;
-    // Every user backing up lists here.
     platform::share_rights_of(folder + u'/' + kPartListFile, folder);
     if (::flock(fd, LOCK_EX) == 0) {
         QFile list;
@@ -219,7 +243,8 @@ QString write_checked_backup(const QString& target, const platform::DatabaseProg
                         [&progress] { if (progress) progress(0, 0); });
     if (!part.ours())
         return part.busy() ? QStringLiteral("另一个程序正在写同名的备份文件。")
-                           : QStringLiteral("无法写入所选文件（磁盘空间不足或没有写入权限）。");
+                           : QStringLiteral("无法写入所选文件（%1）。")
+                                 .arg(platform::write_failure_text(part.error()));
     const auto fail = [&](const QString& reason) {
         part.remove();
         return reason;
@@ -232,18 +257,37 @@ QString write_checked_backup(const QString& target, const platform::DatabaseProg
         case platform::FileCheck::Damaged:
             return fail(QStringLiteral("写出的备份文件未通过完整性检查。"));
         case platform::FileCheck::Unreadable:
-            return fail(QStringLiteral("无法写出备份文件：") + error);
+            return fail(QStringLiteral("无法写出备份文件：") + error + u'。');
     }
     // A copy of the database is as open as the database, no more: its group and its bits.
     platform::share_rights_of(part_path, main_database_path());
     // The copy is on the disk already (db_snapshot_copy syncs it).
     if (!rename_over(part_path, target, DataOf::Synced))
-        return fail(QStringLiteral("无法写入所选文件（磁盘空间不足或没有写入权限）。"));
+        return fail(QStringLiteral("无法写入所选文件（%1）。").arg(platform::write_failure_text(errno)));
     return QString();
 }
 
 const QString kIncomingSuffix = QStringLiteral(".new");
 const QString kKeptSuffix = QStringLiteral(".old");
+
+// Whether `path` names one of the files this program keeps beside the live database in the data
+// folder (other than the live file itself): its log, index and journal, the lock file, and the
+// new and old files of a restore with theirs. Such a file is never a backup, nor the source of
+// one: the program writes, renames and removes it without a word.
+bool is_program_file_in_data_folder(const QString& path) {
+    const QString live = main_database_path();
+    const QFileInfo file(path);
+    if (!same_existing_file(file.absolutePath(), QFileInfo(live).absolutePath())) return false;
+    const QString name = file.fileName();
+    const QString base = QFileInfo(live).fileName();
+    if (name == QFileInfo(platform::database_lock_path(live)).fileName()) return true;
+    for (const QString& database : {base, base + kIncomingSuffix, base + kKeptSuffix}) {
+        if (name == database && database != base) return true;
+        for (const char* journal : {"-wal", "-shm", "-journal"})
+            if (name == database + QLatin1String(journal)) return true;
+    }
+    return false;
+}
 
 // The file work of a replacement, while the live database is closed and held: the source copied
 // beside the live file and checked, the live file kept under a second name and the copy renamed
@@ -263,6 +307,12 @@ ReplaceOutcome replace_held_database(const QString& source, const QString& live,
         case platform::LoggedCopy::LogUnreadable:
             QFile::remove(incoming);
             return ReplaceOutcome::LogBeside;
+        case platform::LoggedCopy::SourceForbidden:
+            QFile::remove(incoming);
+            return ReplaceOutcome::SourceForbidden;
+        case platform::LoggedCopy::LogForbidden:
+            QFile::remove(incoming);
+            return ReplaceOutcome::LogForbidden;
     }
     // The new database is the data folder's, not this user's alone: every user who could write
     // the live file can write it.
@@ -383,6 +433,13 @@ ManualBackupResult backup_main_database_to(const QString& target,
         result.reason = QStringLiteral("不能备份到正在使用的数据库文件上，请另选文件。");
         return result;
     }
+    // Nor one under a name the program keeps for itself beside it: overwritten or removed by the
+    // program at the next restore or start, or written over a log a program is using.
+    if (is_program_file_in_data_folder(target)) {
+        result.reason = QStringLiteral("不能备份到数据文件夹中本程序自用的文件上（数据库的日志、锁文件或"
+                                       "恢复数据时的临时文件），请另选文件。");
+        return result;
+    }
     result.reason = write_checked_backup(target, progress, platform::CheckDepth::Full);
     result.made = result.reason.isEmpty();
     return result;
@@ -435,6 +492,16 @@ QString replace_outcome_reason(ReplaceOutcome outcome, ReplaceSource source) {
         case ReplaceOutcome::InUse:
             return shipped ? QStringLiteral("其他程序正在使用数据库，请先关闭其他所有收费程序，再初始化。")
                            : QStringLiteral("其他程序正在使用数据库，请先关闭其他所有收费程序，再恢复数据。");
+        case ReplaceOutcome::ProgramFile:
+            return QStringLiteral("所选文件是数据文件夹中本程序自用的文件（数据库的日志、锁文件或恢复数据时的"
+                                  "临时文件），不是备份，不能用来恢复数据，请另选文件。");
+        case ReplaceOutcome::SourceForbidden:
+            return shipped ? QStringLiteral("无法读取安装时的数据文件（bak\\data.bak）：没有读取它的权限。")
+                           : QStringLiteral("无法读取所选文件：没有读取它的权限。");
+        case ReplaceOutcome::LogForbidden:
+            return (shipped ? QStringLiteral("安装时的数据文件") : QStringLiteral("所选文件")) +
+                   QStringLiteral("旁有它的日志文件（-wal、-shm），没有读取它们的权限，其中的数据无法一并读出。"
+                                  "请让文件的所有者或系统管理员加上读取权限再试。");
     }
     return QString();
 }
@@ -479,6 +546,8 @@ ReplaceOutcome replace_main_database(const QString& source,
                                      const platform::DatabaseProgress& progress) {
     const QString live = main_database_path();
     if (same_existing_file(source, live)) return ReplaceOutcome::SameFile;
+    // The restore itself writes, renames and removes these: the chosen file would be gone after.
+    if (is_program_file_in_data_folder(source)) return ReplaceOutcome::ProgramFile;
     if (!platform::file_exists(source)) return ReplaceOutcome::NotADatabase;
 
     // No other program may have the database open while it is replaced: one that had would go on

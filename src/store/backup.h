@@ -85,7 +85,8 @@ using ShowWhileWorking =
 void run_exit_backup(const ShowWhileWorking& show = {});
 
 // The manual backup: the backup of the database, written to `target` (replacing a file there).
-// The main connection stays open throughout.
+// The main connection stays open throughout. The live file and the program's own files beside
+// it (its log and index, the lock file, a restore's new and old files) are refused as targets.
 struct ManualBackupResult {
     bool made = false;
     QString reason;  // why it failed, for the user; a target that is the live file is refused
@@ -117,6 +118,10 @@ enum class ReplaceOutcome {
     LogBeside,     // the source has a log (-wal) beside it that cannot be read with it
     LockUnwritable,  // this user cannot write the data folder's lock file: no one can tell
                      // whether another program uses the database
+    ProgramFile,      // the source is one of the program's own files beside the live database
+                      // (its log or index, the lock file, a restore's new or old file)
+    SourceForbidden,  // this user has no right to read the source
+    LogForbidden,     // a log lies beside the source that this user has no right to read
 };
 
 // Puts a copy of source in place of the main database file, only while no other program has the

@@ -273,8 +273,9 @@ MainOpen open_main_database_waiting(const std::function<bool()>& waiting) {
                                          QString::fromLatin1(platform::kDatabasePassword),
                                          "SELECT 版本号 FROM 版本 LIMIT 1"))
         return MainOpen::Failed;
-    // The log and index files SQLite made for this user take the database's group too, so that
-    // the other users of the data folder write them as they write the database.
+    // The log and index files SQLite makes have the database's group from their creation
+    // (platform::share_journal_rights); ones an older program of this user left are mended, so
+    // that the other users of the data folder write them as they write the database.
     for (const char* suffix : {"-wal", "-shm"})
         platform::share_rights_of(main_database_path() + QLatin1String(suffix), main_database_path());
     return MainOpen::Opened;

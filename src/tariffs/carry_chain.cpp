@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <set>
 
 #include "platform/convert.h"
@@ -103,16 +104,18 @@ bool carry_at(platform::Connection& connection, const QString& household, qint64
 bool bills_after(platform::Connection& connection, const QString& household, qint64 place,
                  std::vector<ChainBill>* bills) {
     bills->clear();
-    bool read = false;
-    const QList<QStringList> rows = platform::query_rows(
-        connection,
+    // Prepared once per connection: the counter reads it for every household it shows.
+    static const QString sql =
         QStringLiteral("select 总收费.收据号,") + carry_place() +
-            QStringLiteral(",总收费.收费项目,总收费.收费标志,") + carry_adjustment() +
-            QStringLiteral(",总收费.上月接转,总收费.本月接转,总收费.流水号 from 总收费") +
-            carry_place_join() + QStringLiteral(" where 总收费.标志=1 and 总收费.户号=") +
-            sql_quote(household) + QStringLiteral(" and ") + carry_place() + QStringLiteral(">") +
-            QString::number(place) + QStringLiteral(" order by 2,1"),
-        OnFailure::Quiet, &read);
+        QStringLiteral(",总收费.收费项目,总收费.收费标志,") + carry_adjustment() +
+        QStringLiteral(",总收费.上月接转,总收费.本月接转,总收费.流水号 from 总收费") +
+        carry_place_join() + QStringLiteral(" where 总收费.标志=1 and 总收费.户号=? and ") +
+        carry_place() + QStringLiteral(">? order by 2,1");
+    platform::PreparedStatement statement(connection, sql);
+    statement.bind_text(1, household);
+    statement.bind_integer(2, place);
+    bool read = false;
+    const QList<QStringList> rows = platform::statement_rows(statement, OnFailure::Quiet, &read);
     if (!read) return false;
     // A bill of several rows (another program's) is one bill, paid when any row is.
     for (const QStringList& row : rows) {
@@ -149,25 +152,29 @@ bool payment_carry(platform::Connection& connection, const std::vector<qint64>& 
                    qint64 serial, bool chain, PaymentCarry* carry) {
     *carry = PaymentCarry{};
     if (bills.empty()) return true;
-    QStringList numbers;
-    for (const qint64 bill : bills) numbers << QString::number(bill);
-    bool read = false;
     // Each household number of the bills, with the place of the first of them: a chain each.
-    const QList<QStringList> chains = platform::query_rows(
-        connection,
-        QStringLiteral("select 总收费.户号,min(") + carry_place() +
-            QStringLiteral(") from 总收费") + carry_place_join() +
-            QStringLiteral(" where 总收费.标志=1 and 总收费.收据号 in (") + numbers.join(u',') +
-            QStringLiteral(") group by 总收费.户号 order by 2"),
-        OnFailure::Quiet, &read);
-    if (!read) return false;
+    static const QString sql = QStringLiteral("select 总收费.户号,") + carry_place() +
+                               QStringLiteral(" from 总收费") + carry_place_join() +
+                               QStringLiteral(" where 总收费.标志=1 and 总收费.收据号=?");
+    std::map<QString, qint64> chains;
+    for (const qint64 number : bills) {
+        platform::PreparedStatement statement(connection, sql);
+        statement.bind_integer(1, number);
+        bool read = false;
+        const QList<QStringList> rows =
+            platform::statement_rows(statement, OnFailure::Quiet, &read);
+        if (!read) return false;
+        for (const QStringList& row : rows) {
+            const auto place = static_cast<qint64>(platform::to_number(row.value(1)));
+            const auto [at, added] = chains.emplace(row.value(0), place);
+            if (!added && place < at->second) at->second = place;
+        }
+    }
     const std::set<qint64> own(bills.begin(), bills.end());
-    for (const QStringList& row : chains) {
+    for (const auto& [household, first_place] : chains) {
         std::vector<ChainBill> run;
         // From the first of the bills on (places are whole numbers).
-        if (!bills_after(connection, row.value(0),
-                         static_cast<qint64>(platform::to_number(row.value(1))) - 1, &run))
-            return false;
+        if (!bills_after(connection, household, first_place - 1, &run)) return false;
         std::size_t last_own = 0;
         for (std::size_t i = 0; i < run.size(); ++i)
             if (own.count(run[i].number)) last_own = i;

@@ -1,6 +1,8 @@
 // A second program on the same file while this one restores, initialises or makes its exit
 // backup: the file is never pulled from under the other program, and the other program is never
 // held up by the backup.
+#include <sqlcipher/sqlite3.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -356,6 +358,43 @@ TEST_F(SecondProgramTest, AProgramOpeningDuringTheSwapWorksOnTheNewFile) {
     ASSERT_TRUE(store::reopen_main_database());
     EXPECT_EQ(count(s("select count(*) from 收费员 where 收费人员='旧文件'")), 0);
     EXPECT_EQ(unpaid_bills_of(kPayingHousehold), 0);
+}
+
+// A program may end while the key of its exit backup is still being worked out (a login cancelled
+// at once, an end right after a restore). Ending tears down the library the connections encrypt
+// with; the key's work uses none of it, so it still gives the file's key after that library has
+// ended, and a program ending at once ends cleanly, round after round.
+TEST_F(SecondProgramTest, AProgramEndingWhileTheExitBackupsKeyIsWorkedOutEndsCleanly) {
+    const QString folder = trial_folder(after_commit_);
+    QProcess child;
+    start_child(child, folder, "key-after-crypto-ends", 0);
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    const QByteArray key = child.readAllStandardOutput().trimmed();
+    ASSERT_TRUE(key.startsWith("x'")) << key.toStdString();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(folder + u'/' + platform::kMainDatabaseFile)
+                                  .constData(),
+                              &raw, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_key(raw, key.constData(), static_cast<int>(key.size()));
+    EXPECT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM 总收费", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    QFile ini(folder + u'/' + platform::kIniFile);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[备份方式]\n自动备份=真\n备份周期=0\n");
+    ini.close();
+    for (int round = 0; round < rounds(3, 100); ++round) {
+        SCOPED_TRACE(round);
+        QProcess ending;
+        start_child(ending, folder, "end-at-once", 0);
+        ASSERT_TRUE(ending.waitForFinished(60000));
+        EXPECT_EQ(ending.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(ending.exitCode(), 0) << ending.readAllStandardError().toStdString();
+    }
 }
 
 }  // namespace

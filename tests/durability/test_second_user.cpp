@@ -4,7 +4,6 @@
 // restored database, its -wal and -shm), the other can still write; a refusal names its real
 // cause. Runs where this test may start programs under other uids (as root), and is skipped
 // elsewhere.
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,16 +11,18 @@
 #include <QFileInfo>
 
 #include "durability_fixture.h"
+#include "harness/office_users.h"
+#include "platform/db_copy.h"
+#include "store/backup.h"
 
 namespace {
 
 using namespace durability;
 
-constexpr gid_t kOffice = 64100;
-constexpr uid_t kFirst = 64101;
-constexpr uid_t kSecond = 64102;
-// The exit code of a child that could not become the user.
-constexpr int kNoSuchUser = 97;
+constexpr gid_t kOffice = harness::kOfficeGroup;
+constexpr uid_t kFirst = harness::kFirstOfficeUser;
+constexpr uid_t kSecond = harness::kSecondOfficeUser;
+using harness::kNoSuchUser;
 
 struct stat stat_of(const QString& path) {
     struct stat st {};
@@ -32,21 +33,20 @@ struct stat stat_of(const QString& path) {
 class SecondUserTest : public RegisterTest {
 protected:
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "needs to start programs under other uids";
+        if (!harness::can_start_programs_as_others())
+            GTEST_SKIP() << "needs to start programs under other uids";
         RegisterTest::SetUp();
     }
 
     // The child program started as `user` (its own group, and the office's), with the umask a
     // desktop session has.
+    static void start_as(QProcess& child, uid_t user, const QString& folder, const char* action) {
+        harness::start_as_office_user(child, user);
+        start_child(child, folder, action, 0);
+    }
     ChildRun run_as(uid_t user, const QString& folder, const char* action) {
         QProcess child;
-        child.setChildProcessModifier([user] {
-            const gid_t groups[] = {kOffice};
-            if (::setgroups(1, groups) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
-                ::_exit(kNoSuchUser);
-            ::umask(022);
-        });
-        start_child(child, folder, action, 0);
+        start_as(child, user, folder, action);
         ChildRun run;
         // The program cannot be run by that user here (a folder on its way they may not enter).
         if (!child.waitForStarted(60000)) {
@@ -85,6 +85,39 @@ protected:
         return folder;
     }
     QString dir_path() const { return QFileInfo(path(s("x"))).absolutePath(); }
+
+    // The folder's settings with the automatic backup on at every exit, as the office has them.
+    static void automatic_backup_on(const QString& folder) {
+        QFile ini(folder + u'/' + platform::kIniFile);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[备份方式]\n自动备份=真\n备份周期=0\n");
+    }
+    // The next line a child prints, within a minute ("" when it prints none).
+    static QByteArray next_line(QProcess& child) {
+        while (!child.canReadLine())
+            if (!child.waitForReadyRead(60000)) return child.readAllStandardOutput();
+        return child.readLine().trimmed();
+    }
+    // The first user's exit backup, started and held at its first page copied: the database
+    // closed, the backup's reader alone on it. False when the child cannot run as that user.
+    bool hold_first_users_exit_backup(QProcess& first, const QString& folder) {
+        start_as(first, kFirst, folder, "exit-backup");
+        const QByteArray line = next_line(first);
+        if (line.isEmpty() && first.waitForFinished(60000) && first.exitCode() == kNoSuchUser)
+            return false;
+        EXPECT_EQ(line, "copying") << first.readAllStandardError().toStdString();
+        return line == "copying";
+    }
+    // Lets the held backup go on and checks it was made whole under the minute's name.
+    void finish_first_users_exit_backup(QProcess& first, const QString& folder) {
+        first.write("\n");
+        first.closeWriteChannel();
+        ASSERT_TRUE(first.waitForFinished(60000));
+        EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+        EXPECT_EQ(next_line(first), "made");
+        const QString made = folder + s("/bak/") + store::backup_file_name(kToday);
+        EXPECT_EQ(platform::db_check_file(made), platform::FileCheck::Whole);
+    }
 };
 
 // The first user's program makes the lock file; the second user restores; the first pays on the
@@ -111,13 +144,7 @@ TEST_F(SecondUserTest, EachUserKeepsEveryRightAfterTheOthersWork) {
     EXPECT_EQ(stat_of(live).st_mode & 0777, 0664u);
 
     QProcess seat;
-    seat.setChildProcessModifier([] {
-        const gid_t groups[] = {kOffice};
-        if (::setgroups(1, groups) != 0 || ::setgid(kSecond) != 0 || ::setuid(kSecond) != 0)
-            ::_exit(kNoSuchUser);
-        ::umask(022);
-    });
-    start_child(seat, folder, "seat-automatic", 0);
+    start_as(seat, kSecond, folder, "seat-automatic");
     ASSERT_TRUE(seat.waitForReadyRead(60000)) << seat.readAllStandardError().toStdString();
     ASSERT_EQ(seat.readLine().trimmed(), "ready");
     for (const char* tail : {"-wal", "-shm"}) {
@@ -164,6 +191,107 @@ TEST_F(SecondUserTest, ARestoreRefusedForTheLockFileSaysSo) {
     EXPECT_EQ(stat_of(lock).st_mode & 0777, 0664u);
     const ChildRun again = run_as(kSecond, folder, "restore");
     EXPECT_EQ(again.exit_code, 0) << again.error.toStdString();
+}
+
+// The second user starts while the first user's exit backup runs: the exit closed the database
+// (its log and index went with it), and the backup's reader made them afresh. They have the
+// database's group from their creation, so the second user's program opens the database and
+// takes its payment; the backup is made all the same.
+TEST_F(SecondUserTest, AProgramStartingDuringTheOtherUsersExitBackupOpensAndPays) {
+    const QString folder = office_folder();
+    const QString live = folder + u'/' + platform::kMainDatabaseFile;
+    automatic_backup_on(folder);
+    QProcess first;
+    if (!hold_first_users_exit_backup(first, folder))
+        GTEST_SKIP() << "cannot start programs under other uids";
+    for (const char* tail : {"-wal", "-shm"}) {
+        SCOPED_TRACE(tail);
+        EXPECT_EQ(stat_of(live + tail).st_uid, kFirst);
+        EXPECT_EQ(stat_of(live + tail).st_gid, kOffice);
+        EXPECT_EQ(stat_of(live + tail).st_mode & 0777, 0664u);
+    }
+    const ChildRun second = run_as(kSecond, folder, "payment");
+    EXPECT_EQ(second.exit_code, 0) << second.error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(finish_first_users_exit_backup(first, folder));
+    EXPECT_EQ(QDir(folder + s("/bak")).entryList({s("*.part")}, QDir::Files), QStringList{});
+
+    platform::Connection db;
+    ASSERT_TRUE(platform::db_open_access_file(db, live));
+    EXPECT_EQ(platform::query_integer(db, s("select count(*) from 总收费 where 收费标志=1 and "
+                                            "标志=1 and ") +
+                                              tariffs::household_bills_condition(kPayingHousehold)),
+              0);
+}
+
+// The two users' seats close in the same minute, or the second makes a manual backup under the
+// minute's name while the first's exit backup runs: the second waits for the first's part file,
+// then writes its own backup under the name; both end with the backup made.
+TEST_F(SecondUserTest, TwoUsersBackingUpUnderOneNameTakeTurns) {
+    for (const char* second_action : {"exit-backup", "manual-backup"}) {
+        SCOPED_TRACE(second_action);
+        const QString folder = office_folder();
+        automatic_backup_on(folder);
+        QProcess first;
+        if (!hold_first_users_exit_backup(first, folder))
+            GTEST_SKIP() << "cannot start programs under other uids";
+        QProcess second;
+        start_as(second, kSecond, folder, second_action);
+        second.closeWriteChannel();
+        EXPECT_EQ(next_line(second), "waiting") << second.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(finish_first_users_exit_backup(first, folder));
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        EXPECT_TRUE(second.readAllStandardOutput().contains("made"));
+        const QString made = folder + s("/bak/") + store::backup_file_name(kToday);
+        EXPECT_EQ(stat_of(made).st_uid, kSecond);
+        EXPECT_EQ(platform::db_check_file(made), platform::FileCheck::Whole);
+        EXPECT_EQ(QDir(folder + s("/bak")).entryList({s("*.part")}, QDir::Files), QStringList{});
+    }
+}
+
+// A restore the second user cannot read, or whose log beside it the second user cannot read, is
+// refused for that cause, not for a full disk or a program using the file.
+TEST_F(SecondUserTest, ARestoreOfAFileThatCannotBeReadSaysSo) {
+    const QString unreadable_file = s("无法读取所选文件：没有读取它的权限。");
+    const QString unreadable_log =
+        s("所选文件旁有它的日志文件（-wal、-shm），没有读取它们的权限，其中的数据无法一并读出。"
+          "请让文件的所有者或系统管理员加上读取权限再试。");
+    const struct {
+        const char* what;
+        bool logged;       // left by a program still running: a log and index beside it
+        const char* tail;  // the file made unreadable: 恢复.mdb's own or its log's
+        QString reason;
+    } cases[] = {
+        {"backup", false, "", unreadable_file},
+        {"its log", true, "-wal", unreadable_log},
+        {"its index", true, "-shm", unreadable_log},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = office_folder();
+        const QString chosen = folder + s("/恢复.mdb");
+        // As a program still running left it: payments in its log, beside its index.
+        if (c.logged) {
+            const QString running = folder + s("/运行中.mdb");
+            ASSERT_TRUE(QFile::copy(chosen, running));
+            platform::Connection other;
+            ASSERT_TRUE(platform::db_open_access_file(other, running));
+            ASSERT_TRUE(platform::db_execute(other, s("PRAGMA wal_autocheckpoint=0")));
+            ASSERT_TRUE(platform::db_execute(
+                other, s("insert into 收费员 (收费人员,密码,许可) values ('张三','x',1)")));
+            for (const char* tail : {"-wal", "-shm"}) {
+                QFile::remove(chosen + tail);
+                ASSERT_TRUE(QFile::copy(running + tail, chosen + tail));
+                ::chown(QFile::encodeName(chosen + tail).constData(), kFirst, kOffice);
+                ::chmod(QFile::encodeName(chosen + tail).constData(), 0664);
+            }
+        }
+        ::chmod(QFile::encodeName(chosen + c.tail).constData(), 0600);
+        const ChildRun restore = run_as(kSecond, folder, "restore");
+        if (restore.exit_code == kNoSuchUser) GTEST_SKIP() << "cannot start programs under other uids";
+        EXPECT_EQ(restore.exit_code, 1);
+        EXPECT_TRUE(restore.error.contains(c.reason)) << restore.error.toStdString();
+    }
 }
 
 }  // namespace

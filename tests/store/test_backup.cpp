@@ -592,6 +592,63 @@ TEST_F(RestoreRefusalTest, LiveFileUnderAnotherNameIsTheLiveFile) {
     }
 }
 
+// The program's own files beside the live database (its log, index and journal, the lock file,
+// a restore's new and old files with theirs) are no backups: a backup onto one is refused with
+// the reason and leaves it as it was; a restore from one is refused with the reason, keeps the
+// live database and leaves the chosen file where it is. Any other name in the data folder is a
+// backup like any.
+TEST_F(RestoreRefusalTest, TheProgramsOwnFilesInTheDataFolderAreNoBackups) {
+    const QString backup = make_backup("之前.mdb");
+    exec("insert into 收费员 (收费人员,密码,许可) values ('张三','x',1)");
+    ASSERT_TRUE(QFile::copy(backup, path("DATA/DATA.mdb.old")));
+    ASSERT_TRUE(QFile::copy(backup, path("DATA/DATA.mdb.new")));
+    // How a file lies (never read through a descriptor of ours: the log is the live one's).
+    const auto state = [](const QString& file) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0) return QList<qint64>{};
+        return QList<qint64>{qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                             qint64(st.st_mtim.tv_nsec)};
+    };
+    for (const char* name : {"DATA.mdb.new", "DATA.mdb.old", "DATA.lock", "DATA.mdb-wal",
+                             "DATA.mdb-shm", "DATA.mdb-journal", "DATA.mdb.old-wal"}) {
+        SCOPED_TRACE(name);
+        const QString file = path(QString("DATA/") + name);
+        const QList<qint64> before = state(file);
+        const store::ManualBackupResult backed = store::backup_main_database_to(file);
+        EXPECT_FALSE(backed.ok());
+        EXPECT_EQ(backed.reason, "不能备份到数据文件夹中本程序自用的文件上（数据库的日志、锁文件或"
+                                 "恢复数据时的临时文件），请另选文件。");
+        EXPECT_EQ(state(file), before);
+        EXPECT_FALSE(QFileInfo::exists(file + ".part"));
+
+        const store::ReplaceOutcome restored = store::replace_main_database(file);
+        EXPECT_EQ(restored, store::ReplaceOutcome::ProgramFile);
+        EXPECT_EQ(store::replace_outcome_reason(restored),
+                  "所选文件是数据文件夹中本程序自用的文件（数据库的日志、锁文件或恢复数据时的"
+                  "临时文件），不是备份，不能用来恢复数据，请另选文件。");
+        EXPECT_EQ(state(file), before);
+        EXPECT_TRUE(platform::db_is_open(store::main_connection()));
+        EXPECT_EQ(count("select count(*) from 收费员 where 收费人员='张三'"), 1);
+    }
+    EXPECT_TRUE(store::backup_main_database_to(path("DATA/月底.mdb")).ok());
+    EXPECT_EQ(platform::db_check_file(path("DATA/月底.mdb")), platform::FileCheck::Whole);
+}
+
+// A backup that runs out of room (the file grows past what the disk allows) says so in the
+// user's words: the disk is full. No part file's name, nothing of the copy's inner workings.
+TEST_F(BackupTest, ABackupOntoAFullDiskSaysTheDiskIsFull) {
+    const QString target = path("bak/满.mdb");
+    store::ManualBackupResult result;
+    {
+        const harness::FileSizeLimit limit(QFileInfo(path("DATA/DATA.mdb")).size() / 2);
+        result = store::backup_main_database_to(target);
+    }
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.reason, "无法写出备份文件：磁盘空间不足。");
+    EXPECT_EQ(QDir(path("bak")).entryList({"满.mdb*"}, QDir::Files), QStringList{});
+    EXPECT_TRUE(platform::db_is_open(store::main_connection()));
+}
+
 // The data folder is the office's: a database its group may write. A restore puts in place a
 // database that group may write as well, and so are the log and index files the program makes
 // beside it, whoever the user restoring is; a backup is as open as the database, no more.

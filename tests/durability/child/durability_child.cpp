@@ -12,8 +12,18 @@
 // as the program opens (with the automatic backup on, or then making a manual backup), it reads
 // once, prints "ready" and waits for a line on its input: "deposit" takes the deposit, "pay" the
 // counter payment, each printing "done" or "failed"; "stop", or the end of the input, closes it.
+// The actions "exit-backup" (the exit: the database closed, then the automatic backup) and
+// "manual-backup" (数据库备份 into bak under the name of now) print "waiting" when they first wait
+// for another program's backup of the same name, and "copying" at their first page copied, then
+// wait for a line on their input (or its end) before going on; they end printing "made", or why not.
+// The action "end-at-once" closes the database and ends the program at once, as a login cancelled
+// at once does (the key of the exit backup may still be worked out); "key-after-crypto-ends" first closes the database and
+// ends the library the connections encrypt with, as the end of the program does, then works out
+// the key of the database file and prints it.
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
+
+#include <openssl/crypto.h>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -31,6 +41,7 @@
 #include "durability_register.h"
 #include "platform/convert.h"
 #include "platform/db.h"
+#include "platform/db_copy.h"
 #include "platform/files.h"
 #include "platform/query.h"
 #include "reading/monthly_batch.h"
@@ -139,6 +150,24 @@ bool keep_seat(platform::Connection& db, const QString& folder, bool manual_back
     return true;
 }
 
+// Tells the test where a backup is (see the top), and holds it at its first page until told.
+platform::DatabaseProgress pausing_progress() {
+    return [copying = false, waiting = false](int, int total) mutable {
+        if (copying) return;
+        if (total == 0) {
+            if (!waiting) std::printf("waiting\n");
+            waiting = true;
+            std::fflush(stdout);
+            return;
+        }
+        copying = true;
+        std::printf("copying\n");
+        std::fflush(stdout);
+        char line[16];
+        (void)std::fgets(line, sizeof line, stdin);
+    };
+}
+
 bool run(platform::Connection& db, const QString& action) {
     // As the windows do: the program's clock, parameters and operator, set up by main().
     const shell::RunContext context = shell::program_context();
@@ -221,6 +250,41 @@ int main(int argc, char** argv) {
         std::printf("%s\n", store::replace_outcome_reason(outcome).toUtf8().constData());
         store::close_main_database();
         return outcome == store::ReplaceOutcome::Replaced ? 0 : 1;
+    }
+    if (action == QLatin1String("exit-backup") || action == QLatin1String("manual-backup")) {
+        bool made = false;
+        QString why;
+        if (action == QLatin1String("exit-backup")) {
+            store::close_main_database();
+            const store::AutomaticBackupOutcome outcome = store::backup_database(pausing_progress());
+            made = outcome.made;
+            why = outcome.message.text;
+        } else {
+            const store::ManualBackupResult outcome = store::backup_main_database_to(
+                QString::fromLocal8Bit(argv[1]) + QStringLiteral("/bak/") +
+                    store::backup_file_name(platform::now()),
+                pausing_progress());
+            made = outcome.ok();
+            why = outcome.reason;
+            store::close_main_database();
+        }
+        std::printf("%s\n", made ? "made" : why.toUtf8().constData());
+        return made ? 0 : 1;
+    }
+    if (action == QLatin1String("end-at-once")) {
+        store::close_main_database();
+        std::exit(0);
+    }
+    if (action == QLatin1String("key-after-crypto-ends")) {
+        const QString live = store::main_database_path();
+        store::close_main_database();
+        OPENSSL_cleanup();
+        platform::prepare_file_key(live);
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(live).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        std::printf("%s\n", platform::prepared_database_key(raw).constData());
+        sqlite3_close(raw);
+        return 0;
     }
     if (action.startsWith(QLatin1String("seat-"))) {
         const bool ok = keep_seat(db, QString::fromLocal8Bit(argv[1]),
