@@ -108,6 +108,11 @@ bool is_another_instance_running() {
 void on_program_exit() {
     free_program_variables();
     free_hook_tables();
+    // A program may end with its database open (the session ending ends the event loop without
+    // the close question). Closing it is a last commit and check-point, encrypted: left to the
+    // connection's own end, among the last things the process does, it would come after the
+    // crypto library the connection encrypts with was torn down, and crash.
+    store::close_main_database();
 }
 
 void program_startup(const std::function<void(MainWindow&)>& install_subsystems) {

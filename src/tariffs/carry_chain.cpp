@@ -188,6 +188,10 @@ bool payment_carry(platform::Connection& connection, const std::vector<qint64>& 
                 if (!mine) continue;
                 started = true;
                 carry->carry_in += bill.carry_in;
+            } else if (mine && chain) {
+                // An unpaid bill kept behind a later paid one may have taken in another amount
+                // than the bill before it carries out (the change passed through the paid one).
+                carry->between += bill.carry_in - out;
             }
             if (mine) {
                 // What the bill carries out beyond its own figures was passed through it.
@@ -317,20 +321,20 @@ bool pass_change_on(platform::Connection& connection, const ChainExit& exit, QSt
         return false;
     }
     const PlaceCarry& before = exit.before;
-    double passed_on = before.adjustment;
     // A bill that stayed at its place (a void putting back what it carried out) keeps the change
     // passed through it: only what it carries out itself changed.
     if (after.bill != 0 && after.bill != exit.bill && !platform::money_is_zero(before.adjustment)) {
         if (!add_carry_adjustment(connection, after.bill, exit.household, exit.place,
                                   before.adjustment, error))
             return false;
-    } else if (after.bill == 0) {
-        // Nothing stands at the place any more: the chain carries past it what the bill before
-        // it left, and what was passed through the bill taken out is part of the change.
-        passed_on = 0;
     }
-    const double change = platform::round_cents((after.carry_out + passed_on) -
-                                                (before.carry_out + before.adjustment));
+    // With nothing at the place any more the chain loses what the bill taken out added to what
+    // it took in. That is what the bill before it leaves less what the bill carried out only
+    // while the bill took in just that; a carry-in kept apart from it (a change passed through a
+    // later paid bill holds the difference) keeps the difference where it was passed.
+    const double change = platform::round_cents(
+        after.bill == 0 ? before.carry_in - before.carry_out
+                        : after.carry_out - before.carry_out);
     if (!exit.through || platform::money_is_zero(change)) return true;
     return add_carry_adjustment(connection, exit.through->number, exit.household,
                                 exit.through->place, change, error);

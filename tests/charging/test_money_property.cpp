@@ -14,10 +14,11 @@
 // Named rows replay fixed sequences of faults found before. A failure prints the sequence (the
 // seed and every step) so that it can be replayed: FEE_PROPERTY_SEED=<seed> FEE_PROPERTY_RUNS=1.
 // FEE_PROPERTY_RUNS widens the random run (sequences per rounding rule), FEE_PROPERTY_STEPS
-// lengthens each sequence.
+// lengthens each sequence, FEE_PROPERTY_TRACE prints every step with the bills it left.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -239,6 +240,14 @@ public:
             late_fees(0);
             late_fees(1);
         }
+        // FEE_PROPERTY_TRACE: every step with the bills it left, to follow a replayed sequence.
+        if (std::getenv("FEE_PROPERTY_TRACE")) {
+            std::string text = std::to_string(at) + ". " + log_.back() + "\n";
+            for (int h = 0; h < 2; ++h)
+                for (const QString& line : state(h, true))
+                    text += (h == 0 ? "    " : "    twin ") + line.toStdString() + "\n";
+            std::fputs(text.c_str(), stderr);
+        }
         for (int h = 0; h < 2; ++h) check_conservation(h, at);
         if (step.detour != Detour::Open) {
             EXPECT_EQ(state(0), state(1)) << "step " << at << ": the household differs from its "
@@ -255,7 +264,7 @@ public:
         for (std::size_t i = 0; i < log_.size(); ++i)
             text += "  " + std::to_string(i + 1) + ". " + log_[i] + "\n";
         text += "bills left:\n";
-        for (const QString& line : state(0)) text += "  " + line.toStdString() + "\n";
+        for (const QString& line : state(0, true)) text += "  " + line.toStdString() + "\n";
         return text;
     }
 
@@ -499,9 +508,14 @@ public:
             << ", but the chain carries out " << two(end).toStdString();
     }
 
-    // The household's money: its valid bills in chain order (item, month, paid, every money
-    // column and the change passed through), what the chain carries out, the prepaid balance.
-    QStringList state(int h) {
+    // The household's money: its valid bills in chain order (item, month, paid, what each bills,
+    // asks or recorded and took from the balance), what the chain carries out, the prepaid
+    // balance. With `carries`, each bill's 上月接转, 本月接转 and the change passed through it
+    // too. Those are left out of the twin's comparison: an unpaid bill kept behind a paid one
+    // through which a change passed may keep a carry-in apart from what the bill before it
+    // carries out, the difference held by the paid one, where the twin has none; what every
+    // bill asks and the chain carries out are the same.
+    QStringList state(int h, bool carries = false) {
         const QString& number = households_[h].number;
         QStringList out;
         for (const QStringList& b :
@@ -514,7 +528,8 @@ public:
                   tariffs::carry_place())) {
             QString line = b.value(0) + u' ' + b.value(1).left(7) +
                            (b.value(2) == s("0") ? s(" paid") : s(" unpaid"));
-            for (int c = 3; c < b.size(); ++c) line += u' ' + two(b.value(c).toDouble());
+            for (int c = 3; c < (carries ? b.size() : 8); ++c)
+                line += u' ' + two(b.value(c).toDouble());
             out << line;
         }
         out << s("chain ") + two(chain_end(h));
@@ -610,18 +625,22 @@ public:
                     if (!unpaid) continue;
                     return {pay(Detour::Open), {Kind::PayVoid, 0, 0, -1, Detour::Close}};
                 // A correction billed again takes the balance as it stands by then (a debt
-                // to it too), and a bill billed again may come out settled at birth under a
-                // rounding rule, where no later correction takes it back: corrections as
-                // detours only where the household has no balance, away and back only to the
-                // fen and away to more.
+                // to it too) and gives a later bill billed again what is left of it; with late
+                // fees it drops its fee until the next run, and an unpaid bill kept behind a
+                // paid one keeps the carry-in it took meanwhile; and a bill billed again may
+                // come out settled at birth under a rounding rule, where no later correction
+                // takes it back. Each shares the money out otherwise than the twin, the same in
+                // total: corrections as detours only without late fees and where no balance
+                // plays a part, away and back only to the fen and away to more.
                 case 1: {
-                    if (editable.empty() || has_balance()) continue;
+                    if (editable.empty() || balance_plays_a_part()) continue;
                     const int r = any_of(editable);
                     return {{Kind::Correct, readings_[static_cast<std::size_t>(r)].usage, 0, r,
                              Detour::Close}};
                 }
                 case 2: {
-                    if (editable.empty() || has_balance() || params.rounding_enabled == s("真"))
+                    if (editable.empty() || balance_plays_a_part() ||
+                        params.rounding_enabled == s("真"))
                         continue;
                     const int r = any_of(editable);
                     const Reading& reading = readings_[static_cast<std::size_t>(r)];
@@ -643,9 +662,14 @@ public:
         }
     }
 
-    bool has_balance() {
-        return std::fabs(charging::household_prepaid_balance(db(), households_[0].number).balance) >
-               0.005;
+    // The household has a prepaid balance (or a debt to it), a bill took from it, or late fees
+    // run.
+    bool balance_plays_a_part() {
+        const QString& number = households_[0].number;
+        return tariffs::late_fees_charged(params) ||
+               std::fabs(charging::household_prepaid_balance(db(), number).balance) > 0.005 ||
+               value(s("select count(*) from 总收费 where 标志=1 and abs(预存扣款)>0.005 and ") +
+                     tariffs::household_bills_condition(number, s("总收费.户号"))) != s("0");
     }
 
     bool settles_nothing(double deposit) {
@@ -763,6 +787,23 @@ const Row kRows[] = {
      Rounding::Halves,
      false,
      {{Commit, 5}, {PayShown}, {Commit, 0.1}, {VoidBirth}}},
+    // An unpaid bill kept behind a paid one while a correction's change passed through the paid
+    // one takes in another amount than the bill before it carries out: the counter counts the
+    // difference, and deleting the bill takes away what it added, not what it would have added
+    // had it taken in what the bill before carries out.
+    {"counter_over_an_unpaid_bill_kept_behind_a_paid_one",
+     Rounding::Halves,
+     false,
+     {{Commit, 5}, {Commit, 0, 9}, {Commit, 0.1}, {Correct, 5.1, 0, 0}, {PayShown}}},
+    {"deletion_of_an_unpaid_bill_kept_behind_a_paid_one",
+     Rounding::Halves,
+     false,
+     {{Commit, 5},
+      {Commit, 0, 9},
+      {Commit, 0.1},
+      {Correct, 5.1, 0, 0},
+      {Delete, 0, 0, 1},
+      {PayMore, 2}}},
     // Ways that held before, kept as rows.
     {"payment_and_void_leave_no_trace",
      Rounding::Units,
@@ -804,16 +845,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, MoneyPropertyRows, ::testing::ValuesIn(kRows),
 // Random sequences under each rounding rule, late fees on and off, from fixed seeds.
 class MoneyPropertyRandom : public MoneyProperty, public ::testing::WithParamInterface<Rounding> {};
 
-// While a fault the random runs meet is not mended, they run only when asked for by
-// FEE_PROPERTY_RUNS.
-const char* const kRandomWaitsFor =
-    "the counter's figures, the late-fee run and the void of a serial settled at birth over a "
-    "paid bill between unpaid ones";
-
 TEST_P(MoneyPropertyRandom, MoneyIsConservedAndPathIndependent) {
-    if (kRandomWaitsFor && !std::getenv("FEE_PROPERTY_RUNS"))
-        GTEST_SKIP() << "waits for the mending of: " << kRandomWaitsFor;
-    const int runs = environment_number("FEE_PROPERTY_RUNS", 4);
+    const int runs = environment_number("FEE_PROPERTY_RUNS", 6);
     const int first = environment_number("FEE_PROPERTY_SEED", 1);
     const int steps = environment_number("FEE_PROPERTY_STEPS", 24);
     for (int seed = first; seed < first + runs && !HasFailure(); ++seed)

@@ -404,6 +404,16 @@ TEST_P(CloseTest, YesLogsClosesTheDatabaseBacksUpAndEnds) {
 INSTANTIATE_TEST_SUITE_P(ClosePaths, CloseTest, ::testing::ValuesIn(kClosePaths),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The program may end without the close question, its database still open (the session ending
+// ends the event loop): the exit clean-up closes it, while the libraries it encrypts with are
+// still there.
+TEST_F(CloseFixture, TheExitCleanUpClosesADatabaseStillOpen) {
+    platform::set_exit_cleanup(&shell::on_program_exit);
+    ASSERT_TRUE(platform::db_is_open(store::main_connection()));
+    EXPECT_THROW(platform::end_program(0), platform::ProgramEnded);
+    EXPECT_FALSE(platform::db_is_open(store::main_connection()));
+}
+
 TEST_F(CloseFixture, FailedLogRowIsReportedAndClosingGoesOn) {
     exec(QStringLiteral("drop table 日志管理"));
     ui.expect_box(QStringLiteral("程序即将退出，确定关闭吗？"), MsgResult::Yes)
