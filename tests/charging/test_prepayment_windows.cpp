@@ -381,6 +381,7 @@ TEST_F(PrepaymentWindows, AListReadPartWaySaysSoInPlaceOfItsTotals) {
     EXPECT_EQ(row(list, 0)[8], s("40.00"));
     EXPECT_EQ(row(list, 1), charging::unfinished_row(13));
     EXPECT_EQ(ui.boxes().size(), boxes + 1);
+    harness::screenshot(&window, s("预存明细_读取失败"));
 }
 
 }  // namespace
