@@ -43,7 +43,7 @@ void fill_prepay_balance_list(QTableView* list, const QString& statement, QWidge
     const BalanceListSummary summary =
         read_balance_rows(store::main_connection(), statement, fill.start(),
                           fill.row<kBalanceListCells>(), fill.waiting());
-    fill.finish(balance_totals_row(summary.total));
+    fill.finish(balance_totals_row(summary.total), summary.failure);
 }
 
 void show_household_balances(QTableView* list, const QString& insert_statement,

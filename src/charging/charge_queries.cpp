@@ -204,6 +204,17 @@ public:
     // The records read: what the count said before, unless another program's commit came
     // between the count and the rows.
     int count() const { return read_; }
+    // Once the rows are gone through, a list not read to its end: the sink told why and the row
+    // that says so written, its index; -1 when the list was read to its end and takes its totals.
+    int close_unfinished() {
+        const QString failure = reading_.failure();
+        if (failure.isEmpty()) return -1;
+        sink_.unfinished(failure);
+        const int row = sink_.add_row();
+        const QStringList cells = unfinished_row(1);
+        for (int column = 0; column < cells.size(); ++column) put(row, column, cells[column]);
+        return row;
+    }
 
     int field(const char16_t* name) const {
         return platform::recordset_is_open(rows_)
@@ -319,6 +330,7 @@ int write_paid_charge_rows(platform::Connection& connection, const QString& stat
         w.put_text(row, 10, f_item);
         w.put_text(row, 11, f_invoice);
     }
+    if (const int unfinished = w.close_unfinished(); unfinished >= 0) return unfinished;
     const int totals = sink.add_row();
     w.put(totals, 0, QStringLiteral("合计"));
     w.put(totals, 1, QStringLiteral("发票张数:") + QString::number(serials.count()));
@@ -419,6 +431,7 @@ int write_unpaid_charge_rows(platform::Connection& connection, const QString& st
         w.put_text(row, 14, f_item);
         w.put_text(row, 15, f_category);
     }
+    if (const int unfinished = w.close_unfinished(); unfinished >= 0) return unfinished;
     const int totals = sink.add_row();
     w.put(totals, 0, QStringLiteral("合计："));
     w.put(totals, 1, QString::number(w.count()));

@@ -95,6 +95,9 @@ public:
     virtual void waiting() {}
     // Called once, before the first row, with the number of rows to come (totals included).
     virtual void begin(int rows) = 0;
+    // Called in place of the totals when the list was not read to its end, with the message to
+    // show ("数据库读取失败：" and the database's text), before the row that says so.
+    virtual void unfinished(const QString& failure) { (void)failure; }
     // A new empty row; its index.
     virtual int add_row() = 0;
     virtual void put(int row, int column, std::string_view utf8) = 0;
@@ -103,17 +106,22 @@ public:
 class TextRowSink : public ListRowSink {
 public:
     void begin(int rows) override { rows_.reserve(rows); }
+    void unfinished(const QString& failure) override { failure_ = failure; }
     int add_row() override;
     void put(int row, int column, std::string_view utf8) override;
     const QList<QStringList>& rows() const { return rows_; }
+    const QString& failure() const { return failure_; }
 
 private:
     QList<QStringList> rows_;
+    QString failure_;
 };
 
 // The paid form's rows, twelve cells by position, then the totals row ("合计", "发票张数:"
 // with the distinct serials, "记录数:" with the rows, the two sums and their total). A
-// statement that cannot be opened gives the totals row alone. Returns the totals row's index.
+// statement that cannot be opened gives the totals row alone; one that fails part-way, the rows
+// read and the unfinished row (unfinished_row) in place of the totals. Returns the last row's
+// index.
 int write_paid_charge_rows(platform::Connection& connection, const QString& statement,
                            ListRowSink& sink);
 QList<QStringList> paid_charge_rows(platform::Connection& connection, const QString& statement);
@@ -132,7 +140,8 @@ platform::Messages build_unpaid_charge_table(platform::Connection& connection,
                                              const QString& operator_name,
                                              const QString& arrears_statement);
 // The arrears form's rows, sixteen cells by position, then the totals row ("合计：", the
-// count, the sums of 用量, 欠费金额 and 预存扣款). Returns the totals row's index.
+// count, the sums of 用量, 欠费金额 and 预存扣款), or the unfinished row as the paid form has
+// it. Returns the last row's index.
 int write_unpaid_charge_rows(platform::Connection& connection, const QString& statement,
                              ListRowSink& sink);
 QList<QStringList> unpaid_charge_rows(platform::Connection& connection, const QString& statement);

@@ -41,13 +41,17 @@ public:
         build_.show_progress(rows - 1);
         build_.reserve_rows(rows);
     }
+    void unfinished(const QString& failure) override { failure_ = failure; }
     int add_row() override { return build_.append_empty_row(); }
     void put(int row, int column, std::string_view utf8) override {
         build_.put_utf8(row, column, utf8);
     }
 
+    const QString& failure() const { return failure_; }
+
 private:
     lists::ListBuilder& build_;
+    QString failure_;
 };
 
 // The statement the list was last filled by, so that a void can show it again.
@@ -62,6 +66,7 @@ void fill_rows(QTableView* list, const QString& column_class,
     build.colour_row(write(store::main_connection(), statement, sink));
     build.finish();
     list->setFocus();
+    show_read_failure(sink.failure(), window);
 }
 
 // A quick look-up: the right to query, then its entry, trimmed; empty when refused, cancelled
@@ -140,7 +145,8 @@ bool ChargeQueryPage::popup_allowed() const {
     const int row = platform::listview_selected_row(list);
     if (row < 0 || platform::listview_column_count(list) == 0) return false;
     const QString first = platform::listview_cell_text(list, row, 0);
-    return !first.isEmpty() && first != QStringLiteral("合计");
+    // The totals row and the row of a list not read to its end are no bills.
+    return !first.isEmpty() && first != QStringLiteral("合计") && first != platform::kReadFailure;
 }
 
 void ChargeQueryPage::on_main_charge_list_right_click(const QPoint& position) {

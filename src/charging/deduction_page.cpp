@@ -24,7 +24,7 @@ void fill_deduction_list(QTableView* list, const QString& statement, QWidget* wi
     const DeductionListSummary summary =
         read_deduction_rows(store::main_connection(), statement, fill.start(),
                             fill.row<kDeductionCellCount>(), fill.waiting());
-    fill.finish(deduction_totals_row(summary.total));
+    fill.finish(deduction_totals_row(summary.total), summary.failure);
 }
 
 DeductionPage::DeductionPage(QWidget* parent)

@@ -82,6 +82,7 @@ DeductionListSummary read_deduction_rows(platform::Connection& connection, const
         ++summary.rows;
         if (row) row(cells);
     }
+    summary.failure = reading.failure();
     return summary;
 }
 
@@ -94,7 +95,7 @@ QList<QStringList> deduction_list_rows(platform::Connection& connection, const Q
     const DeductionListSummary summary = read_deduction_rows(
         connection, statement, [&rows](int count) { rows.reserve(count + 1); },
         [&rows](const DeductionCells& cells) { rows << cell_texts(cells); });
-    rows << deduction_totals_row(summary.total);
+    rows << closing_row(summary.failure, deduction_totals_row(summary.total));
     return rows;
 }
 

@@ -40,6 +40,8 @@ struct DeductionListSummary {
     bool opened = false;  // false: the statement could not be opened (reported as the layer does)
     int rows = 0;
     double total = 0;  // the sum of the bills' 预存扣款 as stored
+    // Not read to its end (ListReading::failure): the message its list shows in place of totals.
+    QString failure;
 };
 
 // Opens the statement (which returns the fields 户号, 用户名, 居住街道, 详细地址, 预存扣款 and
@@ -56,7 +58,7 @@ DeductionListSummary read_deduction_rows(platform::Connection& connection, const
 QStringList deduction_totals_row(double total);
 
 // The whole list as texts: every bill's six cells, then the totals row (also when the statement
-// could not be opened).
+// could not be opened), or the unfinished row (closing_row) when it was not read to its end.
 QList<QStringList> deduction_list_rows(platform::Connection& connection, const QString& statement);
 
 }  // namespace charging

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QTableView>
 
+#include "charging/list_queries.h"
 #include "lists/list_colours.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
@@ -24,8 +25,12 @@ void show_boxes(const tariffs::Messages& messages, QWidget* parent) {
                               platform::MsgButtons::Ok, parent);
 }
 
+void show_read_failure(const QString& failure, QWidget* parent) {
+    if (!failure.isEmpty()) platform::show_messages({platform::database_error(failure)}, parent);
+}
+
 ListFill::ListFill(QTableView* list, const QString& column_class, QWidget* window)
-    : build_(list, column_class, window) {}
+    : build_(list, column_class, window), window_(window) {}
 
 std::function<void(int count)> ListFill::start() {
     return [this](int count) {
@@ -44,9 +49,10 @@ void ListFill::put_row(std::span<const std::string_view> cells) {
     for (std::string_view cell : cells) build_.put_utf8(row, column++, cell);
 }
 
-void ListFill::finish(const QStringList& totals) {
-    build_.colour_row(build_.append_row(totals), lists::colour_from_bgr(255));
+void ListFill::finish(const QStringList& totals, const QString& failure) {
+    build_.colour_row(build_.append_row(closing_row(failure, totals)), lists::colour_from_bgr(255));
     build_.finish();
+    show_read_failure(failure, window_);
 }
 
 QString ask_entry(const QString& prompt, const QString& caption, const QString& initial,

@@ -45,6 +45,9 @@ public:
 
 // A core's boxes in order: a plain one (the database's text) without caption or icon.
 void show_boxes(const tariffs::Messages& messages, QWidget* parent);
+// A list's reading that did not get to its end (ListReading::failure), in a plain box; nothing
+// when `failure` is empty.
+void show_read_failure(const QString& failure, QWidget* parent);
 
 // Fills a page's list as a core reader hands its rows over: the progress window, one row per
 // record written cell by cell, then the totals row in red, the hidden columns removed and the
@@ -62,12 +65,15 @@ public:
     std::function<void(const std::array<std::string_view, N>&)> row() {
         return [this](const std::array<std::string_view, N>& cells) { put_row(cells); };
     }
-    void finish(const QStringList& totals);
+    // The closing row (closing_row of the reader's failure and its totals) in red, the list laid
+    // out; then a list not read to its end says so.
+    void finish(const QStringList& totals, const QString& failure);
 
 private:
     void put_row(std::span<const std::string_view> cells);
 
     lists::ListBuilder build_;
+    QWidget* window_;
 };
 
 // A quick look-up's entry: "" when the box is cancelled or left empty.

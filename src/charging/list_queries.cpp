@@ -1,6 +1,7 @@
 #include "charging/list_queries.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "platform/db.h"
 #include "platform/db_copy.h"
 #include "platform/db_failure.h"
+#include "platform/messages.h"
 #include "platform/ticking.h"
 
 namespace charging {
@@ -74,15 +76,10 @@ QString order_clause(int index, std::initializer_list<const char16_t*> clauses) 
     return QString::fromUtf16(clauses.begin()[index]);
 }
 
-namespace {
-// How long a sort runs before its list is counted beside it.
-constexpr std::chrono::milliseconds kCountBesideAfter(200);
-}  // namespace
-
 bool open_list_records(platform::RecordSet& records, platform::Connection& connection,
                        const QString& statement, const std::function<void(int count)>& start,
                        platform::OnFailure on_failure, bool stepped,
-                       const std::function<void()>& tick) {
+                       const std::function<void()>& tick, const ListPatience& patience) {
     if (!stepped) {
         const bool opened = platform::query_open(records, connection, statement, on_failure);
         if (start) start(opened ? platform::recordset_record_count(records) : 0);
@@ -112,9 +109,12 @@ bool open_list_records(platform::RecordSet& records, platform::Connection& conne
         std::thread counter;
         if (beside)
             counter = std::thread([&] {
-                {
+                if (patience.count_beside_after_ms > 0) {
                     std::unique_lock<std::mutex> lock(mutex);
-                    if (signal.wait_for(lock, kCountBesideAfter, [&] { return sorted; })) return;
+                    if (signal.wait_for(lock,
+                                        std::chrono::milliseconds(patience.count_beside_after_ms),
+                                        [&] { return sorted; }))
+                        return;
                 }
                 platform::Connection reader;
                 if (platform::db_open_reader(reader, path)) count_on(reader);
@@ -141,17 +141,13 @@ namespace {
 // Held twice (here and in the list) they take some tens of megabytes, where counting them
 // would take as long again as reading them.
 constexpr int kRowsReadAhead = 250000;
-// How long the first row may take on this thread. The sort before it tells no progress in its
-// last step, which takes up to a tenth of what came before: past this the screen would stand
-// still too long. Given up sooner, a month of a big register's bills would be read twice;
-// later, a year's sort leaves more of its memory behind when it is given up.
-constexpr int kFirstRowMs = 1500;
 
 }  // namespace
 
 ListReading::ListReading(platform::Connection& connection, const QString& statement,
                          const std::function<void(int count)>& start,
-                         const std::function<void()>& waiting, platform::OnFailure on_failure)
+                         const std::function<void()>& waiting, platform::OnFailure on_failure,
+                         const ListPatience& patience)
     : ticking_(platform::db_handle(connection),
                [waiting, owner = std::this_thread::get_id()] {
                    // A long sort runs on a thread of its own (open_list_records), where the
@@ -160,12 +156,13 @@ ListReading::ListReading(platform::Connection& connection, const QString& statem
                }) {
     if (waiting) waiting();
     platform::recordset_bind_connection(records_, connection);
-    ticking_.limit(kFirstRowMs);
+    ticking_.limit(patience.first_row_ms);
     opened_ = platform::recordset_open_stepped(records_, statement, platform::OnFailure::Quiet);
     ticking_.limit(-1);
     if (ticking_.stopped()) {
-        opened_ =
-            open_list_records(records_, connection, statement, start, on_failure, true, waiting);
+        read_again_ = true;
+        opened_ = open_list_records(records_, connection, statement, start, on_failure, true,
+                                    waiting, patience);
         return;
     }
     if (!opened_) {
@@ -182,6 +179,22 @@ ListReading::ListReading(platform::Connection& connection, const QString& statem
     const qint64 count = platform::query_integer(connection, count_statement(statement),
                                                  platform::OnFailure::Quiet, &counted);
     if (start) start(counted ? static_cast<int>(count) : 0);
+}
+
+QString ListReading::failure() const {
+    return platform::recordset_failed(records_)
+               ? platform::read_failure_text(platform::recordset_failure(records_))
+               : QString();
+}
+
+QStringList unfinished_row(int cells) {
+    QStringList row(std::max(cells, 1));
+    row[0] = platform::kReadFailure;
+    return row;
+}
+
+QStringList closing_row(const QString& failure, const QStringList& totals) {
+    return failure.isEmpty() ? totals : unfinished_row(static_cast<int>(totals.size()));
 }
 
 QString count_statement(const QString& statement) {

@@ -58,6 +58,20 @@ ChosenConditions choose_conditions(std::initializer_list<QueryCondition> conditi
 // The order clause at `index` of the window's order box; "" for none or out of range.
 QString order_clause(int index, std::initializer_list<const char16_t*> clauses);
 
+// When a list's reading takes the long way. These are the program's times; a test shortens them
+// to run that way over a few rows.
+struct ListPatience {
+    // How long the first row may take on this thread (ListReading). The sort before it tells no
+    // progress in its last step, which takes up to a tenth of what came before: past this the
+    // screen would stand still too long. Given up sooner, a month of a big register's bills would
+    // be read twice; later, a year's sort leaves more of its memory behind when it is given up.
+    int first_row_ms = 1500;
+    // How long a sort on a thread of its own runs before its list is counted beside it, on a
+    // second connection (0: from the start). A short list is counted after its sort, sooner than
+    // a second connection opens.
+    int count_beside_after_ms = 200;
+};
+
 // Opens a list's statement and tells `start` how many rows follow (0 when it could not be
 // opened); false when it could not be opened.
 // `stepped`: for lists that may run to millions of rows, the rows are counted first and then
@@ -68,7 +82,8 @@ QString order_clause(int index, std::initializer_list<const char16_t*> clauses);
 bool open_list_records(platform::RecordSet& records, platform::Connection& connection,
                        const QString& statement, const std::function<void(int count)>& start,
                        platform::OnFailure on_failure = platform::OnFailure::Report,
-                       bool stepped = false, const std::function<void()>& tick = {});
+                       bool stepped = false, const std::function<void()>& tick = {},
+                       const ListPatience& patience = {});
 
 // A list's record set that may run to millions of rows: `waiting` is told before anything is
 // read, then every so often while no row comes (counted, sorted, sought), so that its window
@@ -79,23 +94,40 @@ bool open_list_records(platform::RecordSet& records, platform::Connection& conne
 // at a time. One whose first row is long in coming (a big sort, whose last step tells no
 // progress) is read again from the start as open_list_records reads a stepped one, counted
 // first and its first row found on a thread of its own.
+// A read that fails after the open (an I/O error, a damaged page) ends the rows there: its
+// reader asks failure() once through them, and its list then shows no totals as if whole.
 class ListReading {
 public:
     ListReading(platform::Connection& connection, const QString& statement,
                 const std::function<void(int count)>& start, const std::function<void()>& waiting,
-                platform::OnFailure on_failure = platform::OnFailure::Report);
+                platform::OnFailure on_failure = platform::OnFailure::Report,
+                const ListPatience& patience = {});
     ListReading(const ListReading&) = delete;
     ListReading& operator=(const ListReading&) = delete;
 
     platform::RecordSet& records() { return records_; }
     const platform::RecordSet& records() const { return records_; }
     bool opened() const { return opened_; }
+    // Whether the first row was long in coming, so that the list was read again the long way.
+    bool read_again() const { return read_again_; }
+    // Once the rows are gone through: "" when the statement was read to its end; otherwise the
+    // message its window shows, "数据库读取失败：" and the database's text.
+    QString failure() const;
 
 private:
     platform::RecordSet records_;
     platform::TickWhileRunning ticking_;
     bool opened_ = false;
+    bool read_again_ = false;
 };
+
+// The row a list ends with in place of its totals when it was not read to its end: "数据库读取失败"
+// and nothing more, `cells` cells wide.
+QStringList unfinished_row(int cells);
+// The last row of a list: its totals, or unfinished_row as wide when `failure` (ListReading's)
+// says it was not read to its end, so that neither the screen nor a print or export of the list
+// shows the rows read as the whole.
+QStringList closing_row(const QString& failure, const QStringList& totals);
 
 // "select count(*) from (<statement>)", the statement's closing ORDER BY left out where it
 // surely is one (no quote after it): the count is the same, without the sort.

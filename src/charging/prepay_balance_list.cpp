@@ -171,6 +171,7 @@ BalanceListSummary read_balance_rows(platform::Connection& connection, const QSt
         ++summary.rows;
         if (row) row(cells);
     }
+    summary.failure = reading.failure();
     return summary;
 }
 
@@ -188,7 +189,7 @@ QList<QStringList> balance_list_rows(platform::Connection& connection, const QSt
     const BalanceListSummary summary = read_balance_rows(
         connection, statement, [&rows](int count) { rows.reserve(count + 1); },
         [&rows](const BalanceCells& cells) { rows << cell_texts(cells); });
-    rows << balance_totals_row(summary.total);
+    rows << closing_row(summary.failure, balance_totals_row(summary.total));
     return rows;
 }
 

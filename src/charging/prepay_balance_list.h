@@ -67,6 +67,8 @@ struct BalanceListSummary {
     bool opened = false;  // false: the statement could not be opened (reported as the layer does)
     int rows = 0;
     BalanceTotals total;
+    // Not read to its end (ListReading::failure): the message its list shows in place of totals.
+    QString failure;
 };
 
 // Opens the statement (columns read by name), calls `start` with the number of rows, then `row`
@@ -81,7 +83,8 @@ BalanceListSummary read_balance_rows(platform::Connection& connection, const QSt
 // "合计：", the four totals under positions 7 to 10, total balance − total due under 11.
 QStringList balance_totals_row(const BalanceTotals& total);
 
-// The whole list as texts: every household's twelve cells, then the totals row.
+// The whole list as texts: every household's twelve cells, then the totals row, or the
+// unfinished row (closing_row) when it was not read to its end.
 QList<QStringList> balance_list_rows(platform::Connection& connection, const QString& statement);
 
 // ---- the query window 用户结余 ----

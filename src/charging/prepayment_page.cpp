@@ -45,7 +45,7 @@ void fill_prepayment_list(QTableView* list, const QString& statement, QWidget* w
     const PrepaymentListSummary summary =
         read_prepayment_rows(store::main_connection(), statement, fill.start(),
                              fill.row<kPrepayListCells>(), fill.waiting());
-    fill.finish(prepayment_totals_row(summary.total));
+    fill.finish(prepayment_totals_row(summary.total), summary.failure);
 }
 
 PrepaymentPage::PrepaymentPage(QWidget* parent)

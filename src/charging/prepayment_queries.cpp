@@ -141,6 +141,7 @@ PrepaymentListSummary read_prepayment_rows(platform::Connection& connection,
         ++summary.rows;
         if (row) row(cells);
     }
+    summary.failure = reading.failure();
     return summary;
 }
 
@@ -156,7 +157,8 @@ PrepaymentListRows prepayment_list_rows(platform::Connection& connection,
         [&out](const PrepaymentCells& cells) { out.rows << cell_texts(cells); });
     out.opened = summary.opened;
     out.total = summary.total;
-    out.rows << prepayment_totals_row(summary.total);
+    out.failure = summary.failure;
+    out.rows << closing_row(summary.failure, prepayment_totals_row(summary.total));
     return out;
 }
 

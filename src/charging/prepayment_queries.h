@@ -58,6 +58,8 @@ struct PrepaymentListSummary {
     bool opened = false;  // false: the statement could not be opened
     int rows = 0;
     double total = 0;  // every row's amount, void ones included
+    // Not read to its end (ListReading::failure): the message its list shows in place of totals.
+    QString failure;
 };
 
 // Opens the statement (columns read by name; one it lacks leaves its cell empty), calls `start`
@@ -75,8 +77,9 @@ QStringList prepayment_totals_row(double total);
 
 struct PrepaymentListRows {
     bool opened = true;       // false: the statement failed (only the totals row)
-    QList<QStringList> rows;  // thirteen cells per prepayment, then the totals row
+    QList<QStringList> rows;  // thirteen cells per prepayment, then the closing row (closing_row)
     double total = 0;
+    QString failure;  // as the summary has it
 };
 
 // Reads the statement's rows by column name (a column it lacks leaves its cell empty): receipt

@@ -29,6 +29,7 @@
 #include <unordered_map>
 
 #include "platform/convert.h"
+#include "platform/messages.h"
 #include "platform/db_copy.h"
 
 namespace platform {
@@ -697,6 +698,7 @@ void reset(RecordSet& rs) {
     if (rs.stepping) sqlite3_finalize(rs.stepping);
     rs.stepping = nullptr;
     rs.failed = false;
+    rs.failure.clear();
     rs.open = false;
     rs.row_count = 0;
     rs.position = 0;
@@ -810,6 +812,20 @@ bool materialise_rows(RecordSet& rs, sqlite3_stmt* stmt) {
     return true;
 }
 
+// A stepped record set's statement done with: a step that ended on an error (rc) is told as an
+// open's failure is, and kept with the record set.
+void end_stepping(RecordSet& rs, int rc) {
+    if (rc != SQLITE_DONE) {
+        Connection& c = *rs.connection;
+        set_sqlite_error(c);
+        rs.failed = true;
+        rs.failure = c.last_error;
+        if (rs.on_failure == OnFailure::Report && error_reporter()) error_reporter()(c.last_error);
+    }
+    sqlite3_finalize(rs.stepping);
+    rs.stepping = nullptr;
+}
+
 // A stepped record set's next row, in place of the current one; at the end (or on a failure,
 // told as an open's failure is) the statement is finalized and the record set is at its end.
 void step_row(RecordSet& rs) {
@@ -824,14 +840,7 @@ void step_row(RecordSet& rs) {
         rs.row_count = rs.names.isEmpty() ? 0 : 1;
         return;
     }
-    Connection& c = *rs.connection;
-    if (rc != SQLITE_DONE) {
-        set_sqlite_error(c);
-        rs.failed = true;
-        if (rs.on_failure == OnFailure::Report && error_reporter()) error_reporter()(c.last_error);
-    }
-    sqlite3_finalize(rs.stepping);
-    rs.stepping = nullptr;
+    end_stepping(rs, rc);
 }
 
 bool usable_connection(RecordSet& rs) {
@@ -881,6 +890,12 @@ void db_report_failure(Connection& c, OnFailure on_failure) {
     else
         c.last_error = QString::fromLatin1(kClosedError);
     if (on_failure == OnFailure::Report && error_reporter()) error_reporter()(c.last_error);
+}
+
+void db_report_read_failure(Connection& c, OnFailure on_failure) {
+    db_report_failure(c, OnFailure::Quiet);
+    if (on_failure == OnFailure::Report && error_reporter())
+        error_reporter()(read_failure_text(c.last_error));
 }
 
 void recordset_bind_connection(RecordSet& rs, Connection& c) { rs.connection = &c; }
@@ -952,15 +967,7 @@ bool recordset_read_ahead(RecordSet& rs, int rows) {
             append_row(rs, rs.stepping, columns);
             continue;
         }
-        if (rc != SQLITE_DONE) {
-            Connection& c = *rs.connection;
-            set_sqlite_error(c);
-            rs.failed = true;
-            if (rs.on_failure == OnFailure::Report && error_reporter())
-                error_reporter()(c.last_error);
-        }
-        sqlite3_finalize(rs.stepping);
-        rs.stepping = nullptr;
+        end_stepping(rs, rc);
         break;
     }
     rs.row_count = columns ? held : 0;
@@ -968,6 +975,7 @@ bool recordset_read_ahead(RecordSet& rs, int rows) {
 }
 
 bool recordset_failed(const RecordSet& rs) { return rs.failed; }
+QString recordset_failure(const RecordSet& rs) { return rs.failure; }
 
 bool recordset_open_table(RecordSet& rs, const QString& table, OnFailure on_failure) {
     reset(rs);

@@ -188,6 +188,7 @@ struct RecordSet {
     // are read.
     sqlite3_stmt* stepping = nullptr;
     bool failed = false;  // a stepped read stopped on an error
+    QString failure;      // the database's text for it
 };
 
 // Where this layer's own failures are told: the interface installs a reporter that shows the
@@ -238,6 +239,9 @@ bool recordset_open_stepped(RecordSet& records, const QString& jet_sql,
 // and a long one held only this far.
 bool recordset_read_ahead(RecordSet& records, int rows);
 bool recordset_failed(const RecordSet& records);
+// The database's text for the error a stepped read stopped on ("" when none did): the rows
+// read are then not the whole.
+QString recordset_failure(const RecordSet& records);
 // All rows of a table, by its name.
 bool recordset_open_table(RecordSet& records, const QString& table,
                           OnFailure on_failure = OnFailure::Report);

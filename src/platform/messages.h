@@ -34,4 +34,11 @@ inline Message database_error(const QString& provider_text) {
     return {provider_text, kDefaultCaption, MsgIcon::None};
 }
 
+// A read that stopped before its last row (a damaged page, an I/O error part-way): the rows read
+// are not the whole, and nothing is to be shown as if they were.
+inline const QString kReadFailure = QStringLiteral("数据库读取失败");
+inline QString read_failure_text(const QString& provider_text) {
+    return kReadFailure + QStringLiteral("：") + provider_text;
+}
+
 }  // namespace platform

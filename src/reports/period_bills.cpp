@@ -16,11 +16,14 @@ void fold_key_into(std::string_view text, std::string& key) {
 RowStream::RowStream(platform::Connection& connection, const char* sql)
     : connection_(connection) {
     sqlite3* db = platform::db_handle(connection);
-    if (!db || sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail();
+    if (!db || sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail(false);
 }
 
-void RowStream::fail() {
-    platform::db_report_failure(connection_);
+void RowStream::fail(bool reading) {
+    if (reading)
+        platform::db_report_read_failure(connection_);
+    else
+        platform::db_report_failure(connection_);
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
     failed_ = true;
@@ -42,7 +45,7 @@ bool RowStream::next() {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
     } else {
-        fail();
+        fail(true);
     }
     return false;
 }

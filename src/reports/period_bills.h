@@ -25,8 +25,9 @@ void fold_key_into(std::string_view text, std::string& key);
 // A select in SQLite's own dialect stepped row by row on the connection, for the passes over a
 // period that would not fit a record set. Values are bound by position. A statement that cannot
 // be prepared, or a step that fails part-way (a damaged page, an I/O error), ends the rows: the
-// database's message is told as a failed record set tells it, and failed() says so, for the
-// caller must not take the rows read so far for the whole.
+// database's message is told as a failed record set tells it (a failed step's as a reading that
+// did not get to its end, read_failure_text), and failed() says so, for the caller must not take
+// the rows read so far for the whole.
 class RowStream {
 public:
     RowStream(platform::Connection& connection, const char* sql);
@@ -45,7 +46,7 @@ public:
     std::string_view text(int column) const;
 
 private:
-    void fail();
+    void fail(bool reading);  // reading: a step failed, not the statement's preparation
     platform::Connection& connection_;
     sqlite3_stmt* stmt_ = nullptr;
     bool failed_ = false;

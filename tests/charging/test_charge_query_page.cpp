@@ -25,6 +25,7 @@
 #include "charging/receipt_reprint.h"
 #include "charging/receipt_reprint_window.h"
 #include "charging_fixture.h"
+#include "harness/failing_reads.h"
 #include "platform/listview.h"
 #include "shell/action_names.h"
 #include "shell/main_window.h"
@@ -222,6 +223,27 @@ TEST_F(ChargeQueryPageTest, QuickLookUps) {
     shell::current_operator = s("张三");
     ui.expect_box(s("您没有取得授权！"));
     page->on_main_charge_by_card_click();
+}
+
+// A list read part-way (a stand-in failure on the second void row of the void tab): the row
+// read, then the row that says the list was not read to its end in place of the totals, and the
+// database's text in a box once the list is shown.
+TEST_F(ChargeQueryPageTest, AListReadPartWaySaysSoInPlaceOfItsTotals) {
+    bill("0001", 301, 5, 5);
+    bill("0002", 302, 6, 6);
+    exec(s("update 总收费 set 标志=2 where 收据号 in (301,302)"));
+    const harness::FailingReads failing(db(), "总收费", "收据号=302");
+    ui.expect_box(s("数据库读取失败：数据库操作失败（读取失败）"));
+    // Read in the order the bills lie, every column by its plain name (through the stand-in's
+    // view a column named as table.column takes that as its name).
+    charging::fill_paid_charge_list(
+        list, s("select * from 用户信息表,总收费 where 用户信息表.户号=总收费.户号 and 总收费.标志=2"),
+        window.get());
+    EXPECT_EQ(column(0), (QStringList{s("0001"), s("数据库读取失败")}));
+    EXPECT_EQ(column(3), (QStringList{s("5.00"), s("")}));
+    EXPECT_EQ(ui.boxes().size(), 1u);
+    platform::listview_select_row(list, 1);
+    EXPECT_FALSE(page->popup_allowed());  // no bill
 }
 
 TEST_F(ChargeQueryPageTest, VoidFromTheListAsTheCollector) {

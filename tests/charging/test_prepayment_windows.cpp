@@ -16,10 +16,13 @@
 #include "charging/charging_hooks.h"
 #include "charging/prepayment_entry_window.h"
 #include "charging/prepayment_page.h"
+#include "charging/prepayment_queries.h"
 #include "charging/prepayment_query_window.h"
 #include "charging/prepayments.h"
 #include "charging/prepayments_install.h"
+#include "charging/list_queries.h"
 #include "charging_fixture.h"
+#include "harness/failing_reads.h"
 #include "harness/screenshots.h"
 #include "platform/listview.h"
 #include "shell/main_window.h"
@@ -354,6 +357,31 @@ TEST_F(PrepaymentWindows, QuickQueriesAndTheInstalledEntries) {
 
     ui.expect_box(s("您没有取得授权！"));
     window.run_action(s("on_main_nav_add_prepayment_click"));
+}
+
+// A list read part-way (a stand-in failure on the second prepayment): the row read, then the
+// row that says the list was not read to its end in place of the totals, and the database's
+// text in a box once the list is shown.
+TEST_F(PrepaymentWindows, AListReadPartWaySaysSoInPlaceOfItsTotals) {
+    take("0001", "40");
+    take("0001", "15");
+    shell::MainWindow window;
+    charging::install_prepayments(window);
+    QTableView* list = charging::prepayment_page()->prepay_list();
+    ASSERT_TRUE(window.run_action(s("on_main_nav_prepay_query_click")));
+    const QString second = value(s("select max(收据号) from 预存明细"));
+    const harness::FailingReads failing(db(), "预存明细", "收据号=" + second.toStdString());
+    // Every prepayment in the order it lies, every column by its plain name (through the
+    // stand-in's view a column named as table.column takes that as its name).
+    const auto boxes = ui.boxes().size();
+    ui.expect_box(s("数据库读取失败：数据库操作失败（读取失败）"));
+    charging::fill_prepayment_list(
+        list, s("select * from 预存明细,用户信息表 where 用户信息表.户号=预存明细.户号"), &window);
+    ASSERT_EQ(platform::listview_row_count(list), 2);
+    EXPECT_EQ(row(list, 0)[8], s("40.00"));
+    EXPECT_EQ(row(list, 1), charging::unfinished_row(13));
+    EXPECT_EQ(ui.boxes().size(), boxes + 1);
+    harness::screenshot(&window, s("预存明细_读取失败"));
 }
 
 }  // namespace
