@@ -420,7 +420,12 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
         }
     }
 
-    const double balance = household_balance(connection, household, context);
+    // A debt to the balance (a voided deposit a bill had taken from) is not asked by a bill: the
+    // balance page shows it and the next deposit pays it, as when no valid deposit is left. A
+    // bill asking it would take a deduction below 0, which the balance rebuild does not count,
+    // so the next bill billed would ask the same debt again.
+    const double found_balance = household_balance(connection, household, context);
+    const double balance = money_positive(found_balance) ? found_balance : 0.0;
     const double from_balance = money_positive(balance) ? round_to(total, 2) : 0.0;
     const double without_balance = total;  // what the bill would leave to collect unpaid
     total -= balance;
