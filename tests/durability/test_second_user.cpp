@@ -24,6 +24,16 @@ constexpr uid_t kFirst = harness::kFirstOfficeUser;
 constexpr uid_t kSecond = harness::kSecondOfficeUser;
 using harness::kNoSuchUser;
 
+// The child's counter payment went in: the paying household has no unpaid bill left.
+void expect_paying_household_paid(const QString& live) {
+    platform::Connection db;
+    ASSERT_TRUE(platform::db_open_access_file(db, live));
+    EXPECT_EQ(platform::query_integer(db, s("select count(*) from 总收费 where 收费标志=1 and "
+                                            "标志=1 and ") +
+                                              tariffs::household_bills_condition(kPayingHousehold)),
+              0);
+}
+
 struct stat stat_of(const QString& path) {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
@@ -158,12 +168,7 @@ TEST_F(SecondUserTest, EachUserKeepsEveryRightAfterTheOthersWork) {
     seat.closeWriteChannel();
     ASSERT_TRUE(seat.waitForFinished(60000));
 
-    platform::Connection db;
-    ASSERT_TRUE(platform::db_open_access_file(db, live));
-    EXPECT_EQ(platform::query_integer(db, s("select count(*) from 总收费 where 收费标志=1 and "
-                                            "标志=1 and ") +
-                                              tariffs::household_bills_condition(kPayingHousehold)),
-              0);
+    expect_paying_household_paid(live);
 }
 
 // A lock file that only its maker may write (as a program of before left it): the other user's
@@ -215,12 +220,7 @@ TEST_F(SecondUserTest, AProgramStartingDuringTheOtherUsersExitBackupOpensAndPays
     ASSERT_NO_FATAL_FAILURE(finish_first_users_exit_backup(first, folder));
     EXPECT_EQ(QDir(folder + s("/bak")).entryList({s("*.part")}, QDir::Files), QStringList{});
 
-    platform::Connection db;
-    ASSERT_TRUE(platform::db_open_access_file(db, live));
-    EXPECT_EQ(platform::query_integer(db, s("select count(*) from 总收费 where 收费标志=1 and "
-                                            "标志=1 and ") +
-                                              tariffs::household_bills_condition(kPayingHousehold)),
-              0);
+    expect_paying_household_paid(live);
 }
 
 // The two users' seats close in the same minute, or the second makes a manual backup under the
