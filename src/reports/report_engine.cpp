@@ -16,7 +16,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRawFont>
-#include <QRegularExpression>
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include "platform/grid.h"
 #include "platform/pdf_unicode.h"
 #include "platform/query.h"
+#include "reports/print_database.h"
 
 namespace reports {
 
@@ -379,11 +379,8 @@ QString ReportEngine::expand_text(const QString& text) const {
 }
 
 QString ReportEngine::database_file(const QString& connection_text) {
-    static const QRegularExpression dbq(QStringLiteral("(?:^|;)\\s*DBQ=([^;]*)"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const auto match = dbq.match(connection_text);
-    if (!match.hasMatch()) return {};
-    QString path = match.captured(1).trimmed();
+    QString path = odbc_connection_value(connection_text, QStringLiteral("DBQ"));
+    if (path.isEmpty()) return {};
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QFileInfo info(path);
     if (info.isFile()) return info.absoluteFilePath();
@@ -396,12 +393,26 @@ QString ReportEngine::database_file(const QString& connection_text) {
 
 ReportRows ReportEngine::query_rows(const QString& connection_text, const QString& sql) const {
     ReportRows out;
+    if (sql.trimmed().isEmpty()) return out;
     const QString file = database_file(connection_text);
-    if (file.isEmpty() || sql.trimmed().isEmpty()) return out;
+    if (file.isEmpty()) {
+        const QString named = odbc_connection_value(connection_text, QStringLiteral("DBQ"));
+        out.error = QStringLiteral("找不到打印数据库 %1。").arg(QDir::toNativeSeparators(named));
+        return out;
+    }
+    // Read as the scratch file it is: no journal files beside it, so a full temporary folder
+    // still reads.
     platform::Connection connection;
-    if (!platform::db_open_access_file(connection, file, QString())) return out;
+    if (!platform::db_open_scratch_file(connection, file)) {
+        out.error = QStringLiteral("无法打开打印数据库 %1：%2")
+                        .arg(QDir::toNativeSeparators(file), connection.last_error);
+        return out;
+    }
     platform::RecordSet rs;
-    if (platform::query_open(rs, connection, sql, platform::OnFailure::Quiet)) {
+    if (!platform::query_open(rs, connection, sql, platform::OnFailure::Quiet)) {
+        out.error = QStringLiteral("无法读取打印数据库 %1：%2")
+                        .arg(QDir::toNativeSeparators(file), platform::db_last_error(connection));
+    } else {
         const int fields = platform::recordset_field_count(rs);
         for (int i = 0; i < fields; ++i) out.names << platform::recordset_field_name(rs, i);
         for (; !platform::recordset_eof(rs); platform::recordset_move_next(rs)) {
@@ -441,6 +452,10 @@ ReportEngine::HeldRows ReportEngine::hold_rows() const {
     held.master = read_rows();
     held.detail = read_detail_rows();
     return held;
+}
+
+QString ReportEngine::rows_error(const HeldRows& held) {
+    return held.master.error.isEmpty() ? held.detail.error : held.master.error;
 }
 
 int ReportEngine::paint_pages(QPainter& painter, QPagedPaintDevice& device) const {
@@ -484,6 +499,8 @@ bool ReportEngine::render_to_pdf(const QString& path, const HeldRows& held) cons
 bool ReportEngine::Print(bool) {
     // The rows are read once, as the job starts: every page then shows the same receipt.
     const HeldRows held = hold_rows();
+    read_error_ = rows_error(held);
+    if (!read_error_.isEmpty()) return false;
     if (!direct_print_file().isEmpty()) return render_to_pdf(direct_print_file(), held);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title_);
@@ -496,6 +513,8 @@ bool ReportEngine::PrintPreview(bool) {
     // The rows of the receipt as it opens: the preview's pages and the print pressed in it show
     // them, whatever is built into the print database meanwhile.
     const HeldRows held = hold_rows();
+    read_error_ = rows_error(held);
+    if (!read_error_.isEmpty()) return false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title_);
     printer.setFullPage(true);

@@ -185,7 +185,8 @@ TEST_F(ReceiptTest, MissingShippedPrintDatabaseIsToldAndNothingIsWritten) {
     ASSERT_TRUE(platform::file_delete(path(platform::kShippedPrintDatabaseFile)));
     const reports::ReceiptBuild build =
         build_charge_receipt(store::main_connection(), kSerial, false);
-    ASSERT_FALSE(build.messages.empty());
+    EXPECT_FALSE(build.printable);
+    ASSERT_EQ(build.messages.size(), 1u);
     EXPECT_TRUE(build.messages.front().text.contains("print.bak"));
     EXPECT_EQ(build.messages.front().icon, platform::MsgIcon::None);
     EXPECT_FALSE(platform::file_exists(reports::print_database_path()));
@@ -385,11 +386,10 @@ TEST_F(ReceiptTest, PrepaymentRowThatCannotBeWrittenIsNotPrintable) {
     ASSERT_TRUE(platform::file_delete(path(platform::kShippedPrintDatabaseFile)));
     const reports::ReceiptBuild build = build_prepay_receipt(store::main_connection(), 1000000011);
     EXPECT_FALSE(build.printable);
-    ASSERT_EQ(build.messages.size(), 3u);
-    EXPECT_EQ(build.messages[0].icon, platform::MsgIcon::None);  // the open failed
-    EXPECT_TRUE(build.messages[1].text.startsWith(s("insert into 预存信息")));
-    EXPECT_EQ(build.messages[1].icon, platform::MsgIcon::None);
-    EXPECT_EQ(build.messages[2].icon, platform::MsgIcon::Information);
+    // One message naming the shipped file that could not be read; no statement is tried.
+    ASSERT_EQ(build.messages.size(), 1u);
+    EXPECT_TRUE(build.messages[0].text.contains("print.bak"));
+    EXPECT_FALSE(build.messages[0].text.contains(s("insert into")));
 }
 
 }  // namespace
