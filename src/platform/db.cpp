@@ -361,6 +361,8 @@ bool open_file(Connection& c, const QString& path, const QString& password,
     if (c.db) db_close(c);
     c.path = path;
     c.last_error.clear();
+    // Known again once this file is open.
+    c.file_device = c.file_inode = 0;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         c.last_error = QStringLiteral("Could not find file '%1'.").arg(path);
@@ -448,6 +450,8 @@ bool db_open_reader(Connection& c, const QString& path, const QString& password)
     if (c.db) db_close(c);
     c.path = path;
     c.last_error.clear();
+    // It writes nothing, so it asks nothing of its file's name.
+    c.file_device = c.file_inode = 0;
     sqlite3* db = nullptr;
     share_journal_rights();
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
