@@ -16,7 +16,6 @@
 
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include <unordered_map>
 
 #include "platform/convert.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/db_copy.h"
 
@@ -371,7 +371,7 @@ bool open_file(Connection& c, const QString& path, const QString& password,
     const FileIdentity identity = file_identity(path);
     sqlite3* db = nullptr;
     // READWRITE without CREATE: SQLite itself refuses a file that vanished since the check.
-    share_journal_rights();
+    guard_database_files();
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK) {
         c.last_error = db ? database_error_text(sqlite3_errcode(db),
@@ -453,7 +453,7 @@ bool db_open_reader(Connection& c, const QString& path, const QString& password)
     // It writes nothing, so it asks nothing of its file's name.
     c.file_device = c.file_inode = 0;
     sqlite3* db = nullptr;
-    share_journal_rights();
+    guard_database_files();
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK) {
         sqlite3_close(db);
@@ -488,7 +488,7 @@ QString db_file_moved_text(const QString& path) {
                "本次操作没有完成：本程序打开的数据库文件已不在 %1（数据文件夹或数据库文件被改名、"
                "移走、删除或换成了别的文件），写入的数据不会留在那里。请关闭本程序，把数据文件夹和"
                "数据库文件恢复原名、放回原处后再启动；已被删除的，请用备份恢复数据。")
-        .arg(QDir::toNativeSeparators(path));
+        .arg(path_as_shown(path));
 }
 
 int db_commit_hook(void* connection) {

@@ -6,7 +6,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <array>
@@ -19,6 +18,7 @@
 #include "platform/database_use.h"
 #include "platform/files.h"
 #include "platform/query.h"
+#include "store/backup.h"
 
 // The schema statements below (indexes, triggers) are SQLite's own and go to it unchanged.
 #include <sqlcipher/sqlite3.h>
@@ -276,18 +276,20 @@ MainOpen open_main_database_waiting(const std::function<bool()>& waiting) {
             return MainOpen::WaitedTooLong;
         case platform::DatabaseUse::Cancelled:
             return MainOpen::WaitCancelled;
+        case platform::DatabaseUse::LockIsLink:
+            return MainOpen::LinkRefused;
     }
     // A file without the schema's version row (empty, or another database) is not ours: it is
-    // refused as it is, never turned into an empty database.
+    // refused as it is, never turned into an empty database. The log and index files SQLite makes
+    // have the database's group from their creation, and ones an older program of this user left
+    // get it as SQLite opens them (platform::guard_database_files), so that the other users of
+    // the data folder write them as they write the database. A link in place of the database or
+    // of one of them is never followed: the open fails, and the link is named.
     if (!platform::db_open_database_file(db, main_database_path(),
                                          QString::fromLatin1(platform::kDatabasePassword),
                                          "SELECT 版本号 FROM 版本 LIMIT 1"))
-        return MainOpen::Failed;
-    // The log and index files SQLite makes have the database's group from their creation
-    // (platform::share_journal_rights); ones an older program of this user left are mended, so
-    // that the other users of the data folder write them as they write the database.
-    for (const char* suffix : {"-wal", "-shm"})
-        platform::share_rights_of(main_database_path() + QLatin1String(suffix), main_database_path());
+        return program_file_link_in_data_folder().isEmpty() ? MainOpen::Failed
+                                                            : MainOpen::LinkRefused;
     return MainOpen::Opened;
 }
 
@@ -318,8 +320,8 @@ bool may(const QString& path, int mode) {
 // tell nothing of it.
 QString refusal_by_the_files(const QString& live) {
     const QString folder = QFileInfo(live).absolutePath();
-    const QString shown_folder = QDir::toNativeSeparators(folder);
-    const QString shown_live = QDir::toNativeSeparators(live);
+    const QString shown_folder = platform::path_as_shown(folder);
+    const QString shown_live = platform::path_as_shown(live);
     const QString me = user_name(::geteuid());
     struct stat file {};
     if (::stat(QFile::encodeName(folder).constData(), &file) != 0 && errno != EACCES)
@@ -364,7 +366,7 @@ QString refusal_by_the_files(const QString& live) {
                               "的收费程序留下的）。请让用户 %2 启动并正常退出一次本程序，或请系统管理员把它的"
                               "组改为 %5 并加上组的读写权限，再启动本程序；不要删除该文件，其中可能有还没有"
                               "写入数据库的数据。")
-            .arg(QDir::toNativeSeparators(journal), maker, group_name(beside.st_gid), me, office);
+            .arg(platform::path_as_shown(journal), maker, group_name(beside.st_gid), me, office);
     }
     if (!may(folder, W_OK))
         return QStringLiteral("本用户（%1）没有写入数据文件夹 %2 的权限，无法在其中建立数据库的日志文件。请让"
@@ -386,6 +388,8 @@ QString main_open_reason(MainOpen outcome) {
                 .arg(kDataFolderWaitMs / 60000);
         case MainOpen::WaitCancelled:
             return QStringLiteral("另一个收费程序正在恢复或初始化数据，已取消等待。");
+        case MainOpen::LinkRefused:
+            return platform::link_refused_text(program_file_link_in_data_folder());
         case MainOpen::Failed: {
             const QString cause = refusal_by_the_files(main_database_path());
             if (!cause.isEmpty()) return cause;
@@ -394,7 +398,7 @@ QString main_open_reason(MainOpen outcome) {
             const QString error = platform::db_last_error(main_connection());
             if (error.isEmpty()) return QString();
             return QStringLiteral("打开数据库文件 %1 时出错：%2")
-                .arg(QDir::toNativeSeparators(main_database_path()), error);
+                .arg(platform::path_as_shown(main_database_path()), error);
         }
         case MainOpen::Opened:
             break;

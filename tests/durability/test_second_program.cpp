@@ -190,13 +190,16 @@ TEST_F(SecondProgramTest, NoPaymentIsToldDoneOnceTheDataFolderIsGone) {
     const qint64 deposits = deposits_in(after_commit_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString folder = trial_folder(after_commit_);
-        const QString data = folder + s("/DATA");
-        const QString live = folder + u'/' + platform::kMainDatabaseFile;
+        const QString trial = trial_folder(after_commit_);
+        const QString data = trial + s("/DATA");
+        const QString live = trial + u'/' + platform::kMainDatabaseFile;
         QProcess seat;
-        ASSERT_NO_FATAL_FAILURE(start_seat(seat, folder, "seat-automatic"));
+        ASSERT_NO_FATAL_FAILURE(start_seat(seat, trial, "seat-automatic"));
         c.move(data);
+        // As the seat's program, in its own program folder, words it.
+        platform::set_program_directory_for_tests(trial);
         const QString refused = s("failed ") + platform::db_file_moved_text(live);
+        platform::set_program_directory_for_tests(folder());
         EXPECT_EQ(QString::fromUtf8(ask_seat(seat, "pay")), refused);
         EXPECT_EQ(QString::fromUtf8(ask_seat(seat, "deposit")), refused);
         seat.closeWriteChannel();

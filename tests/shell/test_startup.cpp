@@ -169,7 +169,7 @@ TEST_F(StartupTest, LockDiesWithTheProcessThatHeldIt) {
 // A missing database, or a missing data folder, ends the program without making either, and the
 // message says which is missing, where, and what to do.
 TEST_F(StartupTest, MissingDatabaseEndsTheProgramWithoutCreatingIt) {
-    const QString data = QDir::toNativeSeparators(path("DATA"));
+    const QString data = QStringLiteral("DATA");
     const struct {
         const char* missing;
         std::function<bool()> remove;

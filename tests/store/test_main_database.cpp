@@ -584,7 +584,7 @@ TEST_F(MainDatabaseTest, NothingIsToldDoneOnceTheDatabaseIsNoLongerUnderItsName)
 
         c.move();
         const QString refused = platform::db_file_moved_text(live);
-        EXPECT_TRUE(refused.contains(QDir::toNativeSeparators(live))) << refused.toStdString();
+        EXPECT_TRUE(refused.contains("已不在 DATA\\DATA.mdb（")) << refused.toStdString();
         {
             platform::Transaction transaction(db);
             ASSERT_TRUE(transaction.active());
