@@ -487,6 +487,7 @@ TEST_F(SecondUserTest, ARestoreNeverWritesThroughALinkTheOtherUserPut) {
     expect_private_file_untouched(letter);
     EXPECT_FALSE(is_link(live));
     EXPECT_EQ(platform::db_check_file(live), platform::FileCheck::Whole);
+}
 
 // A start refused for a cause the files show says what it is and what to do, after
 // "数据连接失败!". On a stick whose write protection is on, with the log of a program that was killed
