@@ -13,10 +13,12 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <functional>
+#include <set>
 
 #include "harness/office_users.h"
 #include "harness/pdf_text.h"
@@ -51,7 +53,7 @@ void draw_pdf(const QString& path, const QStringList& lines, PdfGlyphRecorder& r
     QPdfWriter writer(path);
     writer.setResolution(600);
     QPainter painter(&writer);
-    double y = 300;
+    double y = 300;  // 600 dpi: 15 lines fill half a page
     for (const QString& line : lines) {
         QTextLayout layout(line, print_font(), &writer);
         layout.beginLayout();
@@ -59,7 +61,7 @@ void draw_pdf(const QString& path, const QStringList& lines, PdfGlyphRecorder& r
         layout.endLayout();
         layout.draw(&painter, QPointF(300, y));
         recorder.record(layout);
-        y += 400;
+        y += 250;
     }
 }
 
@@ -132,29 +134,40 @@ TEST_F(PdfText, EveryTwinKeepsQtsNameAndEveryGlyphOfItsOwnReadsBack) {
     }
 }
 
-TEST_F(PdfText, ManyLinesOfManyFacesReadBackWhole) {
-    // More than a hundred glyphs left unnamed in one font (a section of a map holds a hundred).
-    QStringList lines;
-    QString all;
-    for (int i = 0; i < 30; ++i) {
-        QString line = QStringLiteral("第%1行 ").arg(i);
-        for (char32_t c = 0x20000 + i * 7; c < 0x20000 + i * 7 + 7; ++c)
-            line += QString::fromUcs4(&c, 1);
-        line += kTwinLine;
-        lines << line;
+// Characters beyond the basic plane that Noto Sans CJK JP draws with glyphs of their own.
+QStringList own_glyph_characters(int count) {
+    const QRawFont noto = QRawFont::fromFont(QFont(QStringLiteral("Noto Sans CJK JP")));
+    std::vector<QChar> basic;
+    for (char32_t c = 1; c < 0x10000; ++c)
+        if (c < 0xD800 || c > 0xDFFF) basic.push_back(QChar(char16_t(c)));
+    std::vector<quint32> glyphs(basic.size());
+    int found = static_cast<int>(glyphs.size());
+    noto.glyphIndexesForChars(basic.data(), found, glyphs.data(), &found);
+    const std::set<quint32> twins(glyphs.begin(), glyphs.end());
+    QStringList out;
+    for (char32_t c = 0x20000; c < 0x2A6E0 && out.size() < count; ++c) {
+        const QString text = QString::fromUcs4(&c, 1);
+        quint32 glyph[2] = {};
+        int room = 2;
+        if (noto.glyphIndexesForChars(text.constData(), 2, glyph, &room) && glyph[0] != 0 &&
+            !twins.count(glyph[0]))
+            out << text;
     }
+    return out;
+}
+
+TEST_F(PdfText, MoreThanAHundredUnnamedGlyphsOfOneFontReadBack) {
+    // A section of a map holds at most a hundred names.
+    const QStringList own = own_glyph_characters(150);
+    ASSERT_EQ(own.size(), 150);
+    QStringList lines;
+    for (int i = 0; i < 15; ++i) lines << QStringLiteral("第%1行").arg(i) + own.mid(i * 10, 10).join("");
     PdfGlyphRecorder recorder;
     draw_pdf(path("many.pdf"), lines, recorder);
     EXPECT_EQ(platform::pdf_add_missing_characters(path("many.pdf"), recorder.glyphs()),
               PdfRepair::Repaired);
     const QString text = read_back(path("many.pdf"));
-    for (int i = 0; i < 30; ++i) {
-        QString expected;
-        for (char32_t c = 0x20000 + i * 7; c < 0x20000 + i * 7 + 7; ++c)
-            expected += QString::fromUcs4(&c, 1);
-        EXPECT_TRUE(text.contains(expected)) << i;
-    }
-    EXPECT_EQ(text.count(kTwinLineRead), 30);
+    for (const QString& line : lines) EXPECT_TRUE(text.contains(line)) << line.toStdString();
     EXPECT_EQ(pdf_complaints(path("many.pdf")), QString());
 }
 
@@ -194,12 +207,16 @@ TEST_F(PdfText, APdfInAFolderThatCannotBeWrittenIsCompletedInPlace) {
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
     // Root writes into any folder: the file is printed by another user.
     const bool as_other = harness::can_start_programs_as_others();
-    if (as_other) ASSERT_EQ(::seteuid(harness::kSecondOfficeUser), 0);
+    if (as_other) {
+        ASSERT_EQ(::seteuid(harness::kSecondOfficeUser), 0);
+    }
     PdfGlyphRecorder recorder;
     draw_pdf(pdf, {kTwinLine}, recorder);
     QString error;
     const PdfRepair outcome = platform::pdf_add_missing_characters(pdf, recorder.glyphs(), &error);
-    if (as_other) EXPECT_EQ(::seteuid(0), 0);
+    if (as_other) {
+        EXPECT_EQ(::seteuid(0), 0);
+    }
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_EQ(outcome, PdfRepair::Repaired) << error.toStdString();
     EXPECT_TRUE(read_back(pdf).contains(kTwinLineRead)) << read_back(pdf).toStdString();
