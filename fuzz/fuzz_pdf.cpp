@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((out.has_value()) != (outcome == PdfRepair::Repaired)) std::abort();
     if (!out) return 0;
     PdfRepair again;
-    if (platform::pdf_with_missing_characters(*out, seed_record(), &again) || again != PdfRepair::Complete)
+    if (platform::pdf_with_missing_characters(*out, seed_record(), &again) ||
+        again != PdfRepair::Complete)
         std::abort();
     return 0;
 }

@@ -119,8 +119,8 @@ std::optional<Xref> read_xref(const QByteArray& pdf) {
     if (prev >= 0 && prev < last) return {};
     for (int object = 0; object < x.objects(); ++object) {
         if (!x.used[object]) continue;
-        const QByteArray head = QByteArray::number(object) + ' ' +
-                                QByteArray::number(x.generations[object]) + " obj";
+        const QByteArray head =
+            QByteArray::number(object) + ' ' + QByteArray::number(x.generations[object]) + " obj";
         if (x.offsets[object] > x.at - head.size()) return {};
         Cursor o{pdf, x.offsets[object]};
         if (!o.take(head)) return {};
@@ -175,8 +175,7 @@ std::optional<std::map<int, QString>> read_unicode_map(const QByteArray& cmap, i
             for (auto m = pair.globalMatch(body); m.hasNext();) {
                 const auto one = m.next();
                 const auto glyph = glyph_code(one.captured(1));
-                if (!glyph || !name(*glyph, from_utf16_hex(one.captured(2).toLatin1())))
-                    return {};
+                if (!glyph || !name(*glyph, from_utf16_hex(one.captured(2).toLatin1()))) return {};
             }
             continue;
         }
@@ -191,8 +190,8 @@ std::optional<std::map<int, QString>> read_unicode_map(const QByteArray& cmap, i
                 for (auto t = hex.globalMatch(target); t.hasNext() && glyph <= *last; ++glyph)
                     if (!name(glyph, from_utf16_hex(t.next().captured(1).toLatin1()))) return {};
             } else {
-                QString start = from_utf16_hex(QStringView(target).mid(1, target.size() - 2)
-                                                   .toLatin1());
+                QString start =
+                    from_utf16_hex(QStringView(target).mid(1, target.size() - 2).toLatin1());
                 for (int glyph = *first; glyph <= *last && !start.isEmpty(); ++glyph) {
                     if (!name(glyph, start)) return {};
                     start.back() = QChar(char16_t(start.back().unicode() + 1));
@@ -294,8 +293,8 @@ std::optional<QByteArray> pdf_with_missing_characters(const QByteArray& pdf,
         ++uses[map_object];
     }
 
-    static const QRegularExpression plain_stream(QStringLiteral(
-        "^\\d+ 0 obj\\s*(<<\\s*/Length\\s+(\\d{1,15})\\s*>>\\s*stream\\r?\\n)"));
+    static const QRegularExpression plain_stream(
+        QStringLiteral("^\\d+ 0 obj\\s*(<<\\s*/Length\\s+(\\d{1,15})\\s*>>\\s*stream\\r?\\n)"));
     static const QRegularExpression stream_end(QStringLiteral("^\\s*endstream\\s"));
     std::vector<Edit> edits;
     for (const FontMap& font : fonts) {
@@ -330,9 +329,8 @@ std::optional<QByteArray> pdf_with_missing_characters(const QByteArray& pdf,
         if (candidates.size() != 1 || candidates[0].second.empty()) continue;
         const qsizetype end_of_map = cmap.lastIndexOf("endcmap");
         if (end_of_map < 0 || end_of_map < cmap.lastIndexOf("endbf")) continue;
-        const QByteArray repaired = cmap.left(end_of_map) +
-                                    bfchar_sections(candidates[0].second) +
-                                    cmap.mid(end_of_map);
+        const QByteArray repaired =
+            cmap.left(end_of_map) + bfchar_sections(candidates[0].second) + cmap.mid(end_of_map);
         edits.push_back(
             {dict_at, data_at + length,
              "<< /Length " + QByteArray::number(repaired.size()) + " >>\nstream\n" + repaired});
@@ -369,8 +367,8 @@ std::optional<QByteArray> pdf_with_missing_characters(const QByteArray& pdf,
                ' ' + QByteArray::number(x.generations[object]).rightJustified(5, '0') +
                (x.used[object] ? " n \n" : " f \n");
     const QByteArray tail = pdf.mid(x.trailer);
-    out += tail.left(tail.lastIndexOf("startxref")) + "startxref\n" +
-           QByteArray::number(new_xref) + "\n%%EOF\n";
+    out += tail.left(tail.lastIndexOf("startxref")) + "startxref\n" + QByteArray::number(new_xref) +
+           "\n%%EOF\n";
 
     // What is written is read back as this reads a file of Qt's, or not written.
     const std::optional<Xref> written = read_xref(out);

@@ -81,8 +81,7 @@ struct Scale {
 class Painter {
 public:
     Painter(const ReportEngine& engine, QPainter& painter, QPagedPaintDevice& device,
-            const ReportRows& master, const ReportRows& detail,
-            platform::PdfGlyphRecorder* record)
+            const ReportRows& master, const ReportRows& detail, platform::PdfGlyphRecorder* record)
         : engine_(engine),
           t_(engine.report_template()),
           p_(painter),

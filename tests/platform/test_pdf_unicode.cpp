@@ -161,7 +161,8 @@ TEST_F(PdfText, MoreThanAHundredUnnamedGlyphsOfOneFontReadBack) {
     const QStringList own = own_glyph_characters(150);
     ASSERT_EQ(own.size(), 150);
     QStringList lines;
-    for (int i = 0; i < 15; ++i) lines << QStringLiteral("第%1行").arg(i) + own.mid(i * 10, 10).join("");
+    for (int i = 0; i < 15; ++i)
+        lines << QStringLiteral("第%1行").arg(i) + own.mid(i * 10, 10).join("");
     PdfGlyphRecorder recorder;
     draw_pdf(path("many.pdf"), lines, recorder);
     EXPECT_EQ(platform::pdf_add_missing_characters(path("many.pdf"), recorder.glyphs()),
@@ -233,8 +234,8 @@ struct Table {
 
 Table table_of(const QByteArray& pdf) {
     Table t;
-    const auto end = QRegularExpression(R"(startxref\s+(\d+))")
-                         .match(QString::fromLatin1(pdf.right(64)));
+    const auto end =
+        QRegularExpression(R"(startxref\s+(\d+))").match(QString::fromLatin1(pdf.right(64)));
     t.at = end.captured(1).toLongLong();
     const qsizetype line = pdf.indexOf('\n', t.at + 5);  // "xref\n0 <count>\n"
     const int count = pdf.mid(t.at + 7, line - (t.at + 7)).toInt();
@@ -257,8 +258,7 @@ QByteArray with_object(const QByteArray& pdf, int object, const QByteArray& text
     const qsizetype shift = text.size() - (to - from);
     QByteArray out = pdf.left(from) + text + pdf.mid(to, t.at - to);
     const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(qsizetype(t.offsets.size())) +
-           "\n0000000000 65535 f \n";
+    out += "xref\n0 " + QByteArray::number(qsizetype(t.offsets.size())) + "\n0000000000 65535 f \n";
     for (size_t i = 1; i < t.offsets.size(); ++i)
         out += QByteArray::number(t.offsets[i] + (t.offsets[i] > from ? shift : 0))
                    .rightJustified(10, '0') +
@@ -313,11 +313,13 @@ TEST_F(PdfText, AFileEditedOutOfQtsWaysIsLeftAsItIs) {
     const Fonts fonts = fonts_of(qt);
     ASSERT_GT(fonts.print.object, 0);
     ASSERT_GT(fonts.noto.object, 0);
-    const auto to_unicode = [](int map) { return "/ToUnicode " + QByteArray::number(map) + " 0 R"; };
+    const auto to_unicode = [](int map) {
+        return "/ToUnicode " + QByteArray::number(map) + " 0 R";
+    };
     const auto sharing = [&](const Font& font, int map) {
-        return with_object(qt, font.object,
-                           replaced(object_text(qt, font.object), to_unicode(font.map),
-                                    to_unicode(map)));
+        return with_object(
+            qt, font.object,
+            replaced(object_text(qt, font.object), to_unicode(font.map), to_unicode(map)));
     };
     const auto noto_map = [&](const QByteArray& sections) {
         return with_object(qt, fonts.noto.map, map_object(fonts.noto.map, cmap_of(sections)));

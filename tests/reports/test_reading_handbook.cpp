@@ -170,7 +170,8 @@ TEST_F(HandbookPrint, ANameOfAFallbackFontReadsBack) {
     unit<QPushButton>(window, "方式二_打印")->click();
     EXPECT_EQ(previews_, 1);
     const QString text = printed();
-    EXPECT_TRUE(text.contains(s("000201 ") + name + s(" 7 0.00(0) 水费 西区"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(s("000201 ") + name + s(" 7 0.00(0) 水费 西区")))
+        << text.toStdString();
 }
 
 // The bar positions painted before the print preview was made and while it was there (it paints
