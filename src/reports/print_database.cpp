@@ -425,7 +425,9 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial, bool carry_ov
                 paid_bills.push_back(number.toLongLong());
             tariffs::PaymentCarry carry;
             if (tariffs::payment_carry(main, paid_bills, serial, carry_over_on, &carry)) {
-                before = carry.carry_in;
+                // Everything the chain brought to the bills paid: what it carried into the
+                // first and what the bills between them moved.
+                before = platform::round_cents(carry.carry_in + carry.between);
                 after = carry.carry_out;
             }
         }

@@ -24,7 +24,7 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
-#include "platform/pdf_unicode.h"
+#include "platform/pdf_glyph_recorder.h"
 #include "platform/query.h"
 #include "reports/print_database.h"
 
@@ -81,7 +81,7 @@ struct Scale {
 class Painter {
 public:
     Painter(const ReportEngine& engine, QPainter& painter, QPagedPaintDevice& device,
-            const ReportRows& master, const ReportRows& detail, platform::PdfGlyphRecord* record)
+            const ReportRows& master, const ReportRows& detail, platform::PdfGlyphRecorder* record)
         : engine_(engine),
           t_(engine.report_template()),
           p_(painter),
@@ -143,27 +143,7 @@ private:
         const double height = set.bottom - set.top;
         set.layout->draw(
             &p_, QPointF(inner.left(), inner.top() + (inner.height() - height) / 2 - set.top));
-        if (record_) record_glyphs(*set.layout);
-    }
-
-    // Each glyph drawn, with the characters it stands for, in the order drawn (line by line,
-    // character by character).
-    void record_glyphs(const QTextLayout& layout) {
-        const QString text = layout.text();
-        for (int l = 0; l < layout.lineCount(); ++l) {
-            const QTextLine line = layout.lineAt(l);
-            const int end = line.textStart() + line.textLength();
-            for (int at = line.textStart(); at < end;) {
-                const int length = text[at].isHighSurrogate() && at + 1 < end ? 2 : 1;
-                for (const QGlyphRun& run : line.glyphRuns(at, length)) {
-                    const QRawFont font = run.rawFont();
-                    const QString face = font.familyName() + u'/' + font.styleName();
-                    for (const quint32 glyph : run.glyphIndexes())
-                        record_->add(face, font.familyName(), glyph, text.mid(at, length));
-                }
-                at += length;
-            }
-        }
+        if (record_) record_->record(*set.layout);
     }
 
     // A text laid out in lines of the box's width. The lines follow each other at the height of
@@ -311,7 +291,7 @@ private:
     Scale s_;
     const ReportRows& master_;
     const ReportRows& detail_;
-    platform::PdfGlyphRecord* record_;
+    platform::PdfGlyphRecorder* record_;
 };
 
 }  // namespace
@@ -463,17 +443,18 @@ int ReportEngine::paint_pages(QPainter& painter, QPagedPaintDevice& device) cons
     return Painter(*this, painter, device, held.master, held.detail, nullptr).run();
 }
 
-bool ReportEngine::paint_to_printer(QPrinter& printer, const HeldRows& held) const {
+bool ReportEngine::paint_to_printer(QPrinter& printer, const HeldRows& held,
+                                    QWidget* parent) const {
     // A printer that writes a PDF file (print to file): the file keeps every character's text.
     const QString pdf =
         printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
-    platform::PdfGlyphRecord record;
+    platform::PdfGlyphRecorder record;
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     Painter(*this, painter, printer, held.master, held.detail, pdf.isEmpty() ? nullptr : &record)
         .run();
     if (!painter.end()) return false;
-    return pdf.isEmpty() || platform::pdf_add_missing_characters(pdf, record);
+    return pdf.isEmpty() || platform::repair_pdf_text(pdf, record, parent);
 }
 
 bool ReportEngine::render_to_pdf(const QString& path) const {
@@ -481,7 +462,7 @@ bool ReportEngine::render_to_pdf(const QString& path) const {
 }
 
 bool ReportEngine::render_to_pdf(const QString& path, const HeldRows& held) const {
-    platform::PdfGlyphRecord record;
+    platform::PdfGlyphRecorder record;
     {
         QPdfWriter writer(path);
         writer.setCreator(QStringLiteral("收费系统"));
@@ -493,7 +474,7 @@ bool ReportEngine::render_to_pdf(const QString& path, const HeldRows& held) cons
         Painter(*this, painter, writer, held.master, held.detail, &record).run();
         if (!painter.end()) return false;
     }
-    return platform::pdf_add_missing_characters(path, record);
+    return platform::repair_pdf_text(path, record);
 }
 
 bool ReportEngine::Print(bool) {
@@ -522,7 +503,10 @@ bool ReportEngine::PrintPreview(bool) {
     QPrintPreviewDialog preview(&printer);
     preview.setWindowTitle(title_.isEmpty() ? QStringLiteral("打印预览") : title_);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [this, &held](QPrinter* target) { paint_to_printer(*target, held); });
+                     [this, &held, &preview](QPrinter* target) {
+                         // A PDF whose text cannot be completed is told over the preview.
+                         paint_to_printer(*target, held, &preview);
+                     });
     if (auto* view = preview.findChild<QPrintPreviewWidget*>())
         view->setZoomMode(QPrintPreviewWidget::FitInView);
     // The screen's working area, as the list preview, so the bar shows every tool (the print

@@ -135,8 +135,9 @@ public:
 
 private:
     bool render_to_pdf(const QString& path, const HeldRows& held) const;
-    // Paints every page onto the printer, or into the PDF file it writes.
-    bool paint_to_printer(QPrinter& printer, const HeldRows& held) const;
+    // Paints every page onto the printer, or into the PDF file it writes, whose text is then
+    // completed: a file that cannot be is told in a box over `parent`.
+    bool paint_to_printer(QPrinter& printer, const HeldRows& held, QWidget* parent = nullptr) const;
     ReportRows query_rows(const QString& connection_text, const QString& sql) const;
 
     ReportTemplate template_;

@@ -141,6 +141,38 @@ TEST_F(PrintedReceipt, ACharacterOfAFallbackFontReadsBackFromThePreviewsPdf) {
     EXPECT_TRUE(printed_text().contains(name)) << printed_text().toStdString();
 }
 
+// A character Noto Sans CJK draws with the glyph of a character of the basic plane (𠘨 with
+// that of ⺇) keeps the name Qt gave it, and every other fallback character still reads back.
+TEST_F(PrintedReceipt, AFallbackCharacterReadsBackBesideOneDrawnWithItsTwinsGlyph) {
+    add_two_bill_payment();
+    const QString name = QString::fromUcs4(U"张\U00020BB7田\U00020628");
+    exec(s("update 用户信息表 set 用户名=") + platform::sql_quote(name) + s(" where 户号='0001'"));
+    expect_preview();
+    EXPECT_TRUE(reports::print_charge_receipt(kSerial));
+    const QString text = printed_text();
+    EXPECT_TRUE(text.contains(QString::fromUcs4(U"张\U00020BB7田\u2E87"))) << text.toStdString();
+}
+
+// A PDF file whose text cannot be completed (no file can be made beside it) is told, over the
+// preview and when printed straight away.
+TEST_F(PrintedReceipt, APdfWhoseTextCannotBeCompletedIsTold) {
+    add_two_bill_payment();
+    const QString name = s("张") + QString::fromUcs4(U"\U00020BB7") + s("祥");
+    exec(s("update 用户信息表 set 用户名=") + platform::sql_quote(name) + s(" where 户号='0001'"));
+    pdf_ = folder() + "/" + QString(247, u'c') + ".pdf";
+    expect_preview();
+    ui.expect_box(s("读作空白"));
+    EXPECT_TRUE(reports::print_charge_receipt(kSerial));
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_TRUE(ui.boxes()[0].text.contains(pdf_)) << ui.boxes()[0].text.toStdString();
+
+    ASSERT_TRUE(reports::kPrintPreviewKey.write(s("假")));
+    reports::set_direct_print_file_for_tests(pdf_);
+    ui.expect_box(s("读作空白"));
+    EXPECT_FALSE(reports::print_charge_receipt(kSerial));
+    EXPECT_EQ(ui.boxes().size(), 2u);
+}
+
 TEST_F(PrintedReceipt, PrepayReceiptPrintsStraightAwayWhenThePreviewIsOff) {
     ASSERT_TRUE(reports::kPrintPreviewKey.write(s("假")));
     reports::set_direct_print_file_for_tests(pdf_);
