@@ -1146,17 +1146,18 @@ public:
                 case 0:
                     if (!unpaid) continue;
                     return {pay(Detour::Open), mine({Kind::PayVoid, 0, 0, -1, Detour::Close})};
-                // A correction billed again takes the prepaid balance as it stands by then, which
-                // the twin's bill took at birth or not: corrections are detours only where no
-                // balance is left to take.
+                // A bill billed again takes the prepaid balance as it stands by then, which the
+                // twin's bills shared otherwise at birth: corrections are detours only where no
+                // balance is in play. Away and back, a reading the reduction pass covered with
+                // others comes back alone, billed or covered by itself: not with a reduction.
                 case 1: {
-                    if (editable.empty() || balance_left(h)) continue;
+                    if (editable.empty() || balance_in_play(h)) continue;
                     const int r = any_of(editable);
                     return {mine({Kind::Correct, readings[static_cast<std::size_t>(r)].usage, 0, r,
                                   Detour::Close})};
                 }
                 case 2: {
-                    if (editable.empty() || balance_left(h)) continue;
+                    if (editable.empty() || balance_in_play(h) || config_.reduction) continue;
                     const int r = any_of(editable);
                     const Reading& reading = readings[static_cast<std::size_t>(r)];
                     return {mine({Kind::Correct,
@@ -1185,9 +1186,14 @@ public:
         }
     }
 
-    // The household has a prepaid balance left for a bill billed again to take.
-    bool balance_left(int h) {
-        return charging::household_prepaid_balance(db(), house(h).number).balance > 0.005;
+    // The household has a prepaid balance left for a bill billed again to take, or an unpaid
+    // bill holding a part of it that a bill billed again before it would take instead.
+    bool balance_in_play(int h) {
+        return charging::household_prepaid_balance(db(), house(h).number).balance > 0.005 ||
+               value(s("select count(*) from 总收费 where 标志=1 and 收费标志=1 and "
+                       "abs(预存扣款)>0.005 and ") +
+                     tariffs::household_bills_condition(house(h).number, s("总收费.户号"))) !=
+                   s("0");
     }
 
     bool settles_nothing(int h, double deposit) {
