@@ -1205,19 +1205,15 @@ public:
         return least.isEmpty() || least.toDouble() > balance + 0.005;
     }
 
-    // The run's make-up, drawn from its seed: carry-over mostly on, late fees off, fixed or by
-    // rate, one to three households, a reduction now and then.
+    // The run's make-up, from its seed, so that any six seeds in a row under each rule meet
+    // carry-over off, every kind of late fee, one to three households and a reduction.
     static Config config_of(Rounding rounding, unsigned seed) {
-        std::mt19937 random(seed * 7919u + 17u);
-        const auto roll = [&random](int n) {
-            return std::uniform_int_distribution<int>(0, n - 1)(random);
-        };
         Config c;
         c.rounding = rounding;
-        c.carry_over = roll(4) != 0;
-        c.late_fees = static_cast<Fees>(roll(3));
-        c.households = 1 + roll(3);
-        c.reduction = roll(6) == 0;
+        c.carry_over = seed % 4 != 0;
+        c.late_fees = static_cast<Fees>((seed + static_cast<unsigned>(rounding)) % 3);
+        c.households = 1 + static_cast<int>(seed / 2 % 3);
+        c.reduction = seed % 6 == 5;
         return c;
     }
 
