@@ -12,6 +12,7 @@
 // - no bill records a negative 实收金额;
 // - every bill holds what the walk over its bills' own money gives (money_property_walk.h),
 //   and the chain carries out what the walk ends on;
+// - a fee item's bills stand in the chain in the order of their months;
 // - no serial is given to new bills once it was given (a serial once, whatever was deleted);
 // - the household equals its twin, driven in step beside it without the detours (a payment
 //   and its void, a deposit that settles nothing and its void, a correction to the same values
@@ -19,8 +20,8 @@
 //   stored carry column included.
 // Each counter look-up checks that its figures add up, each payment that its receipt adds up.
 // An operation refused is a fault, unless its refusal is one of the meant ones named below.
-// Named rows replay fixed sequences, among them the faults of the issue the walk mends. A
-// failure prints the sequence (the seed and every step) so that it can be replayed:
+// Named rows replay fixed sequences: faults the walk over the chain mends, and faults found
+// before. A failure prints the sequence (the seed and every step) so that it can be replayed:
 // FEE_PROPERTY_SEED=<seed> FEE_PROPERTY_RUNS=1. FEE_PROPERTY_RUNS widens the random run
 // (sequences per rounding rule), FEE_PROPERTY_STEPS lengthens each sequence, FEE_PROPERTY_TRACE
 // prints every step with the bills it left.
@@ -1395,11 +1396,12 @@ const Row kRows[] = {
       {PayLess, 2},
       {PayShown}}},
     // A seat shows a household; an earlier payment of it is voided elsewhere; the seat pays
-    // what it showed: refused, the chain changed.
-    {"stale_seat_is_refused",
+    // what it showed: refused, the chain changed, whether the bill shown was billed again
+    // or stayed behind a paid one.
+    {"stale_seat_whose_bill_was_billed_again",
      kFen,
      {{Commit, 0, 9}, {PayMore, 2}, {Commit, 0, 10}, {Stale, 0, 0, 0}, {PayShown}}},
-    {"stale_seat_after_a_void_behind_a_paid_bill",
+    {"stale_seat_whose_bill_stayed_behind_a_paid_one",
      with_late_fees(kUnits),
      {{Commit, 0, 1}, {PayShown}, {Commit, 0, 3}, {PayMore, 1}, {Commit, 2}, {Stale, 0, 0, 0}}},
     // A serial once: bills settled at birth under their serials, removed by a correction and a
