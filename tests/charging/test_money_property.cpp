@@ -1420,8 +1420,9 @@ const Row kRows[] = {
       {Deposit, 50},
       {Commit, 0, 60},
       {Settle}}},
-    // A counter payment typed as shown under whole yuan with late fees by rate.
-    {"no_negative_cash_under_whole_yuan_with_fees_by_rate",
+    // Counter payments typed as shown under whole yuan with late fees by rate, a void between,
+    // where a payment once recorded a negative 实收金额.
+    {"typed_as_shown_under_whole_yuan_with_fees_by_rate",
      with_late_fees(kUnits, Fees::Rate),
      {{Commit, 4.9, 11},
       {LateFees},
