@@ -114,7 +114,9 @@ enum class Kind {
 
 // None: both households, then compared. Open: the household alone, not compared. Close: the
 // household alone, then compared. Apart: both (the twin with its own figures), not compared.
-enum class Detour { None, Open, Close, Apart };
+// Unwalked: both, rows written as an earlier version wrote them, which the program meets at
+// the next step: nothing of the pair is checked yet.
+enum class Detour { None, Open, Close, Apart, Unwalked };
 
 struct Step {
     Kind kind;
@@ -193,6 +195,7 @@ std::string describe(const Step& s) {
     if (s.twin) o << " (the twin: " << s.twin->first << ", " << s.twin->second << ")";
     if (s.detour == Detour::Open || s.detour == Detour::Close) o << " (detour)";
     if (s.detour == Detour::Apart) o << " (apart)";
+    if (s.detour == Detour::Unwalked) o << " (rows written directly)";
     return o.str();
 }
 
@@ -309,8 +312,11 @@ public:
         if (step.kind != Kind::Commit) today_ = std::min(today_.addDays(1), last_day_of_month());
         log_.push_back(describe(step));
         const int at = static_cast<int>(log_.size());
-        const bool both = step.detour == Detour::None || step.detour == Detour::Apart;
+        const bool both = step.detour == Detour::None || step.detour == Detour::Apart ||
+                          step.detour == Detour::Unwalked;
         const int pair = step.who;
+        if (step.detour == Detour::Open)
+            payments_before_detour_ = house(driven(pair)).payments.size();
         if (step.kind == Kind::Commit) {
             commit(step, both);
         } else if (step.kind == Kind::Batch) {
@@ -344,7 +350,8 @@ public:
                             " " + line.toStdString() + "\n";
             std::fputs(text.c_str(), stderr);
         }
-        for (int h = 0; h < static_cast<int>(households_.size()); ++h) check_household(h, at);
+        for (int h = 0; h < static_cast<int>(households_.size()); ++h)
+            if (step.detour != Detour::Unwalked || h / 2 != pair) check_household(h, at);
         check_serials_once(at);
         if (step.detour == Detour::None || step.detour == Detour::Close) {
             for (int p = 0; p < config_.households; ++p)
@@ -429,6 +436,10 @@ public:
                 return;
             }
             case Kind::PayVoid:
+                // A detour's void undoes the detour's payment: none when it paid nothing.
+                if (step.detour == Detour::Close && step.target < 0 &&
+                    me.payments.size() == payments_before_detour_)
+                    return;
                 void_payment(h, step.target, at);
                 return;
             case Kind::VoidBirth: {
@@ -548,6 +559,8 @@ public:
         if (charging::count_unpaid_bills(db(), house(h).number) == 0) return std::nullopt;
         charging::ChargingBill bill =
             charging::load_charging_bill(db(), house(h).number, carry_over());
+        EXPECT_TRUE(bill.error.isEmpty())
+            << "step " << at << ": the counter's look-up failed: " << bill.error.toStdString();
         check_counter_figures(bill, at);
         return bill;
     }
@@ -562,6 +575,8 @@ public:
         request.rule = card ? charging::SerialRule::Coded : charging::SerialRule::Counter;
         request.carry_over = bill.carry_over_change(typed);
         request.chain = carry_over();
+        request.rounding = rule();
+        request.chain_stamp = bill.chain_stamp;
         request.received_text = typed;
         return request;
     }
@@ -878,8 +893,12 @@ public:
     // as it showed. The chain changed meanwhile: the payment must be refused (kStaleSeat).
     // The twin only has the void.
     void stale_seat(int h, int target, bool twin, int at) {
+        // The twin brings its late fees up to today as the seat's look-up does.
         std::optional<charging::ChargingBill> bill;
-        if (!twin) bill = look_up(h, at);
+        if (twin)
+            late_fees(h);
+        else
+            bill = look_up(h, at);
         // Nothing voided (a payment the program settled itself): nothing went stale.
         if (!void_payment(h, target, at) || !bill) return;
         charging::PaymentRequest request = request_for(h, *bill, bill->to_collect_text(), false);
@@ -1136,7 +1155,9 @@ public:
             }
             if (roll <= 77) {
                 if (!unpaid || !carry_over()) continue;
-                return {mine({Kind::LegacyPay, pick(0, 0.5, 2, 30)})};
+                // The program meets the rows at the household's next bill.
+                return {mine({Kind::LegacyPay, pick(0, 0.5, 2, 30), 0, -1, Detour::Unwalked}),
+                        mine({Kind::Commit, water(), 0})};
             }
             if (roll <= 79) {
                 if (!unpaid || live_payments.empty()) continue;
@@ -1253,6 +1274,7 @@ public:
     std::vector<Household> households_;           // pair p: the household 2p and its twin 2p + 1
     std::vector<std::vector<Reading>> readings_;  // per pair
     std::map<qint64, std::set<qint64>> serial_bills_;
+    std::size_t payments_before_detour_ = 0;
     QDate month_, today_;
     std::vector<std::string> log_;
 };
@@ -1345,7 +1367,7 @@ const Row kRows[] = {
       {Commit, 0, 3},
       {PayMore, 2},
       {Edit, 3, 0, 0},
-      {Commit, 1},
+      {Commit, 5},
       detour({PayMore, 2}, Detour::Open),
       detour({PayVoid}, Detour::Close),
       {PayVoid, 0, 0, 1},
@@ -1357,7 +1379,7 @@ const Row kRows[] = {
       {Commit, 0, 9},
       {PayShown},
       {PayVoid, 0, 0, 0},
-      {LegacyPay, 10},
+      {LegacyPay, 10, 0, -1, Detour::Unwalked},
       {Commit, 7},
       detour({PayMore, 2}, Detour::Open),
       detour({PayVoid}, Detour::Close),
