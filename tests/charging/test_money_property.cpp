@@ -262,6 +262,7 @@ public:
         params.late_fee_start_day = s("1");
         shell::system_parameters = params;
         households_.clear();
+        priced_by_hand_.clear();
         readings_.assign(static_cast<std::size_t>(config.households), {});
         for (int i = 0; i < 2 * config.households; ++i) households_.push_back(make_household());
         month_ = QDate(2023, 12, 1);
@@ -452,6 +453,7 @@ public:
             case Kind::Delete:
                 return edit_reading(h, step, twin, at);
             case Kind::Edit:
+                if (step.b == 1) priced_by_hand_.insert(h / 2);
                 return edit_payment(h, step, at);
             case Kind::LegacyPay:
                 if (twin) return counter(h, step.a, false, at);
@@ -1173,13 +1175,16 @@ public:
                 // balance is in play. Away and back, a reading the reduction pass covered with
                 // others comes back alone, billed or covered by itself: not with a reduction.
                 case 1: {
-                    if (editable.empty() || balance_in_play(h)) continue;
+                    if (editable.empty() || balance_in_play(h) || priced_by_hand_.count(who))
+                        continue;
                     const int r = any_of(editable);
                     return {mine({Kind::Correct, readings[static_cast<std::size_t>(r)].usage, 0, r,
                                   Detour::Close})};
                 }
                 case 2: {
-                    if (editable.empty() || balance_in_play(h) || config_.reduction) continue;
+                    if (editable.empty() || balance_in_play(h) || config_.reduction ||
+                        priced_by_hand_.count(who))
+                        continue;
                     const int r = any_of(editable);
                     const Reading& reading = readings[static_cast<std::size_t>(r)];
                     return {mine({Kind::Correct,
@@ -1275,6 +1280,9 @@ public:
     std::vector<std::vector<Reading>> readings_;  // per pair
     std::map<qint64, std::set<qint64>> serial_bills_;
     std::size_t payments_before_detour_ = 0;
+    // Pairs with a bill whose 应收 the administrator changed: a correction prices the bill
+    // from its readings again, so it is no detour there.
+    std::set<int> priced_by_hand_;
     QDate month_, today_;
     std::vector<std::string> log_;
 };
