@@ -22,6 +22,7 @@ enum class DatabaseUse {
     Used,       // this process holds its share
     TimedOut,   // another program still held it exclusively when the wait ended
     Cancelled,  // the waiting was told to stop
+    LockIsLink,  // a symbolic link lies where the lock file belongs: refused, never followed
 };
 
 // Makes sure this process holds the lock of `database` (at least shared), taking it shared when
@@ -29,31 +30,43 @@ enum class DatabaseUse {
 // holds it exclusively (it restores or initialises the database), waits up to `wait_ms`, calling
 // `waiting` every so often: false from it ends the wait at once. A lock file that cannot be made
 // or locked (a folder that cannot be written) tells nothing: the database's own locks still
-// apply, and Used is returned.
+// apply, and Used is returned; a link in its place is refused (LockIsLink).
 DatabaseUse use_database(const QString& database, int wait_ms,
                          const std::function<bool()>& waiting = {});
 
-// Gives a file this program made beside `reference` (the live database, or a folder) the rights
-// the reference has: its group, and its read and write bits (a folder's without its search bits),
-// the owner's always, so that every user who may write the reference may write the file too (a
-// second user of the computer sharing the data folder). By name, never through a descriptor of
-// our own (see db_copy.cpp). Only a file of this user's is changed; what cannot be changed stays.
-void share_rights_of(const QString& path, const QString& reference);
+// Every user of the office group may write the data folder and bak, so any of them can put a
+// symbolic link in place of one of the program's names there, pointing at a file of another user.
+// The program's own names are therefore never followed: opened with O_NOFOLLOW, their rights set
+// on the open descriptor, and a link found in their place refused (ELOOP), never written through.
 
-// Opens `path` as open(2) does with `flags` (O_RDWR and O_CREAT among them); a file not there yet
-// is made with the rights share_rights_of gives it beside `reference`, and has them from its
-// creation: made without a name in its folder, given them, and only then linked under the name,
-// so that no other user's program ever finds it with this user's rights alone. An existing file
-// is opened as it is. -1 (with errno) when it cannot be opened.
+// Gives the file open on `fd`, which this program made or uses beside `reference` (the live
+// database, or a folder), the rights the reference has: its group, and its read and write bits (a
+// folder's without its search bits), the owner's always, so that every user who may write the
+// reference may write the file too (a second user of the computer sharing the data folder). Only a
+// file of this user's is changed; what cannot be changed stays.
+void share_rights_of(int fd, const QString& reference);
+
+// Opens `path` as open(2) does with `flags` (O_RDWR and O_CREAT among them), never following a
+// link: a link there fails with ELOOP, even with O_EXCL (where open(2) itself says EEXIST). A file
+// not there yet is made with the rights share_rights_of gives it beside `reference`, and has them
+// from its creation: made without a name in its folder, given them, and only then linked under the
+// name, so that no other user's program ever finds it with this user's rights alone. An existing
+// file is opened as it is (with O_EXCL, refused with EEXIST). -1 (with errno) when it cannot be
+// opened.
 int open_shared_file(const QString& path, const QString& reference, int flags);
 
-// Every file SQLite makes beside a database file for a connection of this process (its -wal,
-// -shm and -journal) takes the database file's group from its creation, as it takes its mode from
-// SQLite: another user's program, sharing the database through its group, can open them at once
-// (SQLite gives them the process's own group, which no one else has). Installed once in SQLite's
-// own file layer, so the files come to SQLite's handles that way: no descriptor of ours is ever
-// opened on them. Every open of a database in this layer calls it first.
-void share_journal_rights();
+// Sets SQLite's own file layer, once, for every connection of this process (every open of a
+// database in this layer calls it first):
+// - every file SQLite makes beside a database file (its -wal, -shm and -journal) takes the
+//   database file's group from its creation, as it takes its mode from SQLite: another user's
+//   program, sharing the database through its group, can open them at once (SQLite gives them the
+//   process's own group, which no one else has); one of this user's that an older program left
+//   with other rights is given the database's when SQLite opens it, on SQLite's own descriptor;
+// - none of them is opened through a symbolic link, and no database file is: SQLite would write
+//   (and empty) whatever the link points at. SQLite's open then fails (SQLITE_CANTOPEN).
+// Done in SQLite's own file layer, so the files come to SQLite's handles that way: no descriptor of
+// ours is ever opened on them (closing it would drop SQLite's locks, see db_copy.cpp).
+void guard_database_files();
 
 // The database to this program alone while this lives: this process's lock turned exclusive, at
 // once or not at all (not while any other program holds the lock file). It ends as the shared
@@ -68,10 +81,13 @@ public:
     // Not held because the lock file cannot be written by this user (nor made): whether another
     // program uses the database cannot then be told, and the lock file's rights are to be mended.
     bool lock_file_unwritable() const { return unwritable_; }
+    // Not held because a symbolic link lies where the lock file belongs (never followed).
+    bool lock_file_is_link() const { return link_; }
 
 private:
     bool held_ = false;
     bool unwritable_ = false;
+    bool link_ = false;
     bool outermost_ = false;
 };
 

@@ -358,7 +358,7 @@ bool open_file(Connection& c, const QString& path, const QString& password,
     const quint64 identity = file_identity(path);
     sqlite3* db = nullptr;
     // READWRITE without CREATE: SQLite itself refuses a file that vanished since the check.
-    share_journal_rights();
+    guard_database_files();
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK) {
         c.last_error = db ? database_error_text(sqlite3_errcode(db),
@@ -433,7 +433,7 @@ bool db_open_reader(Connection& c, const QString& path, const QString& password)
     c.path = path;
     c.last_error.clear();
     sqlite3* db = nullptr;
-    share_journal_rights();
+    guard_database_files();
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK) {
         sqlite3_close(db);

@@ -78,7 +78,7 @@ QString error_of(sqlite3* db) {
 }
 
 bool open_keyed(Handle& handle, const QString& path, int flags, const QString& password) {
-    share_journal_rights();
+    guard_database_files();
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle.db, flags, nullptr) !=
         SQLITE_OK)
         return false;
@@ -204,7 +204,7 @@ namespace {
 // schema: false when neither opens it (the handle stays, for its error).
 bool open_source(Handle& handle, const QString& path, const QString& password) {
     const QByteArray name = QFile::encodeName(path);
-    share_journal_rights();
+    guard_database_files();
     if (sqlite3_open_v2(name.constData(), &handle.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return false;
     const QByteArray raw = prepared_database_key(handle.db, password);
@@ -287,9 +287,10 @@ int copy_file_pages(sqlite3* reader, qint64 bytes, int page_size, const QString&
     if (sqlite3_file_control(reader, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         !file || !file->pMethods)
         return EIO;
-    // Emptied in place, not removed: whoever holds the name keeps holding the same file.
+    // Emptied in place, not removed: whoever holds the name keeps holding the same file. Never
+    // through a link: the copy goes into the file under the name, or nowhere.
     const int out = ::open(QFile::encodeName(target).constData(),
-                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (out < 0) return errno;
     const qint64 chunk = static_cast<qint64>(page_size) * kPagesPerStep;
     QByteArray buffer(static_cast<qsizetype>(chunk), Qt::Uninitialized);
@@ -412,7 +413,8 @@ FileCheck finish_copy(sqlite3* reader, const QString& target, CheckDepth depth,
             checked = check_steps(reader, "copy", depth, nudge);
         if (!own_file || checked == FileCheck::Unreadable) failure = target_failure(reader);
         run(reader, "DETACH copy");
-        const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+        const int fd =
+            ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         const int synced = fd >= 0 && ::fsync(fd) == 0 ? 0 : errno;
         if (fd >= 0) ::close(fd);
         if (synced) {
@@ -463,10 +465,12 @@ FileCheck copy_through(sqlite3* reader, const QString& target, CheckDepth depth,
     if (!run(reader, "BEGIN") || !run(reader, "SELECT count(*) FROM sqlite_master"))
         return fail(error_of(reader));
     // A copy starts from nothing: whatever lay under the name is not read as part of it. The
-    // file is emptied in place: whoever holds the name keeps holding the same file.
-    const QByteArray name = QFile::encodeName(target);
-    if (::truncate(name.constData(), 0) != 0 && errno != ENOENT)
-        return fail(write_failure_text(errno));
+    // file is emptied in place: whoever holds the name keeps holding the same file (never
+    // through a link).
+    const int emptied = ::open(QFile::encodeName(target).constData(),
+                               O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (emptied < 0 && errno != ENOENT) return fail(write_failure_text(errno));
+    if (emptied >= 0) ::close(emptied);
     Handle to;
     int pages = 0;
     if (!open_keyed(to, target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, password) ||
@@ -603,8 +607,8 @@ LoggedCopy db_copy_with_log(const QString& source, const QString& target,
     };
     remove_copies();
     if (logs.isEmpty())
-        return file_copy(source, target, true, progress) ? LoggedCopy::Copied
-                                                         : LoggedCopy::CopyFailed;
+        return file_copy_afresh(source, target, progress) ? LoggedCopy::Copied
+                                                          : LoggedCopy::CopyFailed;
 
     // The file and its logs are copied as one only while no program has them open, and only if
     // none of them changed meanwhile.
@@ -615,8 +619,8 @@ LoggedCopy db_copy_with_log(const QString& source, const QString& target,
     };
     if (database_in_use(source)) return LoggedCopy::LogUnreadable;
     const QList<FileState> before = states();
-    bool copied = file_copy(source, target, true, progress);
-    for (const QString& log : logs) copied = copied && file_copy(source + log, target + log, true);
+    bool copied = file_copy_afresh(source, target, progress);
+    for (const QString& log : logs) copied = copied && file_copy_afresh(source + log, target + log);
     if (!copied) {
         remove_copies();
         return LoggedCopy::CopyFailed;
@@ -643,7 +647,8 @@ LoggedCopy db_copy_with_log(const QString& source, const QString& target,
     }
     remove_copies();
     // On the disk as the plain copy is, whatever the connection's syncs left to do.
-    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
     return synced ? LoggedCopy::Copied : LoggedCopy::CopyFailed;
@@ -674,7 +679,7 @@ TickWhileRunning::~TickWhileRunning() {
 }
 
 DatabaseFileHold::DatabaseFileHold(const QString& path) {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd_ < 0) {
         held_ = errno == ENOENT;
         return;

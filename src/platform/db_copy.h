@@ -90,7 +90,9 @@ enum class LoggedCopy {
 // own. Nothing is written beside `source` (reading it through SQLite would make a -shm there and
 // check-point into it): the file and its log are copied beside `target` and read there. A log that
 // cannot be taken with its file is refused rather than left behind. Without a log it is a plain
-// copy. Copied, the target is on the disk. `error` gets the database's text where there is one.
+// copy. The target, and the log copied beside it, are files made afresh (file_copy_afresh), this
+// user's alone: whatever lay under their names goes first, and a link is never written through.
+// Copied, the target is on the disk. `error` gets the database's text where there is one.
 LoggedCopy db_copy_with_log(const QString& source, const QString& target,
                             const DatabaseProgress& progress = {}, QString* error = nullptr,
                             const QString& password = QString::fromLatin1(kDatabasePassword));

@@ -3,6 +3,7 @@
 #include <SimpleIni.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ namespace platform {
 namespace {
 
 QString g_test_program_directory;
+std::optional<bool> g_test_folder_case;
 
 QString ini_file_path() { return app_path(kIniFile); }
 
@@ -116,6 +118,48 @@ bool file_exists(const QString& path) { return QFileInfo(path).isFile(); }
 
 bool folder_exists(const QString& path) { return QFileInfo(path).isDir(); }
 
+namespace {
+
+// `name` with the case of each of its letters turned over ("Data.mdb" -> "dATA.MDB").
+QString other_case(const QString& name) {
+    QString other = name;
+    for (QChar& c : other) c = c.isUpper() ? c.toLower() : c.toUpper();
+    return other;
+}
+
+}  // namespace
+
+bool folder_ignores_case(const QString& folder) {
+    if (g_test_folder_case) return *g_test_folder_case;
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString other = other_case(name);
+        struct stat as_named {}, as_other {};
+        if (other == name ||
+            ::lstat(QFile::encodeName(folder + u'/' + name).constData(), &as_named) != 0)
+            continue;
+        if (::lstat(QFile::encodeName(folder + u'/' + other).constData(), &as_other) != 0)
+            return false;
+        return as_named.st_dev == as_other.st_dev && as_named.st_ino == as_other.st_ino &&
+               !names.contains(other);
+    }
+    // FAT's and exFAT's own numbers (a folder on such a stick without a name in it yet).
+    constexpr decltype(statfs::f_type) kFat = 0x4d44;
+    constexpr decltype(statfs::f_type) kExFat = 0x2011BAB0;
+    struct statfs system {};
+    return ::statfs(QFile::encodeName(folder).constData(), &system) == 0 &&
+           (system.f_type == kFat || system.f_type == kExFat);
+}
+
+bool same_file_name(const QString& a, const QString& b, bool ignore_case) {
+    return a.compare(b, ignore_case ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+void set_folder_case_for_tests(std::optional<bool> ignores_case) {
+    g_test_folder_case = ignores_case;
+}
+
 QString write_failure_text(int error) {
     switch (error) {
         case ENOSPC:
@@ -131,6 +175,49 @@ QString write_failure_text(int error) {
     }
 }
 
+QString path_as_shown(const QString& path) {
+    const QString folder = program_directory() + u'/';
+    const QString whole = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!whole.startsWith(folder)) return whole;
+    return whole.mid(folder.size()).replace(u'/', u'\\');
+}
+
+QString link_refused_text(const QString& shown) {
+    const QString where = shown.isEmpty() ? QStringLiteral("数据文件夹中本程序的一个文件处")
+                                          : QStringLiteral("“%1”处").arg(shown);
+    return where + QStringLiteral("是一个符号链接（指向别处的文件），不是本程序自己的文件。为免改动别处的"
+                                  "文件，程序不会通过它读写。请让系统管理员删除这个链接后再试。");
+}
+
+namespace {
+
+// Writes the rest of `source` into `copy` and through to the disk, telling `progress` as
+// file_copy does; false when reading or writing fails.
+bool write_copy(QFile& source, QFileDevice& copy,
+                const std::function<void(int done, int total)>& progress) {
+    constexpr qint64 kChunk = 1 << 20;
+    const int total = static_cast<int>((source.size() + kChunk - 1) / kChunk);
+    // One buffer for the whole copy: a fresh megabyte for each chunk is memory the system maps
+    // and clears again every time.
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    qint64 got = 0;
+    for (int done = 1; (got = source.read(chunk.data(), kChunk)) > 0; ++done) {
+        if (copy.write(chunk.constData(), got) != got) return false;
+        if (progress) progress(done, total);
+    }
+    if (got < 0 || source.error() != QFileDevice::NoError || !copy.flush()) return false;
+    // Most of a big copy is still in memory when its last byte is written, and the sync that
+    // takes it to the disk can take seconds: it runs on a thread of its own while the copy is
+    // told whole again and again, and the commit's own sync finds little left to do.
+    bool synced = false;
+    const int fd = copy.handle();
+    run_while_ticking(progress_tick(progress, total, total),
+                      [&] { synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL); });
+    return synced;
+}
+
+}  // namespace
+
 bool file_copy(const QString& from, const QString& to, bool overwrite,
                const std::function<void(int done, int total)>& progress) {
     if (!QFileInfo(from).isFile()) return false;
@@ -141,35 +228,43 @@ bool file_copy(const QString& from, const QString& to, bool overwrite,
     if (!source.open(QIODevice::ReadOnly)) return false;
     QSaveFile copy(to);
     if (!copy.open(QIODevice::WriteOnly)) return false;
-    constexpr qint64 kChunk = 1 << 20;
-    const int total = static_cast<int>((source.size() + kChunk - 1) / kChunk);
-    // One buffer for the whole copy: a fresh megabyte for each chunk is memory the system maps
-    // and clears again every time.
-    QByteArray chunk(kChunk, Qt::Uninitialized);
-    qint64 got = 0;
-    for (int done = 1; (got = source.read(chunk.data(), kChunk)) > 0; ++done) {
-        if (copy.write(chunk.constData(), got) != got) {
-            copy.cancelWriting();
-            return false;
-        }
-        if (progress) progress(done, total);
-    }
-    if (got < 0 || source.error() != QFileDevice::NoError || !copy.flush()) {
-        copy.cancelWriting();
-        return false;
-    }
-    // Most of a big copy is still in memory when its last byte is written, and the sync that
-    // takes it to the disk can take seconds: it runs on a thread of its own while the copy is
-    // told whole again and again, and the commit's own sync finds little left to do.
-    bool synced = false;
-    const int fd = copy.handle();
-    run_while_ticking(progress_tick(progress, total, total),
-                      [&] { synced = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL); });
-    if (!synced) {
+    if (!write_copy(source, copy, progress)) {
         copy.cancelWriting();
         return false;
     }
     return commit_whole_file(copy);
+}
+
+bool file_copy_afresh(const QString& from, const QString& to,
+                      const std::function<void(int done, int total)>& progress) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) return false;
+    const QByteArray name = QFile::encodeName(to);
+    if (::unlink(name.constData()) != 0 && errno != ENOENT) return false;
+    // Made here, never opened through a link: one that took the name meanwhile fails the open.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        struct stat st {};
+        if (errno == EEXIST && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            errno = ELOOP;
+        return false;
+    }
+    QFile copy;
+    if (!copy.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(name.constData());
+        return false;
+    }
+    if (!write_copy(source, copy, progress)) {
+        const int error = errno;
+        copy.close();
+        ::unlink(name.constData());
+        errno = error;
+        return false;
+    }
+    copy.close();
+    return true;
 }
 
 bool file_copy_scratch(const QString& from, const QString& to) {
@@ -191,17 +286,10 @@ bool file_delete(const QString& path) {
     return QFile::remove(path);
 }
 
-void advise_reading_whole(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
-    ::close(fd);
-}
-
 bool file_delete_freeing_later(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     // While a descriptor holds the file, removing the name frees nothing: the last close does.
-    const int held = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int held = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     const bool removed = ::unlink(name.constData()) == 0;
     if (held >= 0) std::thread([held] { ::close(held); }).detach();
     return removed;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -55,12 +56,37 @@ bool same_existing_file(const QString& a, const QString& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Writes a file's data, or a folder's entries (a rename), through to the disk.
-void sync_path(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+// Writes a file's data (never through a link), or a folder's entries (a rename), through to the
+// disk.
+void sync_path(const QString& path, int follow = O_NOFOLLOW) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | follow);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+void sync_folder(const QString& path) { sync_path(path, 0); }
+
+// Which file a descriptor or a name holds, by identity.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known = false;
+};
+FileId id_of(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+    return {st.st_dev, st.st_ino, true};
+}
+// Whether `path` names the file `id` itself: no link to it, nor another file put in its place.
+bool names_file(const QString& path, const FileId& id) {
+    struct stat st {};
+    return id.known && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+           S_ISREG(st.st_mode) && st.st_dev == id.device && st.st_ino == id.inode;
+}
+// What lies under `path` (never followed): 0 when nothing, else its type bits.
+mode_t kind_at(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
 void remove_journal_files(const QString& database) {
@@ -75,16 +101,19 @@ bool rename_over(const QString& from, const QString& to, DataOf data = DataOf::U
     if (data == DataOf::Unsynced) sync_path(from);
     const bool renamed =
         std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    if (renamed) sync_path(QFileInfo(to).absolutePath());
+    if (renamed) sync_folder(QFileInfo(to).absolutePath());
     return renamed;
 }
 
 // Puts `incoming`, already on the disk, in the live file's place, the current file kept under
 // `kept`: a hard link keeps it while the live name stays in place throughout; where the file
 // system has none, the live file is renamed away first. Never a copy: a descriptor of our own on
-// the live file, once closed, would drop this process's locks on it. On failure the live file is
-// as it was.
-bool swap_in(const QString& incoming, const QString& live, const QString& kept) {
+// the live file, once closed, would drop this process's locks on it. Only the file `made` (the
+// copy checked) goes in: not a link, nor another file, put under its name meanwhile. On failure
+// the live file is as it was.
+bool swap_in(const QString& incoming, const FileId& made, const QString& live,
+             const QString& kept) {
+    if (!names_file(incoming, made)) return false;
     QFile::remove(kept);
     const bool linked =
         ::link(QFile::encodeName(live).constData(), QFile::encodeName(kept).constData()) == 0;
@@ -131,8 +160,11 @@ public:
     bool ours() const { return fd_ >= 0; }
     // Not ours because another program still held it when the wait ended.
     bool busy() const { return busy_; }
-    // Why the part file could not be made, when it was not busy: the system's error number.
+    // Why the part file could not be made, when it was not busy: the system's error number
+    // (ELOOP: a symbolic link lies under its name).
     int error() const { return error_; }
+    // The part file, while ours.
+    int fd() const { return fd_; }
     void remove() const {
         QFile::remove(path_);
         remove_journal_files(path_);
@@ -146,16 +178,13 @@ private:
         busy_ = false;
         error_ = 0;
         // Every user of the data folder may open it at once, to wait for it as this one does.
+        // Never through a link (ELOOP).
         fd_ = platform::open_shared_file(path_, main_database_path(), O_RDWR | O_CREAT | O_CLOEXEC);
         if (fd_ < 0) {
             error_ = errno;
             return error_ == EACCES && others_part_file();
         }
-        struct stat held {}, named {};
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_, &held) == 0 &&
-            ::stat(QFile::encodeName(path_).constData(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-            return true;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && names_file(path_, id_of(fd_))) return true;
         // Held by another program, or the file was renamed into place (or removed) by the one
         // that held it while this one waited: the name is tried again.
         busy_ = true;
@@ -170,7 +199,7 @@ private:
     // neither: the part file cannot be made here.
     bool others_part_file() {
         const QByteArray name = QFile::encodeName(path_);
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) return false;
         const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
         busy_ = held || ::unlink(name.constData()) == 0;
@@ -190,14 +219,20 @@ private:
 // keep each other's lines.
 const QString kPartListFile = QStringLiteral("parts.txt");
 
-void edit_part_list(const std::function<void(QStringList&)>& edit) {
+QString part_list_path() {
+    return platform::app_path(platform::kBackupFolder) + u'/' + kPartListFile;
+}
+
+// Edits the list; false when it cannot be opened (ELOOP: a symbolic link lies in its place,
+// never followed).
+bool edit_part_list(const std::function<void(QStringList&)>& edit) {
     const QString folder = platform::app_path(platform::kBackupFolder);
     QDir().mkpath(folder);
-    // Every user backing up lists here: the list has the folder's group and bits from its making.
-    const int fd =
-        platform::open_shared_file(folder + u'/' + kPartListFile, folder, O_RDWR | O_CREAT | O_CLOEXEC);
-    if (fd < 0) return;
-    platform::share_rights_of(folder + u'/' + kPartListFile, folder);
+    // Every user backing up lists here: the list has the folder's group and bits from its making
+    // (one an older program left with its maker's alone is mended by its owner).
+    const int fd = platform::open_shared_file(part_list_path(), folder, O_RDWR | O_CREAT | O_CLOEXEC);
+    if (fd < 0) return false;
+    platform::share_rights_of(fd, folder);
     if (::flock(fd, LOCK_EX) == 0) {
         QFile list;
         if (list.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
@@ -212,22 +247,28 @@ void edit_part_list(const std::function<void(QStringList&)>& edit) {
         }
     }
     ::close(fd);
+    return true;
 }
 
 // A part file on the list for as long as its backup is under way.
 class ListedPart {
 public:
     explicit ListedPart(const QString& path) : path_(QFileInfo(path).absoluteFilePath()) {
-        edit_part_list([this](QStringList& parts) { parts.append(path_); });
+        listed_ = edit_part_list([this](QStringList& parts) { parts.append(path_); });
+        link_ = !listed_ && errno == ELOOP;
     }
     ~ListedPart() {
-        edit_part_list([this](QStringList& parts) { parts.removeOne(path_); });
+        if (listed_) edit_part_list([this](QStringList& parts) { parts.removeOne(path_); });
     }
     ListedPart(const ListedPart&) = delete;
     ListedPart& operator=(const ListedPart&) = delete;
+    // Not listed because a symbolic link lies where the list belongs.
+    bool refused_link() const { return link_; }
 
 private:
     QString path_;
+    bool listed_ = false;
+    bool link_ = false;
 };
 
 // Writes the backup of the main database to `target`: a snapshot under a name of its own beside
@@ -237,19 +278,30 @@ private:
 // compares the indexes with their tables as well (Full).
 QString write_checked_backup(const QString& target, const platform::DatabaseProgress& progress,
                              platform::CheckDepth check) {
-    // Listed before it is made: a backup killed right after making it leaves it listed.
-    const ListedPart listed(target + kPartSuffix);
-    const PartFile part(target + kPartSuffix, kDataFolderWaitMs,
-                        [&progress] { if (progress) progress(0, 0); });
-    if (!part.ours())
-        return part.busy() ? QStringLiteral("另一个程序正在写同名的备份文件。")
-                           : QStringLiteral("无法写入所选文件（%1）。")
-                                 .arg(platform::write_failure_text(part.error()));
-    const auto fail = [&](const QString& reason) {
-        part.remove();
-        return reason;
-    };
     const QString part_path = target + kPartSuffix;
+    // Listed before it is made: a backup killed right after making it leaves it listed.
+    const ListedPart listed(part_path);
+    if (listed.refused_link())
+        return platform::link_refused_text(platform::path_as_shown(part_list_path()));
+    const PartFile part(part_path, kDataFolderWaitMs,
+                        [&progress] { if (progress) progress(0, 0); });
+    if (!part.ours()) {
+        if (part.busy()) return QStringLiteral("另一个程序正在写同名的备份文件。");
+        if (part.error() == ELOOP)
+            return platform::link_refused_text(platform::path_as_shown(part_path));
+        return QStringLiteral("无法写入所选文件（%1）。")
+            .arg(platform::write_failure_text(part.error()));
+    }
+    // A link found where one of the program's files belongs (the database's log or index, the
+    // part file's) is the cause, whatever the copy made of it.
+    const auto fail = [&](const QString& reason) {
+        QString link = program_file_link_in_data_folder();
+        for (const char* tail : {"", "-wal", "-shm", "-journal"})
+            if (link.isEmpty() && kind_at(part_path + QLatin1String(tail)) == S_IFLNK)
+                link = platform::path_as_shown(part_path + QLatin1String(tail));
+        part.remove();
+        return link.isEmpty() ? reason : platform::link_refused_text(link);
+    };
     QString error;
     switch (platform::db_snapshot_copy(main_database_path(), part_path, check, progress, &error)) {
         case platform::FileCheck::Whole:
@@ -260,7 +312,11 @@ QString write_checked_backup(const QString& target, const platform::DatabaseProg
             return fail(QStringLiteral("无法写出备份文件：") + error + u'。');
     }
     // A copy of the database is as open as the database, no more: its group and its bits.
-    platform::share_rights_of(part_path, main_database_path());
+    platform::share_rights_of(part.fd(), main_database_path());
+    // Only the part file itself goes in under the backup's name: not a link or another file put
+    // under its name meanwhile.
+    if (!names_file(part_path, id_of(part.fd())))
+        return fail(QStringLiteral("无法写入所选文件（%1）。").arg(platform::write_failure_text(EIO)));
     // The copy is on the disk already (db_snapshot_copy syncs it).
     if (!rename_over(part_path, target, DataOf::Synced))
         return fail(QStringLiteral("无法写入所选文件（%1）。").arg(platform::write_failure_text(errno)));
@@ -270,23 +326,44 @@ QString write_checked_backup(const QString& target, const platform::DatabaseProg
 const QString kIncomingSuffix = QStringLiteral(".new");
 const QString kKeptSuffix = QStringLiteral(".old");
 
+// The names of the files this program keeps beside the live database `live` in the data folder
+// (other than the live file itself): its log, index and journal, the lock file, and the new and
+// old files of a restore with theirs.
+QStringList program_names_beside(const QString& live) {
+    const QString base = QFileInfo(live).fileName();
+    QStringList names{QFileInfo(platform::database_lock_path(live)).fileName()};
+    for (const QString& database : {base, base + kIncomingSuffix, base + kKeptSuffix}) {
+        if (database != base) names << database;
+        for (const char* journal : {"-wal", "-shm", "-journal"})
+            names << database + QLatin1String(journal);
+    }
+    return names;
+}
+
 // Whether `path` names one of the files this program keeps beside the live database in the data
-// folder (other than the live file itself): its log, index and journal, the lock file, and the
-// new and old files of a restore with theirs. Such a file is never a backup, nor the source of
-// one: the program writes, renames and removes it without a word.
+// folder (program_names_beside), in any spelling that folder takes for it (a FAT stick ignores
+// letter case). Such a file is never a backup, nor the source of one: the program writes, renames
+// and removes it without a word.
 bool is_program_file_in_data_folder(const QString& path) {
     const QString live = main_database_path();
+    const QString folder = QFileInfo(live).absolutePath();
     const QFileInfo file(path);
-    if (!same_existing_file(file.absolutePath(), QFileInfo(live).absolutePath())) return false;
-    const QString name = file.fileName();
-    const QString base = QFileInfo(live).fileName();
-    if (name == QFileInfo(platform::database_lock_path(live)).fileName()) return true;
-    for (const QString& database : {base, base + kIncomingSuffix, base + kKeptSuffix}) {
-        if (name == database && database != base) return true;
-        for (const char* journal : {"-wal", "-shm", "-journal"})
-            if (name == database + QLatin1String(journal)) return true;
-    }
-    return false;
+    if (!same_existing_file(file.absolutePath(), folder)) return false;
+    const bool ignore_case = platform::folder_ignores_case(folder);
+    const QStringList names = program_names_beside(live);
+    return std::any_of(names.begin(), names.end(), [&](const QString& name) {
+        return platform::same_file_name(file.fileName(), name, ignore_case);
+    });
+}
+
+// A copy beside the live file that is not to go live: removed with its journals, and `why` told.
+// A link found where one of the program's files belongs is the cause, though, and stays to be
+// named (it is never followed).
+ReplaceOutcome drop_incoming(const QString& incoming, ReplaceOutcome why) {
+    if (!program_file_link_in_data_folder().isEmpty()) return ReplaceOutcome::LinkInPlace;
+    QFile::remove(incoming);
+    remove_journal_files(incoming);
+    return why;
 }
 
 // The file work of a replacement, while the live database is closed and held: the source copied
@@ -297,46 +374,49 @@ ReplaceOutcome replace_held_database(const QString& source, const QString& live,
     const QString incoming = live + kIncomingSuffix;
     const QString kept = live + kKeptSuffix;
     // The chosen file as SQLite reads it: a file left by a program that was killed, or copied
-    // while one ran, has committed work in its log beside it.
+    // while one ran, has committed work in its log beside it. Written into a file made afresh,
+    // never through a link put under the name.
     switch (platform::db_copy_with_log(source, incoming, progress)) {
         case platform::LoggedCopy::Copied:
             break;
         case platform::LoggedCopy::CopyFailed:
-            QFile::remove(incoming);
-            return ReplaceOutcome::CopyFailed;
+            return drop_incoming(incoming, ReplaceOutcome::CopyFailed);
         case platform::LoggedCopy::LogUnreadable:
-            QFile::remove(incoming);
-            return ReplaceOutcome::LogBeside;
+            return drop_incoming(incoming, ReplaceOutcome::LogBeside);
         case platform::LoggedCopy::SourceForbidden:
-            QFile::remove(incoming);
-            return ReplaceOutcome::SourceForbidden;
+            return drop_incoming(incoming, ReplaceOutcome::SourceForbidden);
         case platform::LoggedCopy::LogForbidden:
-            QFile::remove(incoming);
-            return ReplaceOutcome::LogForbidden;
+            return drop_incoming(incoming, ReplaceOutcome::LogForbidden);
     }
     // The new database is the data folder's, not this user's alone: every user who could write
-    // the live file can write it.
-    platform::share_rights_of(incoming, live);
+    // the live file can write it. It is the file just made (no link is opened), and only that
+    // file goes live.
+    FileId made;
+    {
+        const int fd = ::open(QFile::encodeName(incoming).constData(),
+                              O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        made = id_of(fd);
+        platform::share_rights_of(fd, live);
+        // The check below reads every page: those of the copy that memory did not keep come in
+        // at once, in the file's order.
+        if (fd >= 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+        if (fd >= 0) ::close(fd);
+    }
+    if (!made.known) return drop_incoming(incoming, ReplaceOutcome::CopyFailed);
     // The copy is checked, not the source: it is what goes live, and the chosen file is left
     // exactly as it was. The whole check, indexes against their tables: a file that only reads
     // would put wrong answers in place of the live database (a payment found half, a bill
-    // missed by its index). It reads every page: those of the copy that memory did not keep
-    // come in at once, in the file's order.
-    platform::advise_reading_whole(incoming);
+    // missed by its index).
     const DatabaseFileCheck check = check_database_file(incoming, progress);
-    if (check != DatabaseFileCheck::Ours) {
-        QFile::remove(incoming);
-        remove_journal_files(incoming);
-        return check == DatabaseFileCheck::Damaged ? ReplaceOutcome::Damaged
-                                                   : ReplaceOutcome::NotADatabase;
-    }
+    if (check != DatabaseFileCheck::Ours)
+        return drop_incoming(incoming, check == DatabaseFileCheck::Damaged
+                                           ? ReplaceOutcome::Damaged
+                                           : ReplaceOutcome::NotADatabase);
     // Journal files left beside the live file belong to the old database and must never be
     // read as part of the new one; with the file held, no program is using them.
     remove_journal_files(live);
-    if (!swap_in(incoming, live, kept)) {
-        QFile::remove(incoming);
-        return ReplaceOutcome::SwapFailed;
-    }
+    if (!swap_in(incoming, made, live, kept))
+        return drop_incoming(incoming, ReplaceOutcome::SwapFailed);
     return ReplaceOutcome::Replaced;
 }
 
@@ -402,9 +482,11 @@ AutomaticBackupOutcome backup_database(const platform::DatabaseProgress& progres
     const BackupSettings settings = read_backup_settings();
     const QDateTime moment = platform::now();
     const QString target = join_path(automatic_backup_folder(settings), backup_file_name(moment));
-    if (!write_checked_backup(target, progress, platform::CheckDepth::Pages).isEmpty()) {
-        outcome.message = {QStringLiteral("数据备份失败！"), platform::kDefaultCaption,
-                           platform::MsgIcon::Critical};
+    const QString failure = write_checked_backup(target, progress, platform::CheckDepth::Pages);
+    if (!failure.isEmpty()) {
+        // The cause, as the manual backup names it (a full disk, a link in the program's place).
+        outcome.message = {QStringLiteral("数据备份失败！\r\n") + failure,
+                           platform::kDefaultCaption, platform::MsgIcon::Critical};
         return outcome;
     }
     // The previous backup goes only now that its successor is complete, and never when the
@@ -462,6 +544,14 @@ bool is_database_of_this_system(const QString& path) {
     return check_database_file(path) == DatabaseFileCheck::Ours;
 }
 
+QString program_file_link_in_data_folder() {
+    const QString live = main_database_path();
+    const QString folder = QFileInfo(live).absolutePath() + u'/';
+    for (const QString& name : QStringList{QFileInfo(live).fileName()} + program_names_beside(live))
+        if (kind_at(folder + name) == S_IFLNK) return platform::path_as_shown(folder + name);
+    return QString();
+}
+
 QString replace_outcome_reason(ReplaceOutcome outcome, ReplaceSource source) {
     const bool shipped = source == ReplaceSource::Shipped;
     switch (outcome) {
@@ -481,6 +571,8 @@ QString replace_outcome_reason(ReplaceOutcome outcome, ReplaceSource source) {
                        : QStringLiteral("无法复制所选文件（磁盘空间不足或没有写入权限）。");
         case ReplaceOutcome::SwapFailed:
             return QStringLiteral("无法替换正在使用的数据库文件。");
+        case ReplaceOutcome::LinkInPlace:
+            return platform::link_refused_text(program_file_link_in_data_folder());
         case ReplaceOutcome::LockUnwritable:
             return QStringLiteral("无法写入数据文件夹中的锁文件（DATA\\DATA.lock），不能确认其他收费程序都已关闭。"
                                   "请让该文件的所有者或系统管理员给所有使用本系统的用户加上它的写入权限，再") +
@@ -534,8 +626,8 @@ void clean_replacement_leftovers() {
     const QString incoming = live + kIncomingSuffix;
     const QString kept = live + kKeptSuffix;
     // Killed between keeping the old file and renaming the new one over it: the old file is
-    // the database (never the unchecked new one).
-    if (!QFileInfo::exists(live) && QFileInfo::exists(kept)) rename_over(kept, live);
+    // the database (never the unchecked new one, nor a link in its place).
+    if (kind_at(live) == 0 && kind_at(kept) == S_IFREG) rename_over(kept, live);
     for (const QString& leftover : {incoming, kept}) {
         QFile::remove(leftover);
         remove_journal_files(leftover);
@@ -549,6 +641,8 @@ ReplaceOutcome replace_main_database(const QString& source,
     // The restore itself writes, renames and removes these: the chosen file would be gone after.
     if (is_program_file_in_data_folder(source)) return ReplaceOutcome::ProgramFile;
     if (!platform::file_exists(source)) return ReplaceOutcome::NotADatabase;
+    // Nothing is written through a link where one of the program's files belongs.
+    if (!program_file_link_in_data_folder().isEmpty()) return ReplaceOutcome::LinkInPlace;
 
     // No other program may have the database open while it is replaced: one that had would go on
     // writing into the old file, its work lost, and its journal files would be taken for the new
@@ -557,8 +651,9 @@ ReplaceOutcome replace_main_database(const QString& source,
     // it, and a program starting meanwhile waits, then opens the new file.
     const platform::SoleDatabaseUse alone(live);
     if (!alone.held())
-        return alone.lock_file_unwritable() ? ReplaceOutcome::LockUnwritable
-                                            : ReplaceOutcome::InUse;
+        return alone.lock_file_is_link()      ? ReplaceOutcome::LinkInPlace
+               : alone.lock_file_unwritable() ? ReplaceOutcome::LockUnwritable
+                                              : ReplaceOutcome::InUse;
     // The key of the file to come is worked out (unless known already: a backup of this
     // database has its salt) while the database closes and the file is copied; the check and
     // the open that follow use it.
@@ -570,8 +665,9 @@ ReplaceOutcome replace_main_database(const QString& source,
     {
         // The file itself held too, against a program that opened it without the lock file.
         const platform::DatabaseFileHold hold(live);
-        outcome = hold.held() ? replace_held_database(source, live, progress)
-                              : ReplaceOutcome::InUse;
+        outcome = hold.held()                                      ? replace_held_database(source, live, progress)
+                  : !program_file_link_in_data_folder().isEmpty() ? ReplaceOutcome::LinkInPlace
+                                                                   : ReplaceOutcome::InUse;
     }
     if (outcome != ReplaceOutcome::Replaced) {
         reopen_main_database();

@@ -60,8 +60,12 @@ ExitBackupDecision decide_exit_backup(const BackupSettings& settings, const QDat
 // The automatic backup: writes the backup of the database to the backup folder under the name of
 // now. On success, and with 覆盖备份 "是", the previous backup named by 备份文件 is deleted — only
 // then, and never when it is the file just written; stores 备份日期 and 备份文件; the message is
-// "数据备份成功 ！". On failure the message is "数据备份失败！" (a critical box) and nothing
-// changes.
+// "数据备份成功 ！". On failure the message is "数据备份失败！" with the cause on its next line, as
+// the manual backup names it (a critical box), and nothing changes.
+//
+// No file is written through a symbolic link: the part file (and bak's list of them) is opened
+// without following one, and a link found in its place, or in the data folder where one of the
+// program's files belongs, refuses the backup with a message naming it.
 struct AutomaticBackupOutcome {
     bool made = false;
     platform::Message message;
@@ -86,7 +90,8 @@ void run_exit_backup(const ShowWhileWorking& show = {});
 
 // The manual backup: the backup of the database, written to `target` (replacing a file there).
 // The main connection stays open throughout. The live file and the program's own files beside
-// it (its log and index, the lock file, a restore's new and old files) are refused as targets.
+// it (its log and index, the lock file, a restore's new and old files), in any spelling the data
+// folder takes for them (a FAT stick ignores letter case), are refused as targets.
 struct ManualBackupResult {
     bool made = false;
     QString reason;  // why it failed, for the user; a target that is the live file is refused
@@ -122,6 +127,8 @@ enum class ReplaceOutcome {
                       // (its log or index, the lock file, a restore's new or old file)
     SourceForbidden,  // this user has no right to read the source
     LogForbidden,     // a log lies beside the source that this user has no right to read
+    LinkInPlace,      // a symbolic link lies in the data folder where one of the program's files
+                      // belongs (program_file_link_in_data_folder): never followed, nothing done
 };
 
 // Puts a copy of source in place of the main database file, only while no other program has the
@@ -132,11 +139,19 @@ enum class ReplaceOutcome {
 // given the live file's group and write bits, and checked (check_database_file); stale -wal and
 // -shm files are removed and the copy renamed over the live file; then the database is reopened.
 // A user who cannot write the data folder's lock file is refused (LockUnwritable): whether
-// another program uses the database cannot be told then. On every outcome but Replaced the current database is kept
-// and, when it had been closed, reopened. The main connection is open afterwards unless even the
+// another program uses the database cannot be told then. A link where one of the program's files
+// belongs is refused (LinkInPlace), and the copy is never written through one. On every outcome
+// but Replaced the current database is kept and, when it had been closed, reopened. The main connection is open afterwards unless even the
 // old file would not open again.
 ReplaceOutcome replace_main_database(const QString& source,
                                      const platform::DatabaseProgress& progress = {});
+
+// The first of the program's own names in the data folder (the live database, its log, index and
+// journal, the lock file, a restore's new and old files with theirs) under which a symbolic link
+// lies, as a message names it ("DATA\DATA.lock"); "" when there is none. The program never
+// follows such a link: another user of the office group may have put it there, pointing at a file
+// of someone else's.
+QString program_file_link_in_data_folder();
 
 // Whose file is put in place: a backup the operator chose, or the database shipped with the
 // program. The reasons name it.

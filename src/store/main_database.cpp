@@ -9,6 +9,7 @@
 #include "platform/database_use.h"
 #include "platform/files.h"
 #include "platform/query.h"
+#include "store/backup.h"
 
 // The schema statements below (indexes, triggers) are SQLite's own and go to it unchanged.
 #include <sqlcipher/sqlite3.h>
@@ -266,18 +267,20 @@ MainOpen open_main_database_waiting(const std::function<bool()>& waiting) {
             return MainOpen::WaitedTooLong;
         case platform::DatabaseUse::Cancelled:
             return MainOpen::WaitCancelled;
+        case platform::DatabaseUse::LockIsLink:
+            return MainOpen::LinkRefused;
     }
     // A file without the schema's version row (empty, or another database) is not ours: it is
-    // refused as it is, never turned into an empty database.
+    // refused as it is, never turned into an empty database. The log and index files SQLite makes
+    // have the database's group from their creation, and ones an older program of this user left
+    // get it as SQLite opens them (platform::guard_database_files), so that the other users of
+    // the data folder write them as they write the database. A link in place of the database or
+    // of one of them is never followed: the open fails, and the link is named.
     if (!platform::db_open_database_file(db, main_database_path(),
                                          QString::fromLatin1(platform::kDatabasePassword),
                                          "SELECT 版本号 FROM 版本 LIMIT 1"))
-        return MainOpen::Failed;
-    // The log and index files SQLite makes have the database's group from their creation
-    // (platform::share_journal_rights); ones an older program of this user left are mended, so
-    // that the other users of the data folder write them as they write the database.
-    for (const char* suffix : {"-wal", "-shm"})
-        platform::share_rights_of(main_database_path() + QLatin1String(suffix), main_database_path());
+        return program_file_link_in_data_folder().isEmpty() ? MainOpen::Failed
+                                                            : MainOpen::LinkRefused;
     return MainOpen::Opened;
 }
 
@@ -290,6 +293,8 @@ QString main_open_reason(MainOpen outcome) {
                 .arg(kDataFolderWaitMs / 60000);
         case MainOpen::WaitCancelled:
             return QStringLiteral("另一个收费程序正在恢复或初始化数据，已取消等待。");
+        case MainOpen::LinkRefused:
+            return platform::link_refused_text(program_file_link_in_data_folder());
         case MainOpen::Opened:
         case MainOpen::Failed:
             break;

@@ -35,6 +35,8 @@ enum class MainOpen {
     Failed,         // the file is missing, not ours, or under another key
     WaitedTooLong,  // another program was still restoring or initialising after kDataFolderWaitMs
     WaitCancelled,  // the operator stopped waiting for another program's restore or initialisation
+    LinkRefused,    // a symbolic link lies in the data folder where one of the program's files
+                    // belongs (the database, its log or index, the lock file): never followed
 };
 
 // Opens the main database with the database password (an open connection is closed first).

@@ -9,10 +9,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
+#include <functional>
 
 #include "durability_fixture.h"
 #include "harness/office_users.h"
+#include "harness/file_helpers.h"
 #include "platform/db_copy.h"
+#include "platform/files.h"
 #include "store/backup.h"
 
 namespace {
@@ -57,6 +61,8 @@ protected:
     ChildRun run_as(uid_t user, const QString& folder, const char* action) {
         QProcess child;
         start_as(child, user, folder, action);
+        // Nothing to say to it: a backup that would wait at its first page copied goes on.
+        child.closeWriteChannel();
         ChildRun run;
         // The program cannot be run by that user here (a folder on its way they may not enter).
         if (!child.waitForStarted(60000)) {
@@ -96,6 +102,76 @@ protected:
     }
     QString dir_path() const { return QFileInfo(path(s("x"))).absolutePath(); }
 
+    // The child program started as `user`, told to run `action` once it is open and `meanwhile`
+    // has run, as a program open on a seat is while another user works in the office's folder.
+    ChildRun run_told_as(uid_t user, const QString& folder, const char* action,
+                         const std::function<void()>& meanwhile) {
+        QProcess child;
+        start_as(child, user, folder, qPrintable(s("told-") + QLatin1String(action)));
+        ChildRun run;
+        const QByteArray line = next_line(child);
+        if (line.isEmpty() && child.waitForFinished(60000) && child.exitCode() == kNoSuchUser) {
+            run.exit_code = kNoSuchUser;
+            return run;
+        }
+        EXPECT_EQ(line, "ready") << child.readAllStandardError().toStdString();
+        meanwhile();
+        child.write("\n");
+        child.closeWriteChannel();
+        if (!child.waitForFinished(60000)) {
+            child.kill();
+            child.waitForFinished();
+            run.error = s("the child did not finish");
+            return run;
+        }
+        run.exit_code = child.exitCode();
+        run.error = QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError());
+        return run;
+    }
+
+    // A file of the first user's alone, as a private letter is: mode 600, the user's own group,
+    // in a folder of theirs no one else may enter. `from` gives its contents (a letter's text
+    // when empty).
+    QString private_file(const QString& name, const QString& from = QString()) {
+        const QString home = path(s("甲的文件夹%1").arg(++private_folders_));
+        QDir().mkpath(home);
+        const QString file = home + u'/' + name;
+        if (from.isEmpty())
+            harness::write_bytes(file, kLetter);
+        else
+            EXPECT_TRUE(QFile::rename(from, file));
+        for (const QString& made : {home, file}) {
+            ::chown(QFile::encodeName(made).constData(), kFirst, kFirst);
+            ::chmod(QFile::encodeName(made).constData(), made == home ? 0700 : 0600);
+        }
+        private_bytes_[file] = harness::read_bytes(file);
+        return file;
+    }
+    // The file is as it was made: nothing written into it or beside it, its rights its own.
+    void expect_private_file_untouched(const QString& file) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(harness::read_bytes(file), private_bytes_[file]);
+        const struct stat st = stat_of(file);
+        EXPECT_EQ(st.st_uid, kFirst);
+        EXPECT_EQ(st.st_gid, static_cast<gid_t>(kFirst));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files),
+                  QStringList{QFileInfo(file).fileName()});
+    }
+    // The second user puts a symbolic link under `name` in the office's folder, pointing at
+    // `target`.
+    static void plant_link(const QString& name, const QString& target) {
+        QFile::remove(name);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()),
+                  0);
+        ::lchown(QFile::encodeName(name).constData(), kSecond, kSecond);
+    }
+    static bool is_link(const QString& name) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(name).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    }
+    static constexpr char kLetter[] = "甲的私人信件";
+
     // The folder's settings with the automatic backup on at every exit, as the office has them.
     static void automatic_backup_on(const QString& folder) {
         QFile ini(folder + u'/' + platform::kIniFile);
@@ -128,6 +204,10 @@ protected:
         const QString made = folder + s("/bak/") + store::backup_file_name(kToday);
         EXPECT_EQ(platform::db_check_file(made), platform::FileCheck::Whole);
     }
+
+private:
+    int private_folders_ = 0;
+    QMap<QString, QByteArray> private_bytes_;
 };
 
 // The first user's program makes the lock file; the second user restores; the first pays on the
@@ -292,6 +372,90 @@ TEST_F(SecondUserTest, ARestoreOfAFileThatCannotBeReadSaysSo) {
         EXPECT_EQ(restore.exit_code, 1);
         EXPECT_TRUE(restore.error.contains(c.reason)) << restore.error.toStdString();
     }
+}
+
+// While the first user's program runs, the second user puts a symbolic link where the part file
+// of its next backup goes, or where bak's list of part files lies, pointing at the first user's
+// private letter. The
+// first user's exit backup, and a manual backup under the same name, write nothing through it:
+// refused, naming the link; the letter is as it was, and no backup is told made.
+TEST_F(SecondUserTest, ABackupNeverWritesThroughALinkTheOtherUserPut) {
+    const QString name = store::backup_file_name(kToday);
+    for (const char* action : {"exit-backup", "manual-backup"}) {
+        for (const QString& planted : {name + s(".part"), s("parts.txt")}) {
+            SCOPED_TRACE(std::string(action) + " " + planted.toStdString());
+            const QString folder = office_folder();
+            automatic_backup_on(folder);
+            const QString letter = private_file(s("信.txt"));
+            const ChildRun backup = run_told_as(kFirst, folder, action, [&] {
+                plant_link(folder + s("/bak/") + planted, letter);
+            });
+            if (backup.exit_code == kNoSuchUser)
+                GTEST_SKIP() << "cannot start programs under other uids";
+            EXPECT_EQ(backup.exit_code, 1) << backup.error.toStdString();
+            EXPECT_TRUE(backup.error.contains(platform::link_refused_text(s("bak\\") + planted)))
+                << backup.error.toStdString();
+            expect_private_file_untouched(letter);
+            EXPECT_FALSE(QFileInfo::exists(folder + s("/bak/") + name));
+        }
+    }
+}
+
+// A link the second user put in the data folder where one of the program's files belongs (the
+// lock file every program holds, the database's log or index, the database itself), pointing at
+// a private file of the first user's (a letter; for the database, the user's private copy of
+// it): the first user's program does not start on it, naming the link, and writes nothing
+// through it.
+TEST_F(SecondUserTest, AStartRefusesALinkWhereTheProgramsFileBelongs) {
+    for (const char* name : {"DATA.lock", "DATA.mdb-wal", "DATA.mdb-shm", "DATA.mdb"}) {
+        SCOPED_TRACE(name);
+        const QString folder = office_folder();
+        const QString in_place = folder + s("/DATA/") + name;
+        const bool database = QFileInfo(in_place).fileName() == s("DATA.mdb");
+        const QString target =
+            private_file(database ? s("私人.mdb") : s("信.txt"), database ? in_place : QString());
+        plant_link(in_place, target);
+        const ChildRun start = run_as(kFirst, folder, "payment");
+        if (start.exit_code == kNoSuchUser) GTEST_SKIP() << "cannot start programs under other uids";
+        EXPECT_EQ(start.exit_code, 3) << start.error.toStdString();
+        EXPECT_TRUE(start.error.contains(platform::link_refused_text(s("DATA\\") + name)))
+            << start.error.toStdString();
+        expect_private_file_untouched(target);
+        EXPECT_TRUE(is_link(in_place));
+    }
+}
+
+// A link in place of the lock file that points nowhere is named as what it is, not taken for a
+// lock file the user may not write.
+TEST_F(SecondUserTest, ADanglingLinkInPlaceOfTheLockFileIsNamed) {
+    const QString folder = office_folder();
+    plant_link(folder + s("/DATA/DATA.lock"), folder + s("/没有这个文件"));
+    const ChildRun restore = run_as(kSecond, folder, "restore");
+    if (restore.exit_code == kNoSuchUser) GTEST_SKIP() << "cannot start programs under other uids";
+    EXPECT_EQ(restore.exit_code, 3);
+    EXPECT_TRUE(restore.error.contains(platform::link_refused_text(s("DATA\\DATA.lock"))))
+        << restore.error.toStdString();
+    EXPECT_FALSE(restore.error.contains(s("权限"))) << restore.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + s("/没有这个文件")));
+}
+
+// While the first user's program runs, the second user puts a link where a restore writes its
+// copy beside the live file, pointing at the first user's private letter: the first user's
+// restore writes nothing through it and puts nothing in the live file's place, refused, naming
+// the link.
+TEST_F(SecondUserTest, ARestoreNeverWritesThroughALinkTheOtherUserPut) {
+    const QString folder = office_folder();
+    const QString live = folder + u'/' + platform::kMainDatabaseFile;
+    const QString letter = private_file(s("信.txt"));
+    const ChildRun restore =
+        run_told_as(kFirst, folder, "restore", [&] { plant_link(live + s(".new"), letter); });
+    if (restore.exit_code == kNoSuchUser) GTEST_SKIP() << "cannot start programs under other uids";
+    EXPECT_EQ(restore.exit_code, 1) << restore.error.toStdString();
+    EXPECT_TRUE(restore.error.contains(platform::link_refused_text(s("DATA\\DATA.mdb.new"))))
+        << restore.error.toStdString();
+    expect_private_file_untouched(letter);
+    EXPECT_FALSE(is_link(live));
+    EXPECT_EQ(platform::db_check_file(live), platform::FileCheck::Whole);
 }
 
 }  // namespace

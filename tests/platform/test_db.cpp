@@ -3,6 +3,8 @@
 #define SQLITE_HAS_CODEC 1
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +160,44 @@ TEST_F(DbTest, WrongKeyFailsAndLeavesTheFileUnchanged) {
     }
     // A statement on the closed connection fails rather than touching anything.
     EXPECT_FALSE(db_execute(conn, QStringLiteral("delete from 街道")));
+    ASSERT_TRUE(db_open_access_file(conn, path));
+    EXPECT_EQ(count("select * from 街道"), 1);
+}
+
+// No database file, nor the log and index SQLite keeps beside one, is opened through a symbolic
+// link (another user of the office group may have put it in the data folder, pointing at a file
+// of someone else's): the open fails, and the file the link points at is neither read into the
+// database, nor emptied, nor given other rights.
+TEST_F(DbTest, NoDatabaseFileIsOpenedThroughALink) {
+    exec("insert into 街道(街道) values ('东街')");
+    db_close(conn);
+    // Closed in the log's mode, as a program leaves the live database: its next open reads the
+    // log and index beside it.
+    harness::write_database(path, kDatabasePassword, {QStringLiteral("PRAGMA journal_mode=WAL")});
+    const QString letter = dir.filePath(QStringLiteral("信.txt"));
+    harness::write_bytes(letter, "a private letter");
+    ASSERT_EQ(::chmod(QFile::encodeName(letter).constData(), 0600), 0);
+    const auto letter_as_it_was = [&] {
+        struct stat st {};
+        EXPECT_EQ(harness::read_bytes(letter), "a private letter");
+        ASSERT_EQ(::stat(QFile::encodeName(letter).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    };
+    const QString linked = dir.filePath(QStringLiteral("链接.mdb"));
+    ASSERT_EQ(::symlink(QFile::encodeName(path).constData(), QFile::encodeName(linked).constData()),
+              0);
+    Connection other;
+    EXPECT_FALSE(db_open_access_file(other, linked));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    for (const char* tail : {"-wal", "-shm"}) {
+        SCOPED_TRACE(tail);
+        const QString beside = path + QLatin1String(tail);
+        ASSERT_EQ(::symlink(QFile::encodeName(letter).constData(), QFile::encodeName(beside).constData()),
+                  0);
+        EXPECT_FALSE(db_open_access_file(conn, path));
+        letter_as_it_was();
+        ASSERT_TRUE(QFile::remove(beside));
+    }
     ASSERT_TRUE(db_open_access_file(conn, path));
     EXPECT_EQ(count("select * from 街道"), 1);
 }

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -6,6 +9,7 @@
 
 #include "harness/file_helpers.h"
 #include "harness/scripted_ui.h"  // PrintTo(QString)
+#include "platform/database_use.h"
 #include "platform/files.h"
 
 using namespace platform;
@@ -194,6 +198,94 @@ TEST_F(ProgramFolder, ACopyCutShortByAFullDiskFailsAndKeepsTheOldFile) {
         EXPECT_FALSE(file_copy(a, b, true));
     }
     EXPECT_EQ(read_bytes(b), "old backup");
+}
+
+// A file another user of the office group may point elsewhere with a symbolic link: the target
+// of the link (a file of someone else's, mode 600), and what lies under the name.
+struct Planted {
+    QByteArray target_bytes;
+    mode_t target_mode = 0;
+    bool name_is_link = false;
+};
+Planted planted(const QString& target, const QString& name) {
+    Planted p;
+    p.target_bytes = read_bytes(target);
+    struct stat st {};
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0) p.target_mode = st.st_mode & 07777;
+    p.name_is_link = ::lstat(QFile::encodeName(name).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    return p;
+}
+
+// A copy made afresh takes its name for a file of its own: a link under the name goes, never
+// followed, and the file it pointed at stays as it was. The copy is this user's alone.
+TEST_F(ProgramFolder, AFreshCopyNeverWritesThroughALink) {
+    write_bytes(path("源.mdb"), "the restored database");
+    write_bytes(path("信.txt"), "a private letter");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("信.txt")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(path("信.txt")).constData(),
+                        QFile::encodeName(path("副本.mdb")).constData()),
+              0);
+    ASSERT_TRUE(file_copy_afresh(path("源.mdb"), path("副本.mdb")));
+    const Planted after = planted(path("信.txt"), path("副本.mdb"));
+    EXPECT_EQ(after.target_bytes, "a private letter");
+    EXPECT_EQ(after.target_mode, 0600u);
+    EXPECT_FALSE(after.name_is_link);
+    EXPECT_EQ(read_bytes(path("副本.mdb")), "the restored database");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("副本.mdb")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The program's own files beside the database are never opened through a link under their name,
+// dangling or not, whatever the open asks: refused with ELOOP, and the file the link points at is
+// neither written, nor given other rights.
+TEST_F(ProgramFolder, ASharedFileIsNeverOpenedThroughALink) {
+    write_bytes(path("DATA.mdb"), "database");
+    write_bytes(path("信.txt"), "a private letter");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("信.txt")).constData(), 0600), 0);
+    for (const char* target : {"信.txt", "没有这个文件"}) {
+        SCOPED_TRACE(target);
+        QFile::remove(path("DATA.lock"));
+        ASSERT_EQ(::symlink(QFile::encodeName(path(target)).constData(),
+                            QFile::encodeName(path("DATA.lock")).constData()),
+                  0);
+        for (const int flags : {O_RDWR | O_CREAT, O_RDWR | O_CREAT | O_EXCL, O_RDWR, O_RDONLY}) {
+            SCOPED_TRACE(flags);
+            errno = 0;
+            EXPECT_EQ(open_shared_file(path("DATA.lock"), path("DATA.mdb"), flags | O_CLOEXEC), -1);
+            EXPECT_EQ(errno, ELOOP);
+        }
+        const Planted after = planted(path("信.txt"), path("DATA.lock"));
+        EXPECT_EQ(after.target_bytes, "a private letter");
+        EXPECT_EQ(after.target_mode, 0600u);
+        EXPECT_TRUE(after.name_is_link);
+        EXPECT_FALSE(QFile::exists(path("没有这个文件")));
+    }
+}
+
+// Whether a folder's names ignore letter case is asked of the folder: another spelling of a name
+// in it that finds the same file, and is no name of its own. This disk keeps letter case: an
+// empty folder, one with a name, and one whose second spelling of a name is a hard link listed
+// beside it all tell case apart. A stick that ignores case cannot be made here; its answer is
+// given to the program in the tests of the data folder's names.
+TEST_F(ProgramFolder, AFolderTellsWhetherItsNamesIgnoreLetterCase) {
+    EXPECT_FALSE(folder_ignores_case(dir_.path()));
+    write_bytes(path("DATA.mdb"), "database");
+    EXPECT_FALSE(folder_ignores_case(dir_.path()));
+    ASSERT_EQ(::link(QFile::encodeName(path("DATA.mdb")).constData(),
+                     QFile::encodeName(path("data.MDB")).constData()),
+              0);
+    EXPECT_FALSE(folder_ignores_case(dir_.path()));
+
+    set_folder_case_for_tests(true);
+    EXPECT_TRUE(folder_ignores_case(dir_.path()));
+    set_folder_case_for_tests(std::nullopt);
+    EXPECT_FALSE(folder_ignores_case(dir_.path()));
+
+    EXPECT_TRUE(same_file_name(QStringLiteral("Data.Mdb.New"), QStringLiteral("DATA.mdb.new"), true));
+    EXPECT_FALSE(same_file_name(QStringLiteral("Data.Mdb.New"), QStringLiteral("DATA.mdb.new"), false));
+    EXPECT_TRUE(same_file_name(QStringLiteral("DATA.lock"), QStringLiteral("DATA.lock"), false));
+    EXPECT_FALSE(same_file_name(QStringLiteral("DATA.lock2"), QStringLiteral("DATA.lock"), true));
 }
 
 TEST_F(ProgramFolder, FileDeleteAndExists) {

@@ -634,6 +634,75 @@ TEST_F(RestoreRefusalTest, TheProgramsOwnFilesInTheDataFolderAreNoBackups) {
     EXPECT_EQ(platform::db_check_file(path("DATA/月底.mdb")), platform::FileCheck::Whole);
 }
 
+// On a stick whose names ignore letter case (FAT32, exFAT), another spelling of one of the
+// program's own names in the data folder is that very file: a backup under it is refused (the
+// next start would delete it, or a backup renamed over the lock file every program holds), and
+// so is a restore from it. Where names keep their case, it is a file like any other.
+TEST_F(RestoreRefusalTest, TheProgramsOwnNamesInEverySpellingTheDataFolderTakes) {
+    const QString backup = make_backup("之前.mdb");
+    // How the data folder compares names, as a test answers it for the folder.
+    struct FolderCase {
+        explicit FolderCase(bool ignored) { platform::set_folder_case_for_tests(ignored); }
+        ~FolderCase() { platform::set_folder_case_for_tests(std::nullopt); }
+    };
+    {
+        const FolderCase stick(true);
+        for (const char* name : {"data.mdb.old", "Data.Mdb.New", "data.lock", "DATA.MDB-WAL",
+                                 "data.mdb.new-shm"}) {
+            SCOPED_TRACE(name);
+            const QString file = path(QString("DATA/") + name);
+            const store::ManualBackupResult backed = store::backup_main_database_to(file);
+            EXPECT_FALSE(backed.ok());
+            EXPECT_EQ(backed.reason, "不能备份到数据文件夹中本程序自用的文件上（数据库的日志、锁文件或"
+                                     "恢复数据时的临时文件），请另选文件。");
+            EXPECT_FALSE(QFileInfo::exists(file));
+            EXPECT_FALSE(QFileInfo::exists(file + ".part"));
+
+            ASSERT_TRUE(QFile::copy(backup, file));
+            EXPECT_EQ(store::replace_main_database(file), store::ReplaceOutcome::ProgramFile);
+            EXPECT_TRUE(platform::db_is_open(store::main_connection()));
+            QFile::remove(file);
+        }
+    }
+    const FolderCase disk(false);
+    EXPECT_TRUE(store::backup_main_database_to(path("DATA/data.mdb.old")).ok());
+    EXPECT_EQ(platform::db_check_file(path("DATA/data.mdb.old")), platform::FileCheck::Whole);
+}
+
+// A restore whose copy beside the live file finds a symbolic link put in its place meanwhile
+// (another user of the office group, pointing at a file of someone else's) writes nothing
+// through it and puts nothing in the live file's place: refused, naming the link, with the live
+// database kept and open.
+TEST_F(RestoreRefusalTest, ALinkPutInPlaceOfTheRestoresCopyIsNeverFollowed) {
+    const QString backup = make_backup("之前.mdb");
+    exec("insert into 收费员 (收费人员,密码,许可) values ('张三','x',1)");
+    const QString live = path("DATA/DATA.mdb");
+    const QString incoming = live + ".new";
+    const QString letter = path("信.txt");
+    harness::write_bytes(letter, "私人信件");
+    ASSERT_EQ(::chmod(QFile::encodeName(letter).constData(), 0600), 0);
+    bool planted = false;
+    const store::ReplaceOutcome outcome =
+        store::replace_main_database(backup, [&](int, int) {
+            if (planted || !QFileInfo::exists(incoming)) return;
+            planted = QFile::remove(incoming) &&
+                      ::symlink(QFile::encodeName(letter).constData(),
+                                QFile::encodeName(incoming).constData()) == 0;
+        });
+    ASSERT_TRUE(planted);
+    EXPECT_EQ(outcome, store::ReplaceOutcome::LinkInPlace);
+    EXPECT_EQ(store::replace_outcome_reason(outcome),
+              platform::link_refused_text("DATA\\DATA.mdb.new"));
+    EXPECT_EQ(harness::read_bytes(letter), "私人信件");
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(letter).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::lstat(QFile::encodeName(live).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(platform::db_is_open(store::main_connection()));
+    EXPECT_EQ(count("select count(*) from 收费员 where 收费人员='张三'"), 1);
+}
+
 // A backup that runs out of room (the file grows past what the disk allows) says so in the
 // user's words: the disk is full. No part file's name, nothing of the copy's inner workings.
 TEST_F(BackupTest, ABackupOntoAFullDiskSaysTheDiskIsFull) {
@@ -647,6 +716,24 @@ TEST_F(BackupTest, ABackupOntoAFullDiskSaysTheDiskIsFull) {
     EXPECT_EQ(result.reason, "无法写出备份文件：磁盘空间不足。");
     EXPECT_EQ(QDir(path("bak")).entryList({"满.mdb*"}, QDir::Files), QStringList{});
     EXPECT_TRUE(platform::db_is_open(store::main_connection()));
+}
+
+// The exit backup names the cause as the manual backup does: the disk is full.
+TEST_F(BackupTest, AnExitBackupOntoAFullDiskSaysTheDiskIsFull) {
+    write_settings("真", "0", "", "假");
+    const qint64 size = QFileInfo(path("DATA/DATA.mdb")).size();
+    store::close_main_database();
+    store::AutomaticBackupOutcome outcome;
+    {
+        const harness::FileSizeLimit limit(size / 2);
+        outcome = store::backup_database();
+    }
+    ASSERT_TRUE(store::reopen_main_database());
+    EXPECT_FALSE(outcome.made);
+    EXPECT_EQ(outcome.message.text, "数据备份失败！\r\n无法写出备份文件：磁盘空间不足。");
+    EXPECT_EQ(outcome.message.icon, MsgIcon::Critical);
+    EXPECT_EQ(QDir(path("bak")).entryList({"2026*"}, QDir::Files), QStringList{});
+    EXPECT_EQ(platform::ini_read_text("备份方式", "备份日期"), "");
 }
 
 // The data folder is the office's: a database its group may write. A restore puts in place a

@@ -16,6 +16,8 @@
 // "manual-backup" (数据库备份 into bak under the name of now) print "waiting" when they first wait
 // for another program's backup of the same name, and "copying" at their first page copied, then
 // wait for a line on their input (or its end) before going on; they end printing "made", or why not.
+// An action written "told-<action>" prints "ready" once the database is open and waits for a line
+// on its input (or its end) before it runs <action>, as a program open on a seat does.
 // The action "end-at-once" closes the database and ends the program at once, as a login cancelled
 // at once does (the key of the exit backup may still be worked out); "key-after-crypto-ends" first closes the database and
 // ends the library the connections encrypt with, as the end of the program does, then works out
@@ -220,21 +222,31 @@ int main(int argc, char** argv) {
     store::clean_backup_leftovers();
     // Says so when it waits to open the database (another program restores it).
     bool waiting = false;
-    if (store::open_main_database_waiting([&waiting] {
-            if (waiting) return true;
-            waiting = true;
-            std::printf("waiting\n");
-            std::fflush(stdout);
-            return true;
-        }) != store::MainOpen::Opened) {
-        std::fprintf(stderr, "open failed\n");
+    const store::MainOpen opened = store::open_main_database_waiting([&waiting] {
+        if (waiting) return true;
+        waiting = true;
+        std::printf("waiting\n");
+        std::fflush(stdout);
+        return true;
+    });
+    if (opened != store::MainOpen::Opened) {
+        std::fprintf(stderr, "open failed %s\n",
+                     store::main_open_reason(opened).toUtf8().constData());
         return 3;
     }
     store::bind_main_record_sets();
     // As the program does once its database is open.
     store::prepare_exit_backup();
     platform::Connection& db = store::main_connection();
-    const QString action = QString::fromLatin1(argv[2]);
+    QString action = QString::fromLatin1(argv[2]);
+    if (action.startsWith(QLatin1String("told-"))) {
+        // Open, as the program is while its operator works: the action waits to be told.
+        action = action.mid(5);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char line[16];
+        (void)std::fgets(line, sizeof line, stdin);
+    }
     if (action == QLatin1String("backup-killed")) {
         // A manual backup into a folder of the operator's choosing, killed at its first report.
         const QString chosen = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/自选");
@@ -292,7 +304,7 @@ int main(int argc, char** argv) {
         store::close_main_database();
         return ok ? 0 : 1;
     }
-    if (QLatin1String(argv[2]) == QLatin1String("paying")) {
+    if (action == QLatin1String("paying")) {
         tariffs::refresh_current_invoice_number(db);
         const bool ok = keep_paying(db, QString::fromLocal8Bit(argv[1]), shell::program_context());
         store::close_main_database();
@@ -300,7 +312,7 @@ int main(int argc, char** argv) {
     }
     sqlite3_progress_handler(platform::db_handle(db), kTickInstructions, on_progress, nullptr);
     sqlite3_commit_hook(platform::db_handle(db), on_commit, nullptr);
-    const bool ok = run(db, QString::fromLatin1(argv[2]));
+    const bool ok = run(db, action);
     sqlite3_progress_handler(platform::db_handle(db), 0, nullptr, nullptr);
     sqlite3_commit_hook(platform::db_handle(db), nullptr, nullptr);
     store::close_main_database();
