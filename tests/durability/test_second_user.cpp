@@ -58,17 +58,27 @@ protected:
         harness::start_as_office_user(child, user);
         start_child(child, folder, action, 0);
     }
-    ChildRun run_as(uid_t user, const QString& folder, const char* action) {
+    // The child run as `user` to its end. With `meanwhile`, it is told to run `action` only once
+    // it is open and `meanwhile` has run, as a program open on a seat is while another user works
+    // in the office's folder.
+    ChildRun run_as(uid_t user, const QString& folder, const char* action,
+                    const std::function<void()>& meanwhile = {}) {
         QProcess child;
-        start_as(child, user, folder, action);
-        // Nothing to say to it: a backup that would wait at its first page copied goes on.
-        child.closeWriteChannel();
+        const QByteArray told = "told-" + QByteArray(action);
+        start_as(child, user, folder, meanwhile ? told.constData() : action);
         ChildRun run;
         // The program cannot be run by that user here (a folder on its way they may not enter).
         if (!child.waitForStarted(60000)) {
             run.exit_code = kNoSuchUser;
             return run;
         }
+        // A child that could not become its user says nothing, and ends.
+        if (meanwhile) {
+            if (next_line(child) == "ready") meanwhile();
+            child.write("\n");
+        }
+        // Nothing more to say to it: a backup that would wait at its first page copied goes on.
+        child.closeWriteChannel();
         if (!child.waitForFinished(60000)) {
             child.kill();
             child.waitForFinished();
@@ -101,33 +111,6 @@ protected:
         return folder;
     }
     QString dir_path() const { return QFileInfo(path(s("x"))).absolutePath(); }
-
-    // The child program started as `user`, told to run `action` once it is open and `meanwhile`
-    // has run, as a program open on a seat is while another user works in the office's folder.
-    ChildRun run_told_as(uid_t user, const QString& folder, const char* action,
-                         const std::function<void()>& meanwhile) {
-        QProcess child;
-        start_as(child, user, folder, qPrintable(s("told-") + QLatin1String(action)));
-        ChildRun run;
-        const QByteArray line = next_line(child);
-        if (line.isEmpty() && child.waitForFinished(60000) && child.exitCode() == kNoSuchUser) {
-            run.exit_code = kNoSuchUser;
-            return run;
-        }
-        EXPECT_EQ(line, "ready") << child.readAllStandardError().toStdString();
-        meanwhile();
-        child.write("\n");
-        child.closeWriteChannel();
-        if (!child.waitForFinished(60000)) {
-            child.kill();
-            child.waitForFinished();
-            run.error = s("the child did not finish");
-            return run;
-        }
-        run.exit_code = child.exitCode();
-        run.error = QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError());
-        return run;
-    }
 
     // A file of the first user's alone, as a private letter is: mode 600, the user's own group,
     // in a folder of theirs no one else may enter. `from` gives its contents (a letter's text
@@ -387,7 +370,7 @@ TEST_F(SecondUserTest, ABackupNeverWritesThroughALinkTheOtherUserPut) {
             const QString folder = office_folder();
             automatic_backup_on(folder);
             const QString letter = private_file(s("信.txt"));
-            const ChildRun backup = run_told_as(kFirst, folder, action, [&] {
+            const ChildRun backup = run_as(kFirst, folder, action, [&] {
                 plant_link(folder + s("/bak/") + planted, letter);
             });
             if (backup.exit_code == kNoSuchUser)
@@ -448,7 +431,7 @@ TEST_F(SecondUserTest, ARestoreNeverWritesThroughALinkTheOtherUserPut) {
     const QString live = folder + u'/' + platform::kMainDatabaseFile;
     const QString letter = private_file(s("信.txt"));
     const ChildRun restore =
-        run_told_as(kFirst, folder, "restore", [&] { plant_link(live + s(".new"), letter); });
+        run_as(kFirst, folder, "restore", [&] { plant_link(live + s(".new"), letter); });
     if (restore.exit_code == kNoSuchUser) GTEST_SKIP() << "cannot start programs under other uids";
     EXPECT_EQ(restore.exit_code, 1) << restore.error.toStdString();
     EXPECT_TRUE(restore.error.contains(platform::link_refused_text(s("DATA\\DATA.mdb.new"))))
