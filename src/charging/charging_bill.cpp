@@ -91,7 +91,9 @@ qint64 count_unpaid_bills(platform::Connection& connection, const QString& house
 QString ChargingBill::amount_billed_text() const { return two(amount_billed); }
 QString ChargingBill::to_collect_text() const { return two(to_collect); }
 QString ChargingBill::late_fee_text() const { return two(late_fee); }
-QString ChargingBill::carry_in_text() const { return two(carry_in); }
+// 上期结余: everything the chain brings to the bills shown, what it carries into the first of them
+// and what the paid bills between them move, so that 本月金额 − 上期结余 + 滞纳金 is 应收.
+QString ChargingBill::carry_in_text() const { return two(carry_in + carry_between); }
 QString ChargingBill::carry_out_text() const { return two(carry_out); }
 QString ChargingBill::due_text() const {
     return two(amount_billed + late_fee - carry_in - carry_between);
@@ -202,10 +204,19 @@ ChargingBill load_charging_bill(platform::Connection& connection, const QString&
     // the household owes and what the chain carries out: read along the chain, not from the
     // first and last unpaid bill alone.
     tariffs::PaymentCarry carry;
-    if (tariffs::payment_carry(connection, bill.bill_numbers, 0, carry_over_on, &carry)) {
-        bill.carry_in = carry.carry_in;
-        bill.carry_between = carry.between;
-        bill.carry_out = carry.carry_out;
+    if (!tariffs::payment_carry(connection, bill.bill_numbers, 0, carry_over_on, &carry)) {
+        // Figures of 0.00 would be paid as if nothing were carried: nothing is shown instead.
+        bill.error = platform::db_last_error(connection);
+        return bill;
+    }
+    bill.carry_in = carry.carry_in;
+    bill.carry_between = carry.between;
+    bill.carry_out = carry.carry_out;
+    bool stamped = false;
+    bill.chain_stamp = tariffs::chain_stamp(connection, household, &stamped);
+    if (!stamped) {
+        bill.error = platform::db_last_error(connection);
+        return bill;
     }
     const HouseholdPrepaidBalance balance = household_prepaid_balance(connection, household);
     const double owed = platform::round_cents(balance.balance);

@@ -54,6 +54,12 @@ struct ChargingBill {
     double carry_in = 0;
     double carry_between = 0;
     double carry_out = 0;
+    // The household's chain as read (tariffs::chain_stamp): the payment is refused once it
+    // changed.
+    QString chain_stamp;
+    // Set when the bills or their chain could not be read: the database's text. Nothing of such
+    // a bill may be shown or paid.
+    QString error;
     // The household's 预存结余 when it is below zero: what it owes for bills a voided deposit
     // paid. Shown beside the figures for the cashier to ask for; it changes no figure of the
     // bills. 0 otherwise.

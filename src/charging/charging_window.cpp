@@ -291,7 +291,14 @@ void ChargingWindow::on_query_click() {
 }
 
 void ChargingWindow::fill_charging_bill(const QString& household) {
-    show_bill(load_charging_bill(store::main_connection(), household, carry_over_on()));
+    const ChargingBill bill = load_charging_bill(store::main_connection(), household, carry_over_on());
+    if (!bill.error.isEmpty()) {
+        platform::message_box(bill.error, platform::kDefaultCaption, platform::MsgIcon::None,
+                              platform::MsgButtons::Ok, this);
+        show_bill(ChargingBill{});
+        return;
+    }
+    show_bill(bill);
 }
 
 bool ChargingWindow::carry_over_on() {
@@ -341,6 +348,8 @@ void ChargingWindow::on_charge_click() {
     request.rule = kind_ == Kind::Counter ? SerialRule::Counter : SerialRule::Coded;
     request.carry_over = shown_bill_.carry_over_change(ui->实收->text());
     request.chain = carry_over_on();
+    request.rounding = shell::rounding_mode(shell::system_parameters);
+    request.chain_stamp = shown_bill_.chain_stamp;
     request.received_text = ui->实收->text();
     request.cash = cash_handed(ui->收款金额->text(), ui->实收->text());
     // The change is on screen before anything is charged or printed, whichever key charged.

@@ -42,73 +42,28 @@ ChargeRecordFields read_fields(const platform::RecordSet& rows) {
 
 // The money the payment `serial` changed, put back on its bills (unpaid again by now) as they
 // stood unpaid: a credit the cashier kept and a sum taken from the prepaid balance go with the
-// payment. With carry-over on, a bill that carries out another amount stays at its place while
-// the later bills carry on from it, as after a correction; the last bill of the serial is put
-// back first, so an earlier one finds the later ones as they stand unpaid.
+// payment. The chains of the serial's bills are then derived again from the bills' own money, so
+// the void takes back exactly what the payment brought, whatever else the chain holds.
 bool put_back_money(platform::Connection& connection, qint64 serial,
-                    const shell::RunContext& context, QString* error,
-                    QList<std::pair<QString, QString>>* priced_at_nothing) {
-    QList<QStringList> kept;
-    {
-        platform::PreparedStatement select(
-            connection,
-            QStringLiteral(
-                "select 付款前金额.收据号,总收费.户号,付款前金额.实收金额,"
-                "付款前金额.预存扣款,付款前金额.本月接转,总收费.本月接转 from 付款前金额,"
-                "总收费 where 总收费.收据号=付款前金额.收据号 and 总收费.标志=1 and "
-                "付款前金额.流水号=? order by ") +
-                tariffs::carry_place_unjoined() + QStringLiteral(" desc"));
-        select.bind_integer(1, serial);
-        bool read = false;
-        kept = platform::statement_rows(select, OnFailure::Quiet, &read);
-        if (!read) {
-            *error = platform::db_last_error(connection);
-            return false;
-        }
-    }
-    const bool chain = context.parameters.personal_account == tariffs::kOn;
-    for (const QStringList& bill : kept) {
-        const auto number = static_cast<qint64>(platform::to_number(bill.value(0)));
-        const auto put_back = [&](QString* failure) {
-            platform::PreparedStatement write(
-                connection, QStringLiteral("update 总收费 set 实收金额=?,预存扣款=?,本月接转=? "
-                                           "where 收据号=? and 标志=1 and 收费标志=1"));
-            write.bind_number(1, platform::to_number(bill.value(2)));
-            write.bind_number(2, platform::to_number(bill.value(3)));
-            write.bind_number(3, platform::to_number(bill.value(4)));
-            write.bind_integer(4, number);
-            qint64 changed = 0;
-            if (write.execute(&changed) && changed >= 1) return true;
-            *failure = platform::db_last_error(connection);
-            return false;
-        };
-        const double change = platform::round_cents(platform::to_number(bill.value(4)) -
-                                                    platform::to_number(bill.value(5)));
-        bool passed_on = chain && !platform::money_is_zero(change);
-        if (passed_on) {
-            // A change the payment wrote on the bill but passed on to nothing (a paid bill after
-            // it kept it from the bills after) is not taken back from them: the chain then
-            // carries out short of exactly what putting it back returns.
-            bool read = false;
-            const double imbalance = tariffs::chain_imbalance(connection, bill.value(1), &read);
-            if (!read) {
-                *error = platform::db_last_error(connection);
-                return false;
-            }
-            passed_on = !platform::money_is_zero(imbalance - change);
-        }
-        if (passed_on ? !reading::change_carry_out_in_place(connection, context, bill.value(1),
-                                                            number, put_back, error,
-                                                            priced_at_nothing)
-                      : !put_back(error))
-            return false;
-    }
+                    const std::vector<qint64>& bills, const shell::RunContext& context,
+                    QString* error) {
+    platform::PreparedStatement put_back(
+        connection,
+        QStringLiteral("update 总收费 set 实收金额=(select 实收金额 from 付款前金额 where "
+                       "付款前金额.收据号=总收费.收据号),预存扣款=(select 预存扣款 from 付款前金额 "
+                       "where 付款前金额.收据号=总收费.收据号),本月接转=(select 本月接转 from "
+                       "付款前金额 where 付款前金额.收据号=总收费.收据号) where 标志=1 and "
+                       "收费标志=1 and 收据号 in (select 收据号 from 付款前金额 where 流水号=?)"));
+    put_back.bind_integer(1, serial);
     platform::PreparedStatement forget(connection,
                                        QStringLiteral("delete from 付款前金额 where 流水号=?"));
     forget.bind_integer(1, serial);
-    if (forget.execute()) return true;
-    *error = platform::db_last_error(connection);
-    return false;
+    if (!put_back.execute() || !forget.execute()) {
+        *error = platform::db_last_error(connection);
+        return false;
+    }
+    return tariffs::derive_chains_of_bills(connection, bills,
+                                           tariffs::chain_rules(context.parameters), error);
 }
 
 // The refusal of a serial whose paid bills the program settled itself (collector 预存扣款)
@@ -221,6 +176,17 @@ VoidOutcome void_payment(platform::Connection& connection, qint64 serial,
     const QString household = platform::recordset_field_text(paid, QStringLiteral("户号"));
     const QString invoice = platform::recordset_field_text(paid, QStringLiteral("发票号"));
     const qint64 bills = platform::recordset_record_count(paid);
+    std::vector<qint64> bill_numbers;
+    {
+        platform::PreparedStatement numbers(
+            connection, QStringLiteral("select 收据号 from 总收费 where 标志=1 and 收费标志=0 and "
+                                       "流水号=?"));
+        numbers.bind_integer(1, serial);
+        bool read = false;
+        for (const QStringList& row : platform::statement_rows(numbers, OnFailure::Quiet, &read))
+            bill_numbers.push_back(row.value(0).toLongLong());
+        if (!read) return failed();
+    }
     double sum = 0;
     for (; !platform::recordset_eof(paid); platform::recordset_move_next(paid))
         sum += platform::recordset_field_number(paid, QStringLiteral("实收金额"));
@@ -242,10 +208,7 @@ VoidOutcome void_payment(platform::Connection& connection, qint64 serial,
         connection, QStringLiteral("update 抄表总表 set 流水号=null where 流水号=?"));
     readings.bind_integer(1, serial);
     if (!readings.execute()) return failed();
-    // A later bill billed again may find its readings priced at nothing by now: they stay
-    // unbilled, and the outcome names them.
-    QList<std::pair<QString, QString>> priced_at_nothing;
-    if (QString error; !put_back_money(connection, serial, context, &error, &priced_at_nothing)) {
+    if (QString error; !put_back_money(connection, serial, bill_numbers, context, &error)) {
         out.messages << platform::database_error(error);
         return out;  // rolled back as the transaction goes out of scope
     }
@@ -275,8 +238,6 @@ VoidOutcome void_payment(platform::Connection& connection, qint64 serial,
         out.messages << platform::information(kLogFailed);
     else
         out.messages << platform::information(QStringLiteral("作废成功！"));
-    if (!priced_at_nothing.isEmpty())
-        out.messages << platform::information(reading::unpriced_readings_text(priced_at_nothing));
     return out;
 }
 
@@ -369,6 +330,13 @@ ChargeEditOutcome save_charge_record_edit(platform::Connection& connection,
                         QString::number(r.bill_number);
     platform::Transaction transaction(connection);
     if (!transaction.active() || !platform::db_execute(connection, sql)) return out;
+    // The bills after it carry on from what the bill now carries out.
+    if (QString error; !tariffs::derive_chains_of_bills(connection, {r.bill_number},
+                                                        tariffs::chain_rules(context.parameters),
+                                                        &error)) {
+        out.messages << platform::database_error(error);
+        return out;
+    }
     const QString remark =
         QStringLiteral("修改收据号：") + tariffs::serial_display_text(r.bill_number) +
         QStringLiteral("把原实收金额：") + platform::to_text(r.original_received) +

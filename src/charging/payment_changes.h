@@ -66,9 +66,8 @@ struct VoidOutcome {
 // row, all in one transaction that holds the write lock from its start. The money the payment
 // changed (a credit the cashier kept, a sum taken from the prepaid balance, as
 // keep_money_before_payment kept it) goes back to what the bills asked unpaid, so no credit
-// outlives the payment and the balance has back what it paid; with carry-over on, a bill that
-// then carries out another amount changes the later bills as a correction would
-// (reading::change_carry_out_in_place). A serial with no paid bill left is refused
+// outlives the payment and the balance has back what it paid; the chains of its bills are then
+// derived again (tariffs::derive_chain). A serial with no paid bill left is refused
 // (kAlreadyVoided), so is one the program settled itself with nothing recorded to put back
 // (a bill born paid from the balance has its record); bills that changed under the void roll
 // it back whole.

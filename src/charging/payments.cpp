@@ -9,6 +9,7 @@
 #include "platform/money.h"
 #include "platform/query.h"
 #include "shell/operation_log.h"
+#include "shell/system_parameters.h"
 #include "tariffs/carry_chain.h"
 #include "tariffs/household_bills.h"
 
@@ -51,6 +52,11 @@ double CarryOverChange::shortfall() const {
     return short_by > platform::kMoneyTolerance ? short_by : 0;
 }
 
+double CarryOverChange::excess() const {
+    const double more_by = shown - original;
+    return more_by > platform::kMoneyTolerance ? more_by : 0;
+}
+
 bool keep_money_before_payment(platform::Connection& connection, qint64 bill, qint64 serial) {
     static const QString keep = QStringLiteral(
         "insert or replace into 付款前金额 (收据号,流水号,实收金额,预存扣款,本月接转) select "
@@ -65,6 +71,11 @@ bool keep_money_before_payment(platform::Connection& connection, qint64 bill, qi
 namespace {
 
 QString two(double value) { return platform::format_number(value, 2); }
+
+QString overpayment_text(const CarryOverChange& change) {
+    return QStringLiteral("实收金额比应交金额多") + two(change.shown - change.original) +
+           QStringLiteral("元。个人帐户未开启，多收金额不能转入下期，请按应交金额收费！");
+}
 
 QString underpayment_text(const CarryOverChange& change, bool personal_account_open) {
     const QString head =
@@ -84,6 +95,12 @@ PaymentOutcome failed(platform::Connection& connection) {
 PaymentOutcome refused(const QString& text) {
     PaymentOutcome out;
     out.messages.push_back(tariffs::info_message(text));
+    return out;
+}
+
+PaymentOutcome refused_with_text(const QString& text) {
+    PaymentOutcome out;
+    out.messages.push_back(tariffs::plain_message(text));
     return out;
 }
 
@@ -160,13 +177,6 @@ PaymentOutcome apply_carry_over(platform::Connection& connection, const PaymentR
         if (!write.execute(&changed)) return failed(connection);
         if (changed != 1) return changed_meanwhile();
     }
-    // A paid bill's money never changes: what the chain carries on past the later paid bills
-    // moves by the change passed through the last of them.
-    QString error;
-    if (!later.empty() &&
-        !tariffs::add_carry_adjustment(connection, later.back().number, last_row.value(1),
-                                       later.back().place, difference, &error))
-        return failed(connection);
     PaymentOutcome out;
     out.done = true;
     out.serial = serial;
@@ -217,7 +227,11 @@ int bind_payable_bill(platform::PreparedStatement& statement, int slot, qint64 b
 }
 
 UnderpaymentCheck check_underpayment(const PaymentRequest& request, bool personal_account_open) {
-    if (!request.carry_over || request.carry_over->shortfall() == 0) return {};
+    if (!request.carry_over) return {};
+    // Without the household account no later bill gives back a credit either.
+    if (!personal_account_open && request.carry_over->excess() > 0)
+        return {UnderpaymentStep::Refuse, overpayment_text(*request.carry_over)};
+    if (request.carry_over->shortfall() == 0) return {};
     return {personal_account_open ? UnderpaymentStep::Ask : UnderpaymentStep::Refuse,
             underpayment_text(*request.carry_over, personal_account_open)};
 }
@@ -285,11 +299,21 @@ PaymentOutcome take_payment(platform::Connection& connection, const PaymentReque
         return out;
     }
     if (std::optional<PaymentOutcome> refusal = entry_refusal(request)) return *refusal;
+    if (request.carry_over && !request.chain && request.carry_over->excess() > 0)
+        return refused(overpayment_text(*request.carry_over));
     if (request.carry_over && request.carry_over->shortfall() > 0 && !request.arrears_confirmed)
         return refused(underpayment_text(*request.carry_over, false));
 
     platform::Transaction transaction(connection);
     if (!transaction.active() || !claim_write_lock(connection)) return failed(connection);
+    // Figures shown on a chain that changed since (a void, a correction, a late-fee run at
+    // another seat) are no longer what the bills ask.
+    if (request.chain_stamp) {
+        bool read = false;
+        const QString now = tariffs::chain_stamp(connection, request.household, &read);
+        if (!read) return failed(connection);
+        if (now != *request.chain_stamp) return changed_meanwhile();
+    }
     const SerialOutcome serial =
         allocate_payment_serial(connection, request.rule, payment_serial_digits);
     if (!serial.ok) {
@@ -305,6 +329,10 @@ PaymentOutcome take_payment(platform::Connection& connection, const PaymentReque
             platform::kMoneyTolerance)
         out = apply_carry_over(connection, request, serial.serial);
     if (!out.done) return out;  // the transaction rolls back as it goes out of scope
+    // The bills after the paid ones carry on from what the payment left.
+    if (QString error; !tariffs::derive_chains_of_bills(connection, request.bills,
+                                                        {request.chain, request.rounding.value_or(shell::rounding_mode())}, &error))
+        return refused_with_text(error);
     const bool logged =
         !request.log ||
         shell::write_operation_log(connection, request.log->context, request.log->parent_item,

@@ -67,6 +67,8 @@ struct CarryOverChange {
     double original = 0;
     // What was received short of what the bills ask; 0 when nothing is short.
     double shortfall() const;
+    // What was received beyond what the bills ask; 0 when nothing is beyond.
+    double excess() const;
 };
 
 // The cash the cashier was handed (本次收款) against what the payment takes (实收金额), in fen.
@@ -123,8 +125,15 @@ struct PaymentRequest {
     std::optional<QString> invoice_number;  // empty optional: no 发票号 written (batch)
     SerialRule rule = SerialRule::Counter;
     std::optional<CarryOverChange> carry_over;
-    // Carry-over (个人帐户) on: the household's bills form a chain the change passes along.
+    // Carry-over (个人帐户) on: the household's bills form a chain, derived again once paid
+    // under the rounding rule.
     bool chain = false;
+    // The rounding rule; none: the office's parameters.
+    std::optional<platform::RoundingMode> rounding;
+    // The household's chain as the bills were shown (tariffs::chain_stamp): a payment on a
+    // chain that changed since is refused. None: not checked (a batch run reads and pays at
+    // once).
+    std::optional<QString> chain_stamp;
     // The cashier confirmed that a shortfall stays as arrears on the household's account.
     bool arrears_confirmed = false;
     // 实收 as the cashier typed it at the counter; none where no one types it (a batch run).

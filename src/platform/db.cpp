@@ -29,6 +29,7 @@
 #include <unordered_map>
 
 #include "platform/convert.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/db_copy.h"
 
@@ -64,6 +65,11 @@ QString from_utf8(const char* text, size_t size) {
 QString from_utf8(const std::string& text) { return from_utf8(text.data(), text.size()); }
 
 void set_sqlite_error(Connection& c) {
+    // The only commit hook that refuses is db_commit_hook: the file is no longer under its name.
+    if (sqlite3_extended_errcode(c.db) == SQLITE_CONSTRAINT_COMMITHOOK) {
+        c.last_error = db_file_moved_text(c.path);
+        return;
+    }
     c.last_error = database_error_text(sqlite3_errcode(c.db), QString::fromUtf8(sqlite3_errmsg(c.db)));
 }
 
@@ -338,11 +344,16 @@ namespace {
 
 enum class FileUse { Register, Scratch };
 
-// The file a path names now (device and inode); 0 when there is none.
-quint64 file_identity(const QString& path) {
+// The file a path names now (device and inode); {0, 0} when there is none.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity file_identity(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
-    return (static_cast<quint64>(st.st_dev) << 40) ^ static_cast<quint64>(st.st_ino);
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
 }
 
 bool open_file(Connection& c, const QString& path, const QString& password,
@@ -350,12 +361,14 @@ bool open_file(Connection& c, const QString& path, const QString& password,
     if (c.db) db_close(c);
     c.path = path;
     c.last_error.clear();
+    // Known again once this file is open.
+    c.file_device = c.file_inode = 0;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         c.last_error = QStringLiteral("Could not find file '%1'.").arg(path);
         return false;
     }
-    const quint64 identity = file_identity(path);
+    const FileIdentity identity = file_identity(path);
     sqlite3* db = nullptr;
     // READWRITE without CREATE: SQLite itself refuses a file that vanished since the check.
     guard_database_files();
@@ -412,6 +425,11 @@ bool open_file(Connection& c, const QString& path, const QString& password,
     // in memory rather than decrypting the same pages again (32 MB at most, used only as needed).
     run_plain(db, "PRAGMA cache_size=-32768");
     c.db = db;
+    c.file_device = identity.device;
+    c.file_inode = identity.inode;
+    // What a program writes goes where its name says, or nowhere: a scratch file is laid afresh
+    // for every use, and nothing in it has to be found again.
+    if (use == FileUse::Register) sqlite3_commit_hook(db, &db_commit_hook, &c);
     ++c.generation;
     c.facts_stale = true;
     return true;
@@ -432,6 +450,8 @@ bool db_open_reader(Connection& c, const QString& path, const QString& password)
     if (c.db) db_close(c);
     c.path = path;
     c.last_error.clear();
+    // It writes nothing, so it asks nothing of its file's name.
+    c.file_device = c.file_inode = 0;
     sqlite3* db = nullptr;
     guard_database_files();
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
@@ -457,6 +477,23 @@ bool db_open_reader(Connection& c, const QString& path, const QString& password)
 }
 
 bool db_is_open(const Connection& c) { return c.db != nullptr; }
+
+bool db_file_in_place(const Connection& c) {
+    if (c.file_device == 0 && c.file_inode == 0) return true;
+    return file_identity(c.path) == FileIdentity{c.file_device, c.file_inode};
+}
+
+QString db_file_moved_text(const QString& path) {
+    return QStringLiteral(
+               "本次操作没有完成：本程序打开的数据库文件已不在 %1（数据文件夹或数据库文件被改名、"
+               "移走、删除或换成了别的文件），写入的数据不会留在那里。请关闭本程序，把数据文件夹和"
+               "数据库文件恢复原名、放回原处后再启动；已被删除的，请用备份恢复数据。")
+        .arg(path_as_shown(path));
+}
+
+int db_commit_hook(void* connection) {
+    return db_file_in_place(*static_cast<const Connection*>(connection)) ? 0 : 1;
+}
 
 bool db_execute(Connection& c, const QString& jet_sql, qint64* rows_affected) {
     if (rows_affected) *rows_affected = 0;

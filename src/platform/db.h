@@ -53,6 +53,10 @@ struct Connection {
     int savepoint_serial = 0;
     StatementCache* statements = nullptr;  // prepared statements of this open, by Jet text
     bool reader = false;  // opened by db_open_reader: closed as it is
+    // The file `path` named when it was opened (device and inode), kept after a close: whether
+    // the name still leads to it is db_file_in_place.
+    quint64 file_device = 0;
+    quint64 file_inode = 0;
 };
 
 // Opens an existing database file; a missing file is never created. With a password the file
@@ -97,6 +101,20 @@ enum class CloseAs { OneFile, ToBeReplaced };
 // Checkpoints the journal into the file and closes it as `as` says (no -wal, no -shm left either
 // way). An unfinished transaction is rolled back.
 void db_close(Connection& connection, CloseAs as = CloseAs::OneFile);
+// Whether the connection's path still names the file it opened (or, closed, last had open): false
+// once the file or a folder on its way was renamed, moved or removed, or another file took its
+// name. Work committed then would be told done and yet be missing where the program, its next
+// start and its backups look for it (in a folder renamed away, or gone with the file's last
+// descriptor). One stat(); true for a connection that never opened a file.
+bool db_file_in_place(const Connection& connection);
+// Why work was refused on a database file that is no longer under its name: the cause and what
+// to do, for the user.
+QString db_file_moved_text(const QString& path);
+// SQLite's commit hook on every connection to a database file (its argument the Connection):
+// a write is committed only while db_file_in_place holds, otherwise it is rolled back and fails
+// with db_file_moved_text as the connection's last error. A read commits without it. A test that
+// hooks commits of its own calls it from there and puts it back afterwards.
+int db_commit_hook(void* connection);
 // The SQLite handle, for the workbook hook and the tools that need the C API.
 sqlite3* db_handle(const Connection& connection);
 // For code that changed the schema around this layer (the workbook hook does it through here).

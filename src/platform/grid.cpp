@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "platform/dialogs.h"
+#include "platform/pdf_glyph_recorder.h"
 
 namespace platform {
 
@@ -321,10 +322,12 @@ QStringList wrapped_lines(const QString& text, const QFont& font, QPaintDevice* 
 // onto the lines its row was made tall enough for. Only a row capped at the page's height can
 // hold fewer lines than the text needs; its last line then ends elided.
 void draw_cell_text(QPainter& painter, QPaintDevice* device, const QRectF& box, const QString& raw,
-                    Qt::Alignment align, const QFont& font, const QFontMetricsF& fm) {
+                    Qt::Alignment align, const QFont& font, const QFontMetricsF& fm,
+                    PdfGlyphRecorder* recorder) {
     const QString text = normalised_cell_text(raw);
     if (!text.contains(u'\n') && fm.horizontalAdvance(text) <= box.width()) {
         painter.drawText(box, align | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        if (recorder) recorder->record(text, font, device);
         return;
     }
     QStringList lines = wrapped_lines(text, font, device, box.width());
@@ -339,6 +342,7 @@ void draw_cell_text(QPainter& painter, QPaintDevice* device, const QRectF& box, 
     for (const QString& line : lines) {
         painter.drawText(QRectF(box.left(), ly, box.width(), line_h),
                          align | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        if (recorder) recorder->record(line, font, device);
         ly += line_h;
     }
 }
@@ -346,7 +350,8 @@ void draw_cell_text(QPainter& painter, QPaintDevice* device, const QRectF& box, 
 }  // namespace
 
 // Paints the page setup, titles and table across as many pages as the rows and columns need.
-int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const {
+int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device,
+                             PdfGlyphRecorder* recorder) const {
     const GridPageSetup& setup = *page_setup_;
     Plan plan;
     plan.dpi = device.logicalDpiX() > 0 ? device.logicalDpiX() : 1200;
@@ -566,6 +571,7 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
         painter.setFont(font);
         painter.setPen(ink);
         painter.drawText(QRectF(plan.content.left(), y, content_w, h), flags | Qt::AlignTop, text);
+        if (recorder) recorder->record(text, font, &device, true, content_w);
     };
 
     // Each column's font as a one-line text is placed in it.
@@ -621,6 +627,7 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
             painter.setPen(ink);
             painter.drawText(QRectF(x, y, w, title.height - pt(title.font.pointSizeF() * 0.5)),
                              Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, title.text);
+            if (recorder) recorder->record(title.text, title.font, &device, true, w);
             y += title.height;
         }
 
@@ -663,11 +670,12 @@ int GridControl::paint_pages(QPainter& painter, QPagedPaintDevice& device) const
                         }
                         painter.drawText(
                             QPointF(x, box.top() + (box.height() - m.height) / 2 + m.ascent), text);
+                        if (recorder) recorder->record(text, plan.column_font[c], &device);
                     } else {
                         painter.save();
                         painter.setClipRect(QRectF(cx, row_y, plan.width[c], row_h));
                         draw_cell_text(painter, &device, box, text, align, plan.column_font[c],
-                                       QFontMetricsF(plan.column_font[c], &device));
+                                       QFontMetricsF(plan.column_font[c], &device), recorder);
                         painter.restore();
                     }
                 }
@@ -713,10 +721,18 @@ int GridControl::print_to(QPagedPaintDevice& device) const {
 }
 
 bool GridControl::render_to_pdf(const QString& path) const {
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("收费系统"));
-    writer.setResolution(1200);
-    return print_to(writer) > 0;
+    PdfGlyphRecorder recorder;
+    {
+        QPdfWriter writer(path);
+        writer.setCreator(QStringLiteral("收费系统"));
+        writer.setResolution(1200);
+        apply_page_layout(writer);
+        QPainter painter;
+        if (!painter.begin(&writer)) return false;
+        const int pages = paint_pages(painter, writer, &recorder);
+        if (!painter.end() || pages == 0) return false;
+    }
+    return repair_pdf_text(path, recorder, parent_);
 }
 
 void GridControl::PrintPreview(const QString& zoom) {
@@ -733,10 +749,7 @@ void GridControl::PrintPreview(const QString& zoom) {
         zoom_box->setMinimumWidth(
             zoom_box->fontMetrics().horizontalAdvance(QStringLiteral("1000.0%")) + 48);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [this](QPrinter* target) {
-                         QPainter painter;
-                         if (painter.begin(target)) paint_pages(painter, *target);
-                     });
+                     [this, &preview](QPrinter* target) { print_pages(*target, &preview); });
     if (auto* view = preview.findChild<QPrintPreviewWidget*>()) {
         bool ok = false;
         const double percent = zoom.trimmed().toDouble(&ok);
@@ -748,6 +761,18 @@ void GridControl::PrintPreview(const QString& zoom) {
         }
     }
     window_open_modal(&preview);
+}
+
+bool GridControl::print_pages(QPrinter& printer, QWidget* parent) const {
+    // A printer that writes a PDF file (print to file): the file keeps every character's text.
+    const QString pdf =
+        printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    PdfGlyphRecorder recorder;
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    paint_pages(painter, printer, pdf.isEmpty() ? nullptr : &recorder);
+    if (!painter.end()) return false;
+    return pdf.isEmpty() || repair_pdf_text(pdf, recorder, parent);
 }
 
 bool print_preview_to_pdf(QPrintPreviewDialog& preview, const QString& path) {

@@ -53,9 +53,12 @@ class QFont;
 class QPagedPaintDevice;
 class QPainter;
 class QPrintPreviewDialog;
+class QPrinter;
 class QWidget;
 
 namespace platform {
+
+class PdfGlyphRecorder;
 
 struct GridFont {
     QString Name = QStringLiteral("宋体");
@@ -226,14 +229,21 @@ public:
     // BlackAndWhite on a printer), with no device margins: the page setup's margins are drawn.
     void apply_page_layout(QPagedPaintDevice& device) const;
     // Paints every page onto a device whose painter is already begun, paging by the device's
-    // current page layout; returns the number of pages.
-    int paint_pages(QPainter& painter, QPagedPaintDevice& device) const;
+    // current page layout; returns the number of pages. A recorder given is told every text
+    // drawn (for the text of a PDF file).
+    int paint_pages(QPainter& painter, QPagedPaintDevice& device,
+                    PdfGlyphRecorder* recorder = nullptr) const;
     // Applies the page layout and prints every page; returns the page count, 0 on failure.
     int print_to(QPagedPaintDevice& device) const;
-    // Writes the pages into a PDF file; false when the file cannot be written.
+    // Writes the pages into a PDF file whose every character reads back; false when the file
+    // cannot be written (a file whose text cannot be completed is told in a box).
     bool render_to_pdf(const QString& path) const;
 
 private:
+    // Prints every page on the preview's printer, or into the PDF file it writes, whose text
+    // is then completed (a failure told in a box over `parent`).
+    bool print_pages(QPrinter& printer, QWidget* parent) const;
+
     QWidget* parent_;
     std::shared_ptr<GridPageSetup> page_setup_;
     GridReportTitles report_titles_;

@@ -129,6 +129,14 @@ bool count_bill(platform::Connection& connection, qint64 number, const QString& 
 bool remove_bill_rows(platform::Connection& connection, const TakenBill& bill,
                       const QString& lines_condition) {
     const QString N = QString::number(bill.number);
+    // A bill settled at birth carries a serial: it is never given again once the bill is gone.
+    bool read = false;
+    const qint64 serial = platform::query_integer(
+        connection,
+        QStringLiteral("select ifnull(max(流水号),0) from 总收费 where 标志=1 and 收据号=") + N,
+        OnFailure::Quiet, &read);
+    if (!read || (serial > 0 && !tariffs::keep_serial_given(connection, serial, nullptr)))
+        return false;
     return execute_expecting(connection,
                              QStringLiteral("delete from 总收费 where 标志=1 and (收费标志=1 or ") +
                                  tariffs::took_nothing() + QStringLiteral(") and 收据号=") + N,
@@ -170,7 +178,8 @@ bool remove_covering_bill(platform::Connection& connection, qint64 bill_number,
 bool bill_taken_again(platform::Connection& connection, const shell::RunContext& run,
                       const CommitHooks& progress, const QString& household,
                       const std::vector<TakenBill>& taken, const std::vector<BilledAgain>& again,
-                      QString* error, QList<std::pair<QString, QString>>* priced_at_nothing) {
+                      QString* error, QList<std::pair<QString, QString>>* priced_at_nothing,
+                      const std::vector<BilledAgain>& also_first = {}) {
     const auto unread = [&] {
         *error = platform::db_last_error(connection);
         return false;
@@ -207,11 +216,11 @@ bool bill_taken_again(platform::Connection& connection, const shell::RunContext&
         }
         // The bill of the changed reading is in the first pass; a later pass bills bills of
         // later commits.
-        const BillingOutcome billing = bill_unbilled_readings(
-            connection, run, bar,
-            std::vector<BilledAgain>(again.begin() + static_cast<std::ptrdiff_t>(begin),
-                                     again.begin() + static_cast<std::ptrdiff_t>(next)),
-            household);
+        std::vector<BilledAgain> pass(again.begin() + static_cast<std::ptrdiff_t>(begin),
+                                      again.begin() + static_cast<std::ptrdiff_t>(next));
+        if (begin == 0) pass.insert(pass.end(), also_first.begin(), also_first.end());
+        const BillingOutcome billing =
+            bill_unbilled_readings(connection, run, bar, pass, household);
         if (!billing.ok()) {
             *error = billing.error;
             return false;
@@ -264,8 +273,11 @@ bool bill_again(platform::Connection& connection, const shell::RunContext& run,
     // The bills taken back, each billed again at its place in the household's chain.
     std::vector<TakenBill> taken;
     std::vector<BilledAgain> again;  // one for each bill taken back
+    std::vector<BilledAgain> also;   // the other fee items of the bill's readings
+    const bool chain = run.parameters.personal_account == tariffs::kOn;
+    qint64 place = 0;
+    std::optional<double> carry_in;  // what the chain carried into the place before
     if (own) {
-        const bool chain = run.parameters.personal_account == tariffs::kOn;
         std::map<qint64, TakenBill> counted;
         tariffs::ChainExit exit;
         if (!tariffs::take_out_of_chain(connection, household, own->number, chain,
@@ -273,43 +285,46 @@ bool bill_again(platform::Connection& connection, const shell::RunContext& run,
             *error = platform::db_last_error(connection);
             return false;
         }
-        taken.push_back(*own);
-        taken.back().place = exit.place;
-        again.push_back({household, fee_item, exit.place, std::nullopt, {}});
+        place = exit.place;
         if (chain) {
-            again.front().carry_in = exit.before.carry_in;
-            again.front().after_billed = [&connection, exit](QString* failure) {
-                return tariffs::pass_change_on(connection, exit, failure);
-            };
-            take_later_bills(household, exit, counted, taken, again);
+            bool read = false;
+            carry_in = tariffs::carry_into(connection, household, place, &read);
+            if (!read) {
+                *error = platform::db_last_error(connection);
+                return false;
+            }
         }
+        taken.push_back(*own);
+        taken.back().place = place;
+        again.push_back({household, fee_item, place, carry_in, {}});
+        // A reduction record may have covered readings of several fee items: each is billed
+        // again where the record stood.
+        bool read = false;
+        const QStringList items = platform::query_column(
+            connection,
+            QStringLiteral("select distinct 收费项目 from 抄表总表 where 是否收费=1 and 收据号=") +
+                QString::number(own->number),
+            OnFailure::Quiet, &read);
+        if (!read) {
+            *error = platform::db_last_error(connection);
+            return false;
+        }
+        for (const QString& item : items)
+            if (item != fee_item) also.push_back({household, item, place, carry_in, {}});
+        // The later unpaid bills are billed again at their places, as the commit would bill
+        // them after it (the balance and reductions they meet then).
+        if (chain) take_later_bills(household, exit, counted, taken, again);
     }
-    return bill_taken_again(connection, run, progress, household, taken, again, error,
-                            priced_at_nothing);
+    if (!bill_taken_again(connection, run, progress, household, taken, again, error,
+                          priced_at_nothing, also))
+        return false;
+    // Every carry figure from the place on follows from the bills as they now stand.
+    return !own || !chain ||
+           tariffs::derive_chain(connection, household, tariffs::chain_rules(run.parameters),
+                                 place, carry_in, error);
 }
 
 }  // namespace
-
-bool change_carry_out_in_place(platform::Connection& connection, const shell::RunContext& run,
-                               const QString& household, qint64 bill,
-                               const std::function<bool(QString* error)>& change, QString* error,
-                               QList<std::pair<QString, QString>>* priced_at_nothing) {
-    std::map<qint64, TakenBill> counted;
-    tariffs::ChainExit exit;
-    if (!tariffs::take_out_of_chain(connection, household, bill, true,
-                                    counting(connection, household, counted), &exit)) {
-        *error = platform::db_last_error(connection);
-        return false;
-    }
-    // The later bills billed again carry over from what the bill, or the last paid bill after
-    // it, now carries out.
-    if (!change(error) || !tariffs::pass_change_on(connection, exit, error)) return false;
-    std::vector<TakenBill> taken;
-    std::vector<BilledAgain> again;
-    take_later_bills(household, exit, counted, taken, again);
-    return taken.empty() ||
-           bill_taken_again(connection, run, {}, household, taken, again, error, priced_at_nothing);
-}
 
 bool reading_is_paid(platform::Connection& connection, qint64 id) {
     return platform::query_integer(connection, paid_test(id)) > 0;

@@ -113,16 +113,6 @@ DeleteTarget reading_delete_target(platform::Connection& connection, qint64 id);
 EditOutcome delete_reading(platform::Connection& connection, qint64 id, qint64 bill_number,
                            const shell::RunContext& run);
 
-// With carry-over on, bill `bill` of `household` stays at its place in the chain while `change`
-// makes it carry out another amount (a void putting back what the bill was billed with): the
-// later unpaid bills after the last paid one are billed again at their places as a correction
-// bills them, and the change of what the place carries out passes through the last later bill
-// kept (tariffs/carry_chain.h). Readings of those bills now priced at nothing stay unbilled and
-// go into `priced_at_nothing` (unpriced_readings_text names them). Inside the caller's
-// transaction; false with the database's or `change`'s text (the caller rolls back).
-bool change_carry_out_in_place(platform::Connection& connection, const shell::RunContext& run,
-                               const QString& household, qint64 bill,
-                               const std::function<bool(QString* error)>& change, QString* error,
-                               QList<std::pair<QString, QString>>* priced_at_nothing);
+
 
 }  // namespace reading

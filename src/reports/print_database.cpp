@@ -1,14 +1,18 @@
 #include "reports/print_database.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <cmath>
 
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/money.h"
 #include "platform/query.h"
+#include "reports/print_folder.h"
 #include "shell/system_parameters.h"
 #include "tariffs/base_quantity.h"
 #include "tariffs/bills.h"
@@ -31,13 +35,22 @@ void say(std::vector<ReceiptMessage>* messages, const QString& text,
     if (messages) messages->push_back({text, icon});
 }
 
-// Runs one statement on the print database; a failure is told with the connection's text
-// (and, when asked, the statement in a second box) and the build goes on.
-bool print_execute(const QString& sql, ReceiptBuild& build, bool show_statement) {
+// The receipt cannot be built: this one message, and nothing printed.
+void stop_receipt(ReceiptBuild& build, const QString& message) {
+    build.printable = false;
+    say(&build.messages, message);
+    platform::db_close(print_connection());
+}
+
+// Runs one statement on the print database. The first that fails stops the receipt: one
+// message names the folder and the cause, and nothing more is written or printed (a receipt
+// missing a line would tell the household a wrong sum).
+bool print_execute(const QString& sql, ReceiptBuild& build) {
+    if (!build.printable) return false;
     Connection& print = print_connection();
     if (platform::db_execute(print, sql)) return true;
-    say(&build.messages, platform::db_last_error(print));
-    if (show_statement) say(&build.messages, sql);
+    stop_receipt(build,
+                 print_database_failure(own_print_folder().path, platform::db_last_error(print)));
     return false;
 }
 
@@ -51,28 +64,66 @@ Connection& print_connection() {
     return connection;
 }
 
-namespace {
-
-// The folder of this program's print database, made at the first receipt with rights for this
-// user alone; removed, with what is in it, when the program ends.
-const QTemporaryDir& own_print_folder() {
-    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/feeoffice-print-XXXXXX"));
-    return folder;
-}
-
-}  // namespace
-
 QString print_database_path() {
-    const QTemporaryDir& folder = own_print_folder();
-    return folder.isValid() ? folder.filePath(platform::kPrintDatabaseFile) : QString();
+    const PrintFolder folder = own_print_folder();
+    return folder.path.isEmpty() ? QString() : folder.path + u'/' + platform::kPrintDatabaseFile;
 }
 
 QString print_connection_text() {
     // The engine's own spelling; the report engine finds the file whatever its letter case.
-    const QTemporaryDir& folder = own_print_folder();
-    return QStringLiteral("ODBC;DBQ=") +
-           (folder.isValid() ? folder.path() + QStringLiteral("/Print.mdb") : QString()) +
-           QStringLiteral(";Driver={Microsoft Access Driver (*.mdb)};");
+    const PrintFolder folder = own_print_folder();
+    return odbc_connection_text(folder.path.isEmpty() ? QString()
+                                                      : folder.path + QStringLiteral("/Print.mdb"));
+}
+
+QString odbc_connection_text(const QString& file) {
+    // The file in braces, a brace closing inside it doubled: a folder whose name holds ";" (or
+    // any other character) is read back whole.
+    QString quoted = file;
+    quoted.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QStringLiteral("ODBC;DBQ={") + quoted +
+           QStringLiteral("};Driver={Microsoft Access Driver (*.mdb)};");
+}
+
+QString odbc_connection_value(const QString& connection_text, const QString& key) {
+    const QString& t = connection_text;
+    qsizetype at = 0;
+    while (at < t.size()) {
+        // One "key=value" element up to its ";"; an element without "=" ("ODBC") has no value.
+        qsizetype end = at;
+        while (end < t.size() && t[end] != u';' && t[end] != u'=') ++end;
+        const QString name = t.mid(at, end - at).trimmed();
+        if (end >= t.size() || t[end] == u';') {
+            at = end + 1;
+            continue;
+        }
+        qsizetype v = end + 1;
+        while (v < t.size() && t[v] == u' ') ++v;
+        QString value;
+        if (v < t.size() && t[v] == u'{') {
+            // A braced value runs to the first "}" that is not doubled.
+            for (++v; v < t.size(); ++v) {
+                if (t[v] == u'}') {
+                    if (v + 1 < t.size() && t[v + 1] == u'}') {
+                        value += u'}';
+                        ++v;
+                        continue;
+                    }
+                    ++v;
+                    break;
+                }
+                value += t[v];
+            }
+            while (v < t.size() && t[v] != u';') ++v;
+        } else {
+            const qsizetype stop = t.indexOf(u';', v);
+            value = t.mid(v, (stop < 0 ? t.size() : stop) - v).trimmed();
+            v = stop < 0 ? t.size() : stop;
+        }
+        if (name.compare(key, Qt::CaseInsensitive) == 0) return value;
+        at = v + 1;
+    }
+    return {};
 }
 
 QString office_name(Connection& main, const shell::SystemParameters& parameters) {
@@ -81,27 +132,69 @@ QString office_name(Connection& main, const shell::SystemParameters& parameters)
         main, QStringLiteral("select 文本 from pz where 项目名称='单位信息'"), OnFailure::Quiet);
 }
 
+namespace {
+
+// Copies the shipped empty print database into this program's folder, replacing what is there.
+// Fails with the message for the user: a shipped file that cannot be read is named, a copy that
+// cannot be written names the folder it was to go to.
+bool lay_print_database(const QString& shipped, const QString& folder, const QString& target,
+                        QString* failure) {
+    // The last receipt's file goes first, whatever follows: no receipt prints another's rows.
+    // Journal files of a print database left open by a crash would be replayed into the fresh
+    // copy.
+    const QByteArray name = QFile::encodeName(target);
+    for (const char* tail : {"", "-journal", "-wal", "-shm"}) ::unlink((name + tail).constData());
+    const int from = ::open(QFile::encodeName(shipped).constData(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) {
+        *failure = QStringLiteral("无法读取打印数据库的原样文件 %1：%2。发票没有打印。")
+                       .arg(QDir::toNativeSeparators(shipped), folder_failure_text(errno));
+        return false;
+    }
+    const int to =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int failed = to < 0 ? errno : 0;
+    bool unreadable = false;
+    char buffer[65536];
+    while (!failed) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            unreadable = got < 0;
+            failed = got < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < got && !failed;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno != EINTR) failed = errno;
+            if (put > 0) done += put;
+        }
+    }
+    if (to >= 0 && ::close(to) != 0 && !failed) failed = errno;
+    ::close(from);
+    if (!failed) return true;
+    ::unlink(name.constData());
+    *failure = unreadable ? QStringLiteral("无法读取打印数据库的原样文件 %1：%2。发票没有打印。")
+                                .arg(QDir::toNativeSeparators(shipped), folder_failure_text(failed))
+                          : print_database_failure(folder, folder_failure_text(failed));
+    return false;
+}
+
+}  // namespace
+
 bool rebuild_print_database() {
     Connection& print = print_connection();
     platform::db_close(print);
-    const QString target = print_database_path();
+    const PrintFolder folder = own_print_folder();
+    if (folder.path.isEmpty()) {
+        print.last_error = folder.error;
+        return false;
+    }
+    const QString target = folder.path + u'/' + platform::kPrintDatabaseFile;
     const QString shipped = platform::app_path(platform::kShippedPrintDatabaseFile);
-    if (target.isEmpty()) {
-        print.last_error =
-            QStringLiteral("无法在临时文件夹 %1 中建立打印数据库：%2")
-                .arg(QDir::toNativeSeparators(QDir::tempPath()), own_print_folder().errorString());
-        return false;
-    }
-    platform::file_delete(target);
-    // Journal files of a print database left open by a crash would be replayed into the fresh
-    // copy.
-    platform::file_delete(target + QStringLiteral("-wal"));
-    platform::file_delete(target + QStringLiteral("-shm"));
-    if (!platform::file_copy_scratch(shipped, target)) {
-        print.last_error = QStringLiteral("不能从 %1 复制打印数据库").arg(shipped);
-        return false;
-    }
-    return platform::db_open_scratch_file(print, target);
+    if (!lay_print_database(shipped, folder.path, target, &print.last_error)) return false;
+    if (platform::db_open_scratch_file(print, target)) return true;
+    print.last_error = print_database_failure(folder.path, print.last_error);
+    return false;
 }
 
 QString to_half_width(const QString& text) {
@@ -156,8 +249,10 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial, bool carry_ov
     }
 
     // 2. A fresh print database.
-    if (!rebuild_print_database())
-        say(&build.messages, platform::db_last_error(print_connection()));
+    if (!rebuild_print_database()) {
+        stop_receipt(build, platform::db_last_error(print_connection()));
+        return build;
+    }
 
     // 3. One reading line per reading, further tier lines after it.
     std::vector<qint64> bills;  // in the order first met
@@ -249,7 +344,7 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial, bool carry_ov
                         sql_quote("第" + plain_chinese_numeral(static_cast<int>(k) + 1) + "阶梯") +
                         ")";
                 }
-                print_execute(sql, build, true);
+                print_execute(sql, build);
             }
         } else {
             const double price = platform::query_number(
@@ -263,7 +358,7 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial, bool carry_ov
                     "," + num(loss) + "," + base_extra + "," + num(q) + "," + num4(price) + "," +
                     num4(q * price) + "," + reading_day + "," + sql_quote(item) + "," +
                     sql_quote(category) + ")",
-                build, false);
+                build);
         }
     }
 
@@ -283,7 +378,7 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial, bool carry_ov
                     num4(platform::recordset_field_number(surcharges, "金额")) + "," +
                     sql_quote(platform::recordset_field_text(surcharges, "收费项目")) + "," +
                     sql_quote(platform::recordset_field_text(surcharges, "价格类别")) + ")",
-                build, false);
+                build);
         }
     }
 
@@ -330,7 +425,9 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial, bool carry_ov
                 paid_bills.push_back(number.toLongLong());
             tariffs::PaymentCarry carry;
             if (tariffs::payment_carry(main, paid_bills, serial, carry_over_on, &carry)) {
-                before = carry.carry_in;
+                // Everything the chain brought to the bills paid: what it carried into the
+                // first and what the bills between them moved.
+                before = platform::round_cents(carry.carry_in + carry.between);
                 after = carry.carry_out;
             }
         }
@@ -356,7 +453,7 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial, bool carry_ov
             sql_quote(collector) + "," +
             sql_quote(platform::amount_in_words(platform::to_text(paid))) + "," +
             sql_quote(invoice) + ")",
-        build, false);
+        build);
     platform::db_close(print_connection());
     return build;
 }
@@ -398,8 +495,10 @@ ReceiptBuild build_prepay_receipt(Connection& main, qint64 receipt_number, doubl
 
     const double balance = household_prepay_balance(main, household, &build.messages);
 
-    if (!rebuild_print_database())
-        say(&build.messages, platform::db_last_error(print_connection()));
+    if (!rebuild_print_database()) {
+        stop_receipt(build, platform::db_last_error(print_connection()));
+        return build;
+    }
     const QString sql =
         "insert into 预存信息 "
         "(户号,用户名,居住街道,详细地址,系统流水,缴费性质,预存日期,上期结余,本期结余,"
@@ -415,13 +514,7 @@ ReceiptBuild build_prepay_receipt(Connection& main, qint64 receipt_number, doubl
         sql_quote(platform::recordset_field_text(row, "收费人员")) + "," +
         sql_quote(platform::recordset_field_text(row, "磁卡号码")) + "," +
         sql_quote(platform::amount_in_words(platform::to_text(amount))) + ")";
-    if (!platform::db_execute(print_connection(), sql)) {
-        say(&build.messages, sql);
-        say(&build.messages, platform::db_last_error(print_connection()),
-            platform::MsgIcon::Information);
-        build.printable = false;
-    }
-    platform::db_close(print_connection());
+    if (print_execute(sql, build)) platform::db_close(print_connection());
     return build;
 }
 

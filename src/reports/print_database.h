@@ -24,19 +24,28 @@ namespace reports {
 
 // The connection the receipts write the print database through (数据库连接_打印).
 platform::Connection& print_connection();
-// This program's print database, print.mdb in its own folder (made on first use, readable by this
-// user only, removed with the program's end). Empty when that folder cannot be made.
+// This program's print database, print.mdb in its own folder (print_folder.h: made on first use,
+// readable by this user only, removed with the program's end). Empty when that folder cannot be
+// made.
 QString print_database_path();
 // The text the report engine is given to find the print database (the letter case of the
 // file name differs from print_database_path's; both name the same file).
 QString print_connection_text();
+// "ODBC;DBQ={<file>};Driver=...": the connection text of a print database file. The file stands
+// in braces, a closing brace in it doubled, so that any folder name reads back whole.
+QString odbc_connection_text(const QString& file);
+// The value of one key of a connection text, its letter case ignored ("DBQ" gives the file): up
+// to the next ";", or, in braces, up to the first single "}" ("}}" standing for "}"). Empty when
+// the key is missing.
+QString odbc_connection_value(const QString& connection_text, const QString& key);
 
 // The office's name as receipts and the handbook print it: the parameters' name, or the pz row
 // when the parameters were not loaded.
 QString office_name(platform::Connection& main, const shell::SystemParameters& parameters);
 
 // Replaces this program's print.mdb by the shipped empty copy and opens it on
-// print_connection(). False, with the connection's error text set, when either step fails.
+// print_connection(). False when either step fails, with the connection's error text set to the
+// message for the user: the folder or the shipped file, and the cause.
 bool rebuild_print_database();
 
 // Full-width letters, digits and signs made half-width (the household numbers of old imports
@@ -51,7 +60,8 @@ struct ReceiptMessage {
 };
 
 struct ReceiptBuild {
-    // Whether the receipt may be printed (a prepayment receipt whose row failed may not).
+    // Whether the receipt may be printed. A receipt whose print database could not be laid or
+    // written is not: the build stopped there, with one message naming the folder and the cause.
     bool printable = true;
     std::vector<ReceiptMessage> messages;
 };

@@ -35,8 +35,10 @@ bool print_template(const ReceiptTemplate& receipt, const QString& title,
         grid.Recordset().ConnectionString(print_connection_text());
         grid.Recordset().QuerySQL(receipt.detail_query);
     }
-    if (!receipts_open_preview()) return report.Print(false);
-    return report.PrintPreview(true);
+    const bool printed = receipts_open_preview() ? report.PrintPreview(true) : report.Print(false);
+    // The rows the receipt was built into could not be read back: nothing was printed.
+    if (!printed && !report.read_error().isEmpty()) platform::message_box(report.read_error());
+    return printed;
 }
 
 }  // namespace
@@ -46,6 +48,7 @@ bool print_charge_receipt(qint64 serial) {
         build_charge_receipt(store::main_connection(), serial,
                              shell::system_parameters.personal_account == QStringLiteral("开启"));
     show(build.messages);
+    if (!build.printable) return false;
     return print_template(*find_receipt_template(kChargeTemplateName),
                           QStringLiteral("收费发票打印"), QStringLiteral("加载报表模板失败!"));
 }

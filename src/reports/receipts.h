@@ -2,7 +2,8 @@
 // Printing the two receipts. Each call builds the print database for one receipt, loads its
 // template and prints one copy, or opens the preview when [控件注册] 打印预览 is not "假".
 // Callers print several copies by calling again. Both answer whether the receipt was printed
-// (or previewed): a template that does not load prints nothing.
+// (or previewed): a template that does not load, or a print database that cannot be laid,
+// written or read back, prints nothing and is told in one message.
 #include <QtGlobal>
 
 namespace reports {

@@ -16,7 +16,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRawFont>
-#include <QRegularExpression>
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
@@ -25,8 +24,9 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
-#include "platform/pdf_unicode.h"
+#include "platform/pdf_glyph_recorder.h"
 #include "platform/query.h"
+#include "reports/print_database.h"
 
 namespace reports {
 
@@ -81,7 +81,7 @@ struct Scale {
 class Painter {
 public:
     Painter(const ReportEngine& engine, QPainter& painter, QPagedPaintDevice& device,
-            const ReportRows& master, const ReportRows& detail, platform::PdfGlyphRecord* record)
+            const ReportRows& master, const ReportRows& detail, platform::PdfGlyphRecorder* record)
         : engine_(engine),
           t_(engine.report_template()),
           p_(painter),
@@ -143,27 +143,7 @@ private:
         const double height = set.bottom - set.top;
         set.layout->draw(
             &p_, QPointF(inner.left(), inner.top() + (inner.height() - height) / 2 - set.top));
-        if (record_) record_glyphs(*set.layout);
-    }
-
-    // Each glyph drawn, with the characters it stands for, in the order drawn (line by line,
-    // character by character).
-    void record_glyphs(const QTextLayout& layout) {
-        const QString text = layout.text();
-        for (int l = 0; l < layout.lineCount(); ++l) {
-            const QTextLine line = layout.lineAt(l);
-            const int end = line.textStart() + line.textLength();
-            for (int at = line.textStart(); at < end;) {
-                const int length = text[at].isHighSurrogate() && at + 1 < end ? 2 : 1;
-                for (const QGlyphRun& run : line.glyphRuns(at, length)) {
-                    const QRawFont font = run.rawFont();
-                    const QString face = font.familyName() + u'/' + font.styleName();
-                    for (const quint32 glyph : run.glyphIndexes())
-                        record_->add(face, font.familyName(), glyph, text.mid(at, length));
-                }
-                at += length;
-            }
-        }
+        if (record_) record_->record(*set.layout);
     }
 
     // A text laid out in lines of the box's width. The lines follow each other at the height of
@@ -311,7 +291,7 @@ private:
     Scale s_;
     const ReportRows& master_;
     const ReportRows& detail_;
-    platform::PdfGlyphRecord* record_;
+    platform::PdfGlyphRecorder* record_;
 };
 
 }  // namespace
@@ -379,11 +359,8 @@ QString ReportEngine::expand_text(const QString& text) const {
 }
 
 QString ReportEngine::database_file(const QString& connection_text) {
-    static const QRegularExpression dbq(QStringLiteral("(?:^|;)\\s*DBQ=([^;]*)"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const auto match = dbq.match(connection_text);
-    if (!match.hasMatch()) return {};
-    QString path = match.captured(1).trimmed();
+    QString path = odbc_connection_value(connection_text, QStringLiteral("DBQ"));
+    if (path.isEmpty()) return {};
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QFileInfo info(path);
     if (info.isFile()) return info.absoluteFilePath();
@@ -396,12 +373,26 @@ QString ReportEngine::database_file(const QString& connection_text) {
 
 ReportRows ReportEngine::query_rows(const QString& connection_text, const QString& sql) const {
     ReportRows out;
+    if (sql.trimmed().isEmpty()) return out;
     const QString file = database_file(connection_text);
-    if (file.isEmpty() || sql.trimmed().isEmpty()) return out;
+    if (file.isEmpty()) {
+        const QString named = odbc_connection_value(connection_text, QStringLiteral("DBQ"));
+        out.error = QStringLiteral("找不到打印数据库 %1。").arg(QDir::toNativeSeparators(named));
+        return out;
+    }
+    // Read as the scratch file it is: no journal files beside it, so a full temporary folder
+    // still reads.
     platform::Connection connection;
-    if (!platform::db_open_access_file(connection, file, QString())) return out;
+    if (!platform::db_open_scratch_file(connection, file)) {
+        out.error = QStringLiteral("无法打开打印数据库 %1：%2")
+                        .arg(QDir::toNativeSeparators(file), connection.last_error);
+        return out;
+    }
     platform::RecordSet rs;
-    if (platform::query_open(rs, connection, sql, platform::OnFailure::Quiet)) {
+    if (!platform::query_open(rs, connection, sql, platform::OnFailure::Quiet)) {
+        out.error = QStringLiteral("无法读取打印数据库 %1：%2")
+                        .arg(QDir::toNativeSeparators(file), platform::db_last_error(connection));
+    } else {
         const int fields = platform::recordset_field_count(rs);
         for (int i = 0; i < fields; ++i) out.names << platform::recordset_field_name(rs, i);
         for (; !platform::recordset_eof(rs); platform::recordset_move_next(rs)) {
@@ -443,22 +434,27 @@ ReportEngine::HeldRows ReportEngine::hold_rows() const {
     return held;
 }
 
+QString ReportEngine::rows_error(const HeldRows& held) {
+    return held.master.error.isEmpty() ? held.detail.error : held.master.error;
+}
+
 int ReportEngine::paint_pages(QPainter& painter, QPagedPaintDevice& device) const {
     const HeldRows held = hold_rows();
     return Painter(*this, painter, device, held.master, held.detail, nullptr).run();
 }
 
-bool ReportEngine::paint_to_printer(QPrinter& printer, const HeldRows& held) const {
+bool ReportEngine::paint_to_printer(QPrinter& printer, const HeldRows& held,
+                                    QWidget* parent) const {
     // A printer that writes a PDF file (print to file): the file keeps every character's text.
     const QString pdf =
         printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
-    platform::PdfGlyphRecord record;
+    platform::PdfGlyphRecorder record;
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     Painter(*this, painter, printer, held.master, held.detail, pdf.isEmpty() ? nullptr : &record)
         .run();
     if (!painter.end()) return false;
-    return pdf.isEmpty() || platform::pdf_add_missing_characters(pdf, record);
+    return pdf.isEmpty() || platform::repair_pdf_text(pdf, record, parent);
 }
 
 bool ReportEngine::render_to_pdf(const QString& path) const {
@@ -466,7 +462,7 @@ bool ReportEngine::render_to_pdf(const QString& path) const {
 }
 
 bool ReportEngine::render_to_pdf(const QString& path, const HeldRows& held) const {
-    platform::PdfGlyphRecord record;
+    platform::PdfGlyphRecorder record;
     {
         QPdfWriter writer(path);
         writer.setCreator(QStringLiteral("收费系统"));
@@ -478,12 +474,14 @@ bool ReportEngine::render_to_pdf(const QString& path, const HeldRows& held) cons
         Painter(*this, painter, writer, held.master, held.detail, &record).run();
         if (!painter.end()) return false;
     }
-    return platform::pdf_add_missing_characters(path, record);
+    return platform::repair_pdf_text(path, record);
 }
 
 bool ReportEngine::Print(bool) {
     // The rows are read once, as the job starts: every page then shows the same receipt.
     const HeldRows held = hold_rows();
+    read_error_ = rows_error(held);
+    if (!read_error_.isEmpty()) return false;
     if (!direct_print_file().isEmpty()) return render_to_pdf(direct_print_file(), held);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title_);
@@ -496,6 +494,8 @@ bool ReportEngine::PrintPreview(bool) {
     // The rows of the receipt as it opens: the preview's pages and the print pressed in it show
     // them, whatever is built into the print database meanwhile.
     const HeldRows held = hold_rows();
+    read_error_ = rows_error(held);
+    if (!read_error_.isEmpty()) return false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title_);
     printer.setFullPage(true);
@@ -503,7 +503,10 @@ bool ReportEngine::PrintPreview(bool) {
     QPrintPreviewDialog preview(&printer);
     preview.setWindowTitle(title_.isEmpty() ? QStringLiteral("打印预览") : title_);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [this, &held](QPrinter* target) { paint_to_printer(*target, held); });
+                     [this, &held, &preview](QPrinter* target) {
+                         // A PDF whose text cannot be completed is told over the preview.
+                         paint_to_printer(*target, held, &preview);
+                     });
     if (auto* view = preview.findChild<QPrintPreviewWidget*>())
         view->setZoomMode(QPrintPreviewWidget::FitInView);
     // The screen's working area, as the list preview, so the bar shows every tool (the print

@@ -43,6 +43,9 @@ struct ReportRows {
         bool null = true;
     };
     std::vector<std::vector<Value>> rows;
+    // Why the rows could not be read (the database missing or unreadable, the query failing);
+    // empty when they were, or when no query was asked.
+    QString error;
     // The value of a column of a row; a missing column or row reads as NULL.
     Value field_value(int row, const QString& name) const;
 };
@@ -84,11 +87,15 @@ public:
     void ConnectionString(const QString& text) { connection_ = text; }
     void QuerySQL(const QString& sql) { query_ = sql; }
     ReportDetailGrid DetailGrid() { return ReportDetailGrid(template_.detail ? this : nullptr); }
-    // Prints on the default printer without asking; true when the job was sent.
+    // Prints on the default printer without asking; true when the job was sent. A report whose
+    // rows cannot be read is not printed (read_error says why): it would print its labels alone.
     bool Print(bool ask_for_printer);
     // Shows the print preview (modal through the platform's window runner) until it closes;
-    // the user prints from there. True when there was something to show.
+    // the user prints from there. True when there was something to show; false, with nothing
+    // shown, when the rows cannot be read.
     bool PrintPreview(bool modal);
+    // Why the last Print or PrintPreview read no rows, for the user; empty when they were read.
+    const QString& read_error() const { return read_error_; }
 
     // ---- for the designer, the receipt printer and tests ----
     bool loaded() const { return loaded_; }
@@ -106,8 +113,8 @@ public:
     void set_text_variable(const QString& name, const QString& value);
     QString expand_text(const QString& text) const;
 
-    // The print database file a connection text names ("ODBC;DBQ=<file>;Driver=..."), found
-    // whatever the letter case of its name; empty when there is none.
+    // The print database file a connection text names ("ODBC;DBQ={<file>};Driver=...", the file
+    // braced or not), found whatever the letter case of its name; empty when there is none.
     static QString database_file(const QString& connection_text);
     // Reads the report's and the detail grid's rows now.
     ReportRows read_rows() const;
@@ -116,6 +123,8 @@ public:
         ReportRows master, detail;
     };
     HeldRows hold_rows() const;
+    // The first error of the held rows; empty when both were read.
+    static QString rows_error(const HeldRows& held);
 
     // Paints every page onto a device whose painter has begun, from the rows read now; returns
     // the page count.
@@ -126,13 +135,15 @@ public:
 
 private:
     bool render_to_pdf(const QString& path, const HeldRows& held) const;
-    // Paints every page onto the printer, or into the PDF file it writes.
-    bool paint_to_printer(QPrinter& printer, const HeldRows& held) const;
+    // Paints every page onto the printer, or into the PDF file it writes, whose text is then
+    // completed: a file that cannot be is told in a box over `parent`.
+    bool paint_to_printer(QPrinter& printer, const HeldRows& held, QWidget* parent = nullptr) const;
     ReportRows query_rows(const QString& connection_text, const QString& sql) const;
 
     ReportTemplate template_;
     bool loaded_ = false;
     QString load_error_;
+    QString read_error_;
     QString title_;
     QString connection_;
     QString query_;

@@ -2,6 +2,7 @@
 
 #include "charging/charging_hooks.h"
 #include "reports/card_printing_window.h"
+#include "reports/print_folder.h"
 #include "reports/print_parameters_window.h"
 #include "reports/receipts.h"
 #include "reports/template_designer.h"
@@ -11,6 +12,8 @@
 namespace reports {
 
 void install(shell::MainWindow& window) {
+    // The print folders this user's programs left when they were killed.
+    remove_print_folder_leftovers();
     install_template_designer();
     charging::charge_receipt_printer() = [](qint64 serial) { return print_charge_receipt(serial); };
     charging::prepay_receipt_printer() = [](qint64 number, double settled_with_it) {

@@ -32,14 +32,18 @@ constexpr int kSampleRows = 3;
 // How close to an item's lower right corner a press starts a resize, millimetres.
 constexpr double kHandleMm = 2.0;
 
+// The shipped print database: the receipts' tables, empty.
+QString shipped_connection_text() {
+    return odbc_connection_text(platform::app_path(platform::kShippedPrintDatabaseFile));
+}
+
 QStringList column_names(const ReportEngine& report, bool detail) {
     ReportRows rows = detail ? report.read_detail_rows() : report.read_rows();
     if (!rows.names.isEmpty()) return rows.names;
     // No receipt printed yet: the shipped print database has the same tables, empty.
     ReportEngine shipped;
     shipped.set_report_template(report.report_template());
-    const QString text = QStringLiteral("ODBC;DBQ=") +
-                         platform::app_path(platform::kShippedPrintDatabaseFile) + QLatin1Char(';');
+    const QString text = shipped_connection_text();
     if (detail) {
         shipped.set_detail_source(text, report.detail_query());
         return shipped.read_detail_rows().names;
@@ -316,6 +320,11 @@ void TemplateDesigner::preview() {
         shown.ConnectionString(report_->connection_text());
         shown.QuerySQL(report_->query());
         shown.set_detail_source(report_->detail_connection_text(), report_->detail_query());
+        // No receipt printed yet: the design shows over the shipped, empty tables.
+        if (ReportEngine::database_file(shown.connection_text()).isEmpty()) {
+            shown.ConnectionString(shipped_connection_text());
+            shown.set_detail_source(shipped_connection_text(), report_->detail_query());
+        }
     }
     shown.set_text_variable(QStringLiteral("单位信息"),
                             office_name(store::main_connection(), shell::system_parameters));

@@ -278,6 +278,11 @@ private:
 // compares the indexes with their tables as well (Full).
 QString write_checked_backup(const QString& target, const platform::DatabaseProgress& progress,
                              platform::CheckDepth check) {
+    // The backup is of the database this program works on: should its name lead elsewhere now
+    // (the data folder renamed, another file put in its place), it would back up another file, or
+    // none, and say nothing of the work that is not where the name says.
+    if (!platform::db_file_in_place(main_connection()))
+        return platform::db_file_moved_text(main_database_path());
     const QString part_path = target + kPartSuffix;
     // Listed before it is made: a backup killed right after making it leaves it listed.
     const ListedPart listed(part_path);

@@ -1,6 +1,15 @@
 #include "store/main_database.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <array>
+#include <cerrno>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -286,6 +295,92 @@ MainOpen open_main_database_waiting(const std::function<bool()>& waiting) {
 
 bool open_main_database() { return open_main_database_waiting({}) == MainOpen::Opened; }
 
+namespace {
+
+// A user or group by name, by number where the system has no name for it.
+QString user_name(uid_t id) {
+    const struct passwd* entry = ::getpwuid(id);
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(id);
+}
+
+QString group_name(gid_t id) {
+    const struct group* entry = ::getgrgid(id);
+    return entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(id);
+}
+
+// Whether this user may read, write or enter (R_OK, W_OK, X_OK) the file: asked by name, which
+// opens nothing.
+bool may(const QString& path, int mode) {
+    return ::access(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// Why the main database at `live` cannot be opened, as far as its files tell, with what to do:
+// the data folder or the file missing, a disk that cannot be written while the log of a program
+// that did not close is beside the file, files this user may not read or write. "" when the files
+// tell nothing of it.
+QString refusal_by_the_files(const QString& live) {
+    const QString folder = QFileInfo(live).absolutePath();
+    const QString shown_folder = platform::path_as_shown(folder);
+    const QString shown_live = platform::path_as_shown(live);
+    const QString me = user_name(::geteuid());
+    struct stat file {};
+    if (::stat(QFile::encodeName(folder).constData(), &file) != 0 && errno != EACCES)
+        return QStringLiteral("找不到数据文件夹 %1：它被改名、移走或删除了，或者它所在的U盘、移动硬盘"
+                              "没有接好。请把数据文件夹（其中有数据库文件 DATA.mdb）放回原处后再启动本程序。")
+            .arg(shown_folder);
+    if (!may(folder, X_OK))
+        return QStringLiteral("本用户（%1）没有进入数据文件夹 %2 的权限。请让系统管理员给使用本系统的"
+                              "用户加上该文件夹的读写权限后再启动本程序。")
+            .arg(me, shown_folder);
+    if (::stat(QFile::encodeName(live).constData(), &file) != 0)
+        return QStringLiteral("数据文件夹 %1 中没有数据库文件 DATA.mdb：它被改名、移走或删除了。请把"
+                              "数据库文件放回该处（或把一个备份文件复制到该处并改名为 DATA.mdb）后再启动本程序。")
+            .arg(shown_folder);
+    const QString owner = user_name(file.st_uid);
+    const QString office = group_name(file.st_gid);
+    if (!may(live, R_OK))
+        return QStringLiteral("本用户（%1）没有读取数据库文件 %2 的权限（它属于用户 %3、组 %4）。请让它的"
+                              "所有者或系统管理员给使用本系统的用户加上读写权限后再启动本程序。")
+            .arg(me, shown_live, owner, office);
+    const QString log = live + QStringLiteral("-wal");
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY))
+        return QFileInfo::exists(log)
+                   ? QStringLiteral("数据文件夹 %1 所在的磁盘是只读的（U盘的写保护开关打开了，或磁盘以只读方式"
+                                    "接入），而数据库旁有收费程序上次没有正常退出时留下的日志文件 %2，其中的数据"
+                                    "只有在能写入的磁盘上才能读出。请关闭写保护或让磁盘可以写入后再启动本程序；"
+                                    "不要删除该文件。")
+                         .arg(shown_folder, QFileInfo(log).fileName())
+                   : QStringLiteral("数据文件夹 %1 所在的磁盘是只读的（U盘的写保护开关打开了，或磁盘以只读方式"
+                                    "接入）。请关闭写保护或让磁盘可以写入后再启动本程序。")
+                         .arg(shown_folder);
+    // The log and its index, as a program of an older version left them: its user's alone.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString journal = live + QLatin1String(suffix);
+        struct stat beside {};
+        if (::stat(QFile::encodeName(journal).constData(), &beside) != 0 ||
+            may(journal, R_OK | W_OK))
+            continue;
+        const QString maker = user_name(beside.st_uid);
+        return QStringLiteral("数据库旁的文件 %1 属于用户 %2、组 %3，本用户（%4）不能读写它（它可能是旧版本"
+                              "的收费程序留下的）。请让用户 %2 启动并正常退出一次本程序，或请系统管理员把它的"
+                              "组改为 %5 并加上组的读写权限，再启动本程序；不要删除该文件，其中可能有还没有"
+                              "写入数据库的数据。")
+            .arg(platform::path_as_shown(journal), maker, group_name(beside.st_gid), me, office);
+    }
+    if (!may(folder, W_OK))
+        return QStringLiteral("本用户（%1）没有写入数据文件夹 %2 的权限，无法在其中建立数据库的日志文件。请让"
+                              "系统管理员给使用本系统的用户加上该文件夹的写入权限后再启动本程序。")
+            .arg(me, shown_folder);
+    if (!may(live, W_OK))
+        return QStringLiteral("本用户（%1）没有写入数据库文件 %2 的权限（它属于用户 %3、组 %4）。请让它的"
+                              "所有者或系统管理员给使用本系统的用户加上写入权限后再启动本程序。")
+            .arg(me, shown_live, owner, office);
+    return QString();
+}
+
+}  // namespace
+
 QString main_open_reason(MainOpen outcome) {
     switch (outcome) {
         case MainOpen::WaitedTooLong:
@@ -295,8 +390,17 @@ QString main_open_reason(MainOpen outcome) {
             return QStringLiteral("另一个收费程序正在恢复或初始化数据，已取消等待。");
         case MainOpen::LinkRefused:
             return platform::link_refused_text(program_file_link_in_data_folder());
+        case MainOpen::Failed: {
+            const QString cause = refusal_by_the_files(main_database_path());
+            if (!cause.isEmpty()) return cause;
+            // Nothing the files tell: what the database itself said (a file of another kind, a
+            // damaged one).
+            const QString error = platform::db_last_error(main_connection());
+            if (error.isEmpty()) return QString();
+            return QStringLiteral("打开数据库文件 %1 时出错：%2")
+                .arg(platform::path_as_shown(main_database_path()), error);
+        }
         case MainOpen::Opened:
-        case MainOpen::Failed:
             break;
     }
     return QString();

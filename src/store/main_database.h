@@ -47,8 +47,10 @@ enum class MainOpen {
 MainOpen open_main_database_waiting(const std::function<bool()>& waiting);
 // The same without a waiting window: true when the connection is open.
 bool open_main_database();
-// Why the database did not open, for the user after "数据连接失败!" ("" when there is nothing
-// more to say than that).
+// Why the database did not open, for the user after "数据连接失败!", with what to do: another
+// program's restore waited for; the data folder or the file missing; a read-only disk with a
+// killed program's log beside the file; the folder, the file or its log and index not this user's
+// to read and write; else the database's own error ("" when there is none).
 QString main_open_reason(MainOpen outcome);
 // Binds 记录集1..记录集4 to the main connection.
 void bind_main_record_sets();

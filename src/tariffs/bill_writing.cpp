@@ -252,8 +252,7 @@ BillContext bill_context(platform::Connection& connection, const QString& househ
                              "(select count(*) from 预存结余)+(select count(*) from 预存结余新)")
                        : QStringLiteral("1")) +
                QStringLiteral(" as 结余行,") + largest_given_bill_number() +
-               QStringLiteral(" as 收据,(select top 1 流水号 from 总收费 order by 流水号 DESC) as "
-                              "流水,") +
+               QStringLiteral(" as 收据,") + largest_given_serial() + QStringLiteral(" as 流水,") +
                (carry ? QStringLiteral("(select count(*) from 接转位置 where 户号=") + who +
                             QStringLiteral(")")
                       : QStringLiteral("0")) +
@@ -411,7 +410,21 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
     bool covered = false;
     double covered_amount = 0;
     if (personal) {
-        carry_in = carry_in_given ? finite(*carry_in_given) : context.carry_over;
+        if (carry_in_given) {
+            carry_in = finite(*carry_in_given);
+        } else if (place != 0) {
+            // Billed again at its place: it takes what the bill before that place carries out.
+            bool read = false;
+            carry_in = finite(carry_before(connection, household, place, &read));
+            if (!read) {
+                out.result = 0;
+                out.error = platform::db_last_error(connection);
+                out.messages.push_back(plain_message(out.error));
+                return out;
+            }
+        } else {
+            carry_in = context.carry_over;
+        }
         if (money_positive(total - carry_in)) {
             total -= carry_in;
         } else {

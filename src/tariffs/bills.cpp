@@ -30,8 +30,7 @@ using platform::sql_quote;
 
 QString took_nothing(const QString& bills) {
     return QStringLiteral("(") + bills + QStringLiteral(".收费人员=") + sql_quote(kCollectorPrepaid) +
-           QStringLiteral(" and abs(") + bills + QStringLiteral(".实收金额)<1e-7 and abs(") + bills +
-           QStringLiteral(".预存扣款)<1e-7)");
+           QStringLiteral(" and abs(") + bills + QStringLiteral(".预存扣款)<1e-7)");
 }
 
 namespace {
@@ -127,9 +126,34 @@ NumberOutcome take_bill_number(platform::Connection& connection) {
     return out;
 }
 
+QString largest_given_serial() {
+    return QStringLiteral("max(ifnull((select 最大号 from 号码计数 where 名称=") +
+           sql_quote(kSerialCounter) +
+           QStringLiteral("),0),ifnull((select top 1 流水号 from 总收费 order by 流水号 DESC),0))");
+}
+
+bool keep_serial_given(platform::Connection& connection, qint64 serial, QString* error) {
+    static const QString raise = QStringLiteral(
+        "update 号码计数 set 最大号=? where 名称=? and 最大号<?");
+    static const QString start =
+        QStringLiteral("insert or ignore into 号码计数 (名称,最大号) values (?,?)");
+    platform::PreparedStatement insert(connection, start);
+    insert.bind_text(1, kSerialCounter);
+    insert.bind_integer(2, serial);
+    bool ok = insert.execute();
+    if (ok) {
+        platform::PreparedStatement update(connection, raise);
+        update.bind_integer(1, serial);
+        update.bind_text(2, kSerialCounter);
+        update.bind_integer(3, serial);
+        ok = update.execute();
+    }
+    if (!ok && error) *error = platform::db_last_error(connection);
+    return ok;
+}
+
 NumberOutcome next_payment_serial(platform::Connection& connection, qint64 start) {
-    NumberOutcome out = largest(
-        connection, QStringLiteral("select top 1 流水号 from 总收费 order by 流水号 DESC"));
+    NumberOutcome out = largest(connection, QStringLiteral("select ") + largest_given_serial());
     if (!out.ok) return out;
     out.number = (out.number == 0 ? start : out.number) + 1;
     return out;

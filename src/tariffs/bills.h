@@ -42,9 +42,17 @@ inline constexpr int kBillUnpaid = 1;
 inline constexpr int kBillPaid = 0;
 
 // The condition, over bills `bills` of a statement, of a bill the engine settled at birth that
-// took nothing from anyone: its rest rounded to nothing and no balance paid any of it (collector
-// "预存扣款", no 实收金额, no 预存扣款). Nobody paid it, so its reading is corrected or deleted as
-// an unpaid bill's is; it is written paid only so that nobody is asked for it.
+// took nothing from anyone: carried-in credit covered it or its rest rounded to nothing, and no
+// balance paid any of it (collector "预存扣款", no 预存扣款; its 实收金额 is the credit it used).
+// Nobody paid it, so its reading is corrected or deleted as an unpaid bill's is; it is written
+// paid only so that nobody is asked for it.
+// The counter (号码计数.名称) that keeps the largest payment serial ever given, so that a serial
+// whose bills are gone (settled at birth, then corrected or deleted) is never given again.
+inline const QString kSerialCounter = QStringLiteral("流水号");
+// The largest serial given, as an SQL expression: the counter's or the bills' largest.
+QString largest_given_serial();
+// Raises the counter to `serial` (never lowers it); false with the database's text.
+bool keep_serial_given(platform::Connection& connection, qint64 serial, QString* error);
 QString took_nothing(const QString& bills = QStringLiteral("总收费"));
 
 // One row of 总收费 as the engines write it. payment_serial empty: the column is not written.

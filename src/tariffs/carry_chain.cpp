@@ -10,6 +10,10 @@
 #include "platform/money.h"
 #include "platform/prepared.h"
 #include "platform/query.h"
+#include "shell/system_parameters.h"
+#include "tariffs/bills.h"
+#include "tariffs/household_bills.h"
+#include "tariffs/tariff_tables.h"
 
 namespace tariffs {
 
@@ -136,17 +140,6 @@ bool bills_after(platform::Connection& connection, const QString& household, qin
     return true;
 }
 
-double chain_imbalance(platform::Connection& connection, const QString& household, bool* ok) {
-    std::vector<ChainBill> chain;
-    *ok = bills_after(connection, household, 0, &chain);
-    if (!*ok || chain.empty()) return 0;
-    // The end's carry-out less the first carry-in and every bill's own change leaves what each
-    // bill took in beyond what the bill before it carried out, and what the last passes on.
-    double imbalance = chain.back().adjustment;
-    for (std::size_t i = 1; i < chain.size(); ++i)
-        imbalance += chain[i].carry_in - chain[i - 1].own_carry_out;
-    return platform::round_cents(imbalance);
-}
 
 bool payment_carry(platform::Connection& connection, const std::vector<qint64>& bills,
                    qint64 serial, bool chain, PaymentCarry* carry) {
@@ -228,26 +221,6 @@ bool record_carry_place(platform::Connection& connection, qint64 number, const Q
     return false;
 }
 
-bool add_carry_adjustment(platform::Connection& connection, qint64 number, const QString& household,
-                          qint64 place, double amount, QString* error) {
-    static const QString row = QStringLiteral(
-        "insert or ignore into 接转位置 (收据号,户号,位置,接转调整) values (?,?,?,0)");
-    static const QString add =
-        QStringLiteral("update 接转位置 set 接转调整=接转调整+? where 收据号=?");
-    platform::PreparedStatement insert(connection, row);
-    insert.bind_integer(1, number);
-    insert.bind_text(2, household);
-    insert.bind_integer(3, place);
-    qint64 changed = 0;
-    if (insert.execute()) {
-        platform::PreparedStatement update(connection, add);
-        update.bind_number(1, amount);
-        update.bind_integer(2, number);
-        if (update.execute(&changed) && changed == 1) return true;
-    }
-    if (error) *error = platform::db_last_error(connection);
-    return false;
-}
 
 bool drop_carry_place(platform::Connection& connection, qint64 number, QString* error) {
     if (platform::db_execute(connection, QStringLiteral("delete from 接转位置 where 收据号=") +
@@ -257,32 +230,6 @@ bool drop_carry_place(platform::Connection& connection, qint64 number, QString* 
     return false;
 }
 
-bool move_carry_along(platform::Connection& connection, const QString& household,
-                      const UnpaidBillRewrite& rewrite, QString* error) {
-    std::vector<ChainBill> chain;
-    if (!bills_after(connection, household, 0, &chain)) {
-        *error = platform::db_last_error(connection);
-        return false;
-    }
-    double moved = 0;  // how much the walk moved what the bill before carries out
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-        const ChainBill& bill = chain[i];
-        if (bill.paid) {
-            const bool last_paid = i + 1 == chain.size() || !chain[i + 1].paid;
-            if (last_paid && !platform::money_is_zero(moved) &&
-                !add_carry_adjustment(connection, bill.number, household, bill.place, moved, error))
-                return false;
-            continue;
-        }
-        const bool carry_in_moved = !platform::money_is_zero(moved);
-        double carry_out = bill.own_carry_out;
-        if (!rewrite(bill, carry_in_moved ? bill.carry_in + moved : bill.carry_in, &carry_out,
-                     error))
-            return false;
-        moved = carry_out - bill.own_carry_out;
-    }
-    return true;
-}
 
 bool take_out_of_chain(platform::Connection& connection, const QString& household, qint64 number,
                        bool chain, const std::function<bool(ChainBill&)>& can_bill_again,
@@ -314,30 +261,320 @@ bool take_out_of_chain(platform::Connection& connection, const QString& househol
     return true;
 }
 
-bool pass_change_on(platform::Connection& connection, const ChainExit& exit, QString* error) {
-    PlaceCarry after;
-    if (!carry_at(connection, exit.household, 0, exit.place, &after)) {
-        *error = platform::db_last_error(connection);
+
+}  // namespace tariffs
+
+// --- the walk ---------------------------------------------------------------------------------
+
+namespace tariffs {
+
+namespace {
+
+// One valid bill as the walk reads it.
+struct WalkBill {
+    qint64 number = 0;
+    qint64 place = 0;
+    bool paid = false;
+    bool by_chain = false;  // settled by the chain itself: no cash, no balance
+    bool several_rows = false;
+    double billed = 0, reduction = 0, fee = 0, received = 0, prepaid = 0;
+    double carry_in = 0, carry_out = 0, adjustment = 0;
+    qint64 serial = 0;
+    bool has_place_row = false;
+};
+
+bool differs(double a, double b) { return !platform::money_is_zero(a - b); }
+
+QString walk_select() {
+    return QStringLiteral("select 总收费.收据号,") + carry_place() +
+           QStringLiteral(",总收费.收费标志,总收费.收费人员,总收费.应收金额,总收费.减免金额,"
+                          "总收费.滞纳金,总收费.实收金额,总收费.预存扣款,总收费.上月接转,"
+                          "总收费.本月接转,") +
+           carry_adjustment() +
+           QStringLiteral(",总收费.流水号,接转位置.收据号 is not null from 总收费") +
+           carry_place_join() + QStringLiteral(" where 总收费.标志=1 and 总收费.户号=? and ") +
+           carry_place() + QStringLiteral(">=? order by 2,1");
+}
+
+bool read_walk(platform::Connection& connection, const QString& household, qint64 place,
+               std::vector<WalkBill>* bills) {
+    static const QString sql = walk_select();
+    platform::PreparedStatement statement(connection, sql);
+    statement.bind_text(1, household);
+    statement.bind_integer(2, place);
+    platform::RecordSet rows;
+    if (!statement.open(rows, OnFailure::Quiet)) return false;
+    bills->clear();
+    const auto num = [&](int i) {
+        const double v = platform::recordset_field_number(rows, i);
+        return std::isfinite(v) ? v : 0.0;
+    };
+    for (; !platform::recordset_eof(rows); platform::recordset_move_next(rows)) {
+        const auto number = static_cast<qint64>(num(0));
+        if (!bills->empty() && bills->back().number == number) {
+            // A bill of several rows (another program's) is one bill the walk keeps as it is.
+            bills->back().several_rows = true;
+            bills->back().paid = true;
+            bills->back().by_chain = false;
+            continue;
+        }
+        WalkBill b;
+        b.number = number;
+        b.place = static_cast<qint64>(num(1));
+        b.paid = platform::recordset_field_text(rows, 2) != QStringLiteral("1");
+        const QString collector = platform::recordset_field_text(rows, 3);
+        b.billed = num(4);
+        b.reduction = num(5);
+        b.fee = num(6);
+        b.received = num(7);
+        b.prepaid = num(8);
+        b.carry_in = num(9);
+        b.carry_out = num(10);
+        b.adjustment = num(11);
+        b.serial = static_cast<qint64>(num(12));
+        b.has_place_row = num(13) != 0;
+        b.by_chain = b.paid && collector == kCollectorPrepaid && platform::money_is_zero(b.prepaid);
+        bills->push_back(b);
+    }
+    return true;
+}
+
+// The state the walk gives a bill nobody paid, from the carry c it takes in.
+struct ChainState {
+    bool paid = false;
+    double received = 0, carry_out = 0;
+};
+
+ChainState bill_from_carry(const WalkBill& b, double c, platform::RoundingMode rounding) {
+    ChainState s;
+    const double own = platform::round_cents(b.billed - b.reduction + b.fee - b.prepaid);
+    const double rest = own - c;
+    const bool holds_balance = platform::money_positive(b.prepaid);
+    if (!platform::money_positive(rest)) {
+        // The carry covers it. A bill that took part of the balance at birth stays unpaid
+        // asking nothing: settling it here would spend that balance a second time.
+        s.paid = !holds_balance;
+        s.received = holds_balance ? 0 : own;
+        s.carry_out = platform::round_cents(c - own);
+        return s;
+    }
+    const double asked = platform::round_amount(rest, rounding);
+    s.paid = !platform::money_positive(asked) && !holds_balance;
+    s.received = platform::money_positive(asked) ? asked : 0;
+    s.carry_out = platform::round_cents(s.received - rest);
+    return s;
+}
+
+bool fail(platform::Connection& connection, QString* error) {
+    if (error) *error = platform::db_last_error(connection);
+    return false;
+}
+
+bool write_adjustment(platform::Connection& connection, const QString& household,
+                      const WalkBill& b, double adjustment, QString* error) {
+    if (!differs(adjustment, b.adjustment)) return true;
+    if (!b.has_place_row && platform::money_is_zero(adjustment)) return true;
+    static const QString sql = QStringLiteral(
+        "insert or replace into 接转位置 (收据号,户号,位置,接转调整) values (?,?,?,?)");
+    platform::PreparedStatement statement(connection, sql);
+    statement.bind_integer(1, b.number);
+    statement.bind_text(2, household);
+    statement.bind_integer(3, b.place);
+    statement.bind_number(4, adjustment);
+    return statement.execute() || fail(connection, error);
+}
+
+// Writes a bill nobody paid as the walk found it; a change between unpaid and settled moves its
+// serial (and its readings').
+bool write_chain_bill(platform::Connection& connection, const WalkBill& b, double c,
+                      const ChainState& s, QString* error) {
+    qint64 serial = b.serial;
+    if (s.paid != b.paid) {
+        if (s.paid) {
+            const NumberOutcome next = next_payment_serial(connection, kFixedNumberStart);
+            if (!next.ok) {
+                if (error) *error = next.error;
+                return false;
+            }
+            serial = next.number;
+        } else {
+            if (b.serial != 0 && !keep_serial_given(connection, b.serial, error)) return false;
+            serial = 0;
+        }
+        platform::PreparedStatement readings(
+            connection, QStringLiteral("update 抄表总表 set 流水号=? where 收据号=?"));
+        if (serial != 0)
+            readings.bind_integer(1, serial);
+        else
+            readings.bind_null(1);
+        readings.bind_integer(2, b.number);
+        if (!readings.execute()) return fail(connection, error);
+    } else if (!differs(s.received, b.received) && !differs(s.carry_out, b.carry_out) &&
+               !differs(c, b.carry_in)) {
+        return true;
+    }
+    static const QString sql = QStringLiteral(
+        "update 总收费 set 收费标志=?,收费人员=?,流水号=?,实收金额=?,上月接转=?,本月接转=? where "
+        "收据号=? and 标志=1");
+    platform::PreparedStatement update(connection, sql);
+    update.bind_integer(1, s.paid ? kBillPaid : kBillUnpaid);
+    update.bind_text(2, s.paid ? kCollectorPrepaid : kCollectorUnknown);
+    if (serial != 0)
+        update.bind_integer(3, serial);
+    else
+        update.bind_null(3);
+    update.bind_number(4, s.received);
+    update.bind_number(5, platform::round_cents(c));
+    update.bind_number(6, s.carry_out);
+    update.bind_integer(7, b.number);
+    qint64 changed = 0;
+    if (!update.execute(&changed)) return fail(connection, error);
+    if (changed != 1) {
+        if (error) *error = QStringLiteral("收据号") + QString::number(b.number) +
+                            QStringLiteral("的账单已被修改");
         return false;
     }
-    const PlaceCarry& before = exit.before;
-    // A bill that stayed at its place (a void putting back what it carried out) keeps the change
-    // passed through it: only what it carries out itself changed.
-    if (after.bill != 0 && after.bill != exit.bill && !platform::money_is_zero(before.adjustment)) {
-        if (!add_carry_adjustment(connection, after.bill, exit.household, exit.place,
-                                  before.adjustment, error))
-            return false;
+    return true;
+}
+
+}  // namespace
+
+ChainRules chain_rules(const shell::SystemParameters& parameters) {
+    return {parameters.personal_account == kOn, shell::rounding_mode(parameters)};
+}
+
+QString settled_by_chain(const QString& bills) {
+    return QStringLiteral("(") + bills + QStringLiteral(".收费标志=0 and ") + bills +
+           QStringLiteral(".收费人员=") + sql_quote(kCollectorPrepaid) + QStringLiteral(" and abs(") +
+           bills + QStringLiteral(".预存扣款)<1e-7)");
+}
+
+std::optional<double> carry_into(platform::Connection& connection, const QString& household,
+                                 qint64 place, bool* ok) {
+    *ok = true;
+    if (place > 0) {
+        static const QString before =
+            QStringLiteral("select top 1 ") + carry_out() + QStringLiteral(" from 总收费") +
+            carry_place_join() + QStringLiteral(" where 总收费.户号=? and 总收费.标志=1 and ") +
+            carry_place() + QStringLiteral("<? order by ") + carry_place() +
+            QStringLiteral(" desc,总收费.收据号 desc");
+        platform::PreparedStatement statement(connection, before);
+        statement.bind_text(1, household);
+        statement.bind_integer(2, place);
+        platform::RecordSet row;
+        if (!statement.open(row, OnFailure::Quiet)) {
+            *ok = false;
+            return std::nullopt;
+        }
+        if (!platform::recordset_eof(row)) return platform::recordset_field_number(row, 0);
     }
-    // With nothing at the place any more the chain loses what the bill taken out added to what
-    // it took in. That is what the bill before it leaves less what the bill carried out only
-    // while the bill took in just that; a carry-in kept apart from it (a change passed through a
-    // later paid bill holds the difference) keeps the difference where it was passed.
-    const double change = platform::round_cents(
-        after.bill == 0 ? before.carry_in - before.carry_out
-                        : after.carry_out - before.carry_out);
-    if (!exit.through || platform::money_is_zero(change)) return true;
-    return add_carry_adjustment(connection, exit.through->number, exit.household,
-                                exit.through->place, change, error);
+    // The opening carry: what the first bill from there on took in, with the change through it.
+    static const QString first =
+        QStringLiteral("select top 1 总收费.上月接转+") + carry_adjustment() +
+        QStringLiteral(" from 总收费") + carry_place_join() +
+        QStringLiteral(" where 总收费.户号=? and 总收费.标志=1 and ") + carry_place() +
+        QStringLiteral(">=? order by ") + carry_place() + QStringLiteral(",总收费.收据号");
+    platform::PreparedStatement statement(connection, first);
+    statement.bind_text(1, household);
+    statement.bind_integer(2, place);
+    platform::RecordSet row;
+    if (!statement.open(row, OnFailure::Quiet)) {
+        *ok = false;
+        return std::nullopt;
+    }
+    if (platform::recordset_eof(row)) return std::nullopt;
+    return platform::recordset_field_number(row, 0);
+}
+
+bool derive_chain(platform::Connection& connection, const QString& household,
+                  const ChainRules& rules, qint64 place, std::optional<double> carry_in,
+                  QString* error) {
+    if (!rules.carry_over) return true;
+    std::vector<WalkBill> bills;
+    if (!read_walk(connection, household, place, &bills)) return fail(connection, error);
+    if (bills.empty()) return true;
+    double c = 0;
+    if (carry_in) {
+        c = *carry_in;
+    } else {
+        bool read = false;
+        const std::optional<double> into = carry_into(connection, household, place, &read);
+        if (!read) return fail(connection, error);
+        c = into.value_or(0);
+    }
+    c = platform::round_cents(c);
+    for (const WalkBill& b : bills) {
+        if (b.paid && !b.by_chain) {
+            const double adjustment = platform::round_cents(c - b.carry_in);
+            if (!b.several_rows && !write_adjustment(connection, household, b, adjustment, error))
+                return false;
+            c = platform::round_cents(b.carry_out + (b.several_rows ? b.adjustment : adjustment));
+            continue;
+        }
+        // Nobody paid it: no change passes through it, it takes c in.
+        if (!write_adjustment(connection, household, b, 0, error)) return false;
+        const ChainState s = bill_from_carry(b, c, rules.rounding);
+        if (!write_chain_bill(connection, b, c, s, error)) return false;
+        c = s.carry_out;
+    }
+    return true;
+}
+
+bool derive_chains_of_bills(platform::Connection& connection, const std::vector<qint64>& bills,
+                            const ChainRules& rules, QString* error) {
+    static const QString sql = QStringLiteral("select 总收费.户号,") + carry_place() +
+                               QStringLiteral(" from 总收费") + carry_place_join() +
+                               QStringLiteral(" where 总收费.标志=1 and 总收费.收据号=?");
+    std::map<QString, qint64> chains;
+    for (const qint64 number : bills) {
+        platform::PreparedStatement statement(connection, sql);
+        statement.bind_integer(1, number);
+        bool read = false;
+        const QList<QStringList> rows = platform::statement_rows(statement, OnFailure::Quiet, &read);
+        if (!read) return fail(connection, error);
+        for (const QStringList& row : rows) {
+            const auto at = static_cast<qint64>(platform::to_number(row.value(1)));
+            const auto [it, added] = chains.emplace(row.value(0), at);
+            if (!added && at < it->second) it->second = at;
+        }
+    }
+    for (const auto& [household, place] : chains)
+        if (!derive_chain(connection, household, rules, place, std::nullopt, error)) return false;
+    return true;
+}
+
+bool derive_household_chains(platform::Connection& connection, const QString& household,
+                             const ChainRules& rules, QString* error) {
+    bool read = false;
+    const QStringList numbers = platform::query_column(
+        connection,
+        QStringLiteral("select distinct 户号 from 总收费 where 标志=1 and ") +
+            household_bills_condition(household),
+        OnFailure::Quiet, &read);
+    if (!read) return fail(connection, error);
+    for (const QString& number : numbers)
+        if (!derive_chain(connection, number, rules, 0, std::nullopt, error)) return false;
+    return true;
+}
+
+QString chain_stamp(platform::Connection& connection, const QString& household, bool* ok) {
+    const QList<QStringList> rows = platform::query_rows(
+        connection,
+        QStringLiteral("select 总收费.收据号,总收费.收费标志,总收费.流水号,总收费.实收金额,"
+                       "总收费.预存扣款,总收费.滞纳金,总收费.上月接转,总收费.本月接转,") +
+            carry_adjustment() + QStringLiteral(" from 总收费") + carry_place_join() +
+            QStringLiteral(" where 总收费.标志=1 and ") +
+            household_bills_condition(household, QStringLiteral("总收费.户号")) +
+            QStringLiteral(" order by 总收费.收据号"),
+        OnFailure::Quiet, ok);
+    QString stamp;
+    for (const QStringList& row : rows) {
+        stamp += row.value(0) + u':' + row.value(1) + u':' + row.value(2);
+        for (int i = 3; i < row.size(); ++i)
+            stamp += u':' + QString::number(platform::round_cents(platform::to_number(row.value(i))), 'f', 2);
+        stamp += u';';
+    }
+    return stamp;
 }
 
 }  // namespace tariffs

@@ -1,25 +1,18 @@
 #pragma once
 // The carry-over chain (个人帐户 on). A household's valid bills follow each other in the order
-// of their places; each carries in what the bill before it carried out, and its 本月接转 is what
-// it leaves to the next. Every path that writes, removes, pays or prints a bill reads and
-// changes the chain here, so the money of every later bill is the same whichever way a bill
-// left it.
+// of their places; each carries in what the bill before it carried out, and its 本月接转 (plus
+// the change through it, for a paid bill) is what it leaves to the next. No operation writes or
+// passes a carry figure itself: once it changed a bill, derive_chain works every carry figure of
+// the chain out again from the bills' own money (see "the walk" below), so the money of every
+// later bill is the same whichever way a bill entered or left the chain.
 //
 // - A bill's place is its own 收据号, except a bill billed again after a reading correction: it
 //   stands where the bill it replaced stood (接转位置.位置), since the bills billed after that
 //   one, a paid one among them, still follow it.
 // - "The bill before" a place is the household's valid bill with the greatest place below it;
 //   a new bill carries in what the last bill of the chain carries out.
-// - A paid bill's money columns never change. A change of what a place carries out, made behind
-//   a paid later bill, passes through the last such bill instead (接转位置.接转调整): what a bill
-//   carries out is its 本月接转 plus the change passed through it.
-// - A void puts a paid bill back as it stood unpaid; what its place carries out changes as a
-//   correction's would, with the bill staying where it stands.
-// - Taking a bill out of the chain (a correction, a deletion: the same step) takes back the
-//   later unpaid bills after the last paid one, to be billed again at their places in chain
-//   order; once the place is billed again, or left empty, the change of what it carries out
-//   passes through the last later bill kept. An empty place carries on what the bill before it
-//   left, so a deletion and a correction to nothing leave the same money in every later bill.
+// - A paid bill's money columns never change; the difference between what the chain carries
+//   into it and its own 上月接转 is the change through it (接转位置.接转调整).
 #include <QString>
 #include <functional>
 #include <optional>
@@ -81,12 +74,6 @@ struct ChainBill {
 bool bills_after(platform::Connection& connection, const QString& household, qint64 place,
                  std::vector<ChainBill>* bills);
 
-// What the household's chain carries out at its end beyond what its first bill carried in and
-// what each bill added (its 本月接转 less its 上月接转): 0 for a chain that keeps its money, with
-// each change of a bill's carry-out taken in by the bill after it or passed through a later paid
-// bill. A change written on a bill and passed on to nothing shows here, less. ok false when
-// unread.
-double chain_imbalance(platform::Connection& connection, const QString& household, bool* ok);
 
 // What a payment of `bills` (bill numbers of one household) stands in the chain. Per household
 // number among them: its chain carries `carry_in` into the first of them (that bill's
@@ -105,28 +92,10 @@ bool payment_carry(platform::Connection& connection, const std::vector<qint64>& 
                    qint64 serial, bool chain, PaymentCarry* carry);
 
 // --- changing the chain -----------------------------------------------------------------------
-// Moves what the unpaid bills of the household carry along its chain, once something changes
-// what they carry out (the late-fee run). Walking the household's valid bills in chain order,
-// each unpaid bill is offered the carry-in it takes now: its own 上月接转, moved by as much as
-// the walk moved what the bill before it carries out. `rewrite` sets `carry_out` to the bill's
-// 本月接转 once it is rewritten, or leaves it as the bill stands; it must rewrite a bill whose
-// carry-in moved. A paid bill's money never changes: a move that reaches paid bills passes
-// through the last of them before the next unpaid bill (or the chain's end), as a correction
-// passes its change, so the bill after it, or a new bill, takes it in. A bill's carry-in that
-// differs from what the bill before it carries out (a change passed through a later paid bill)
-// keeps that difference. A walk that moves nothing changes nothing. False with the database's
-// or `rewrite`'s text.
-using UnpaidBillRewrite =
-    std::function<bool(const ChainBill& bill, double carry_in, double* carry_out, QString* error)>;
-bool move_carry_along(platform::Connection& connection, const QString& household,
-                      const UnpaidBillRewrite& rewrite, QString* error);
 
 // Gives bill `number` of `household` the place `place`; false with the database's text.
 bool record_carry_place(platform::Connection& connection, qint64 number, const QString& household,
                         qint64 place, QString* error);
-// Passes `amount` more through bill `number` of `household`, standing at `place`.
-bool add_carry_adjustment(platform::Connection& connection, qint64 number, const QString& household,
-                          qint64 place, double amount, QString* error);
 // Forgets bill `number`'s place and the change passed through it, as its row leaves 总收费.
 bool drop_carry_place(platform::Connection& connection, qint64 number, QString* error);
 
@@ -147,11 +116,70 @@ struct ChainExit {
 bool take_out_of_chain(platform::Connection& connection, const QString& household, qint64 number,
                        bool chain, const std::function<bool(ChainBill&)>& can_bill_again,
                        ChainExit* exit);
-// Once the place is billed again, or left empty: the change passed through the bill taken out
-// goes on with the bill now there, and the change of what the place carries out passes through
-// the last later bill kept. A bill billed again to the same values changes nothing here. The
-// same once a bill that stayed at its place carries out another amount (a void putting back
-// what it was billed with): it keeps the change passed through it.
-bool pass_change_on(platform::Connection& connection, const ChainExit& exit, QString* error);
+
+}  // namespace tariffs
+
+namespace platform {
+enum class RoundingMode;
+}
+namespace shell {
+struct SystemParameters;
+}
+
+namespace tariffs {
+
+// --- the walk -----------------------------------------------------------------------------------
+// A household number's chain is derived from its bills' own money, never passed by hand. Walking
+// its valid bills in chain order with the running carry c (the first bill's 上月接转 plus the
+// change through it is the opening carry):
+// - a bill that nobody paid (unpaid, or settled at birth without cash or balance: carried-in
+//   credit, a rest rounded to nothing) is billed again from c as the commit would bill it now:
+//   it takes c as 上月接转 and, with x its 应收 − 减免 + 滞纳金 − 预存扣款, is settled by the
+//   carry when c covers x, settled as nothing to ask when x − c rounds to nothing, and otherwise
+//   asks x − c by the rounding rule, carrying out the rounding;
+// - a paid bill keeps its money as printed and takes the difference between c and its own
+//   上月接转 as the change through it (接转调整);
+// so what a chain carries out is its opening carry plus what its bills took in (cash, balance)
+// less what they billed, whatever the order of the operations that made it.
+// With carry-over off there is no chain: each bill stands alone as it was written, and the walk
+// writes nothing.
+struct ChainRules {
+    bool carry_over = false;
+    platform::RoundingMode rounding{};
+};
+
+// What the chain carries into `place`: what the bill before it carries out, or with none before
+// it the opening carry of the first bill at or after it; none when the chain has no bill from
+// there on. ok false when unread.
+std::optional<double> carry_into(platform::Connection& connection, const QString& household,
+                                 qint64 place, bool* ok);
+
+// The rules of the office's parameters: 个人帐户 and the rounding rule.
+ChainRules chain_rules(const shell::SystemParameters& parameters);
+
+// Derives the chain of household number `household` from `place` on (0: the whole chain). The
+// carry into the first bill walked is `carry_in` when given (the operation took out what stood
+// before), else carry_into at walk time. Writes only what changes; a bill that changes between
+// unpaid and settled by the chain gets or gives up a payment serial (a serial given once is never
+// given again). False with the database's text.
+bool derive_chain(platform::Connection& connection, const QString& household,
+                  const ChainRules& rules, qint64 place, std::optional<double> carry_in,
+                  QString* error);
+
+// Derives the chains of the household numbers of `bills` (收据号), each from the first of them.
+bool derive_chains_of_bills(platform::Connection& connection, const std::vector<qint64>& bills,
+                            const ChainRules& rules, QString* error);
+
+// The chains of household `household`: its own number's and its meter accounts'.
+bool derive_household_chains(platform::Connection& connection, const QString& household,
+                             const ChainRules& rules, QString* error);
+
+// A fingerprint of the money of the household's valid bills (its own number's and its meter
+// accounts'): a payment shown on one fingerprint is refused once it changed. ok false when
+// unread.
+QString chain_stamp(platform::Connection& connection, const QString& household, bool* ok);
+
+// A bill the chain settled itself (no cash, no balance): the condition over `bills`.
+QString settled_by_chain(const QString& bills = QStringLiteral("总收费"));
 
 }  // namespace tariffs

@@ -1,13 +1,15 @@
 #include "tariffs/late_fees.h"
 
-#include <QHash>
 #include <algorithm>
+#include <map>
 
 #include "platform/convert.h"
 #include "platform/db.h"
 #include "platform/money.h"
+#include "platform/prepared.h"
 #include "platform/query.h"
 #include "tariffs/carry_chain.h"
+#include "tariffs/household_bills.h"
 
 namespace tariffs {
 
@@ -52,81 +54,95 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
                                                  const QDate& today) {
     LateFeeOutcome out;
     if (!late_fees_charged(parameters)) return out;
-    QStringList numbers = platform::query_column(
-        connection,
-        QStringLiteral("select 户号 from 用户表管理 where 父号=") + platform::sql_quote(household),
-        platform::OnFailure::Quiet);
-    numbers << household;
-    const platform::RoundingMode mode = shell::rounding_mode(parameters);
-    // One transaction for the run: a bill whose carry-in moved must be rewritten, or the move
-    // would be lost, so a failure keeps every bill as it was.
-    platform::Transaction run(connection);
+    struct Fee {
+        QString number;  // the bill's 户号
+        qint64 bill = 0;
+        double fee = 0;
+        double own = 0;  // 应收 − 减免金额 + fee − 上月接转 − 预存扣款: what it asks alone
+    };
+    // The unpaid bills whose fee today differs from the one they carry. A bill that earns no fee
+    // keeps the one it has.
+    const auto fees_due = [&](bool* read) {
+        std::vector<Fee> due;
+        static const QString sql =
+            QStringLiteral("select 户号,收据号,应收金额,抄表日期,预存扣款,滞纳金,减免金额,上月接转 from "
+                           "总收费 where "
+                           "收费标志=1 and 标志=1 and ") +
+            bound_household_row_condition(QStringLiteral("总收费.户号")) +
+            QStringLiteral(" order by 户号,收据号");
+        platform::PreparedStatement statement(connection, sql);
+        statement.bind_text(1, household);
+        statement.bind_text(2, household);
+        platform::RecordSet bills;
+        *read = statement.open(bills, platform::OnFailure::Quiet);
+        for (; *read && !platform::recordset_eof(bills); platform::recordset_move_next(bills)) {
+            const double fee = compute_late_fee(
+                platform::recordset_field_date(bills, 3).date(),
+                platform::recordset_field_number(bills, 2) -
+                    platform::recordset_field_number(bills, 4),
+                parameters, today);
+            if (!platform::money_positive(fee) ||
+                platform::money_is_zero(fee - platform::recordset_field_number(bills, 5)))
+                continue;
+            due.push_back({platform::recordset_field_text(bills, 0),
+                           static_cast<qint64>(platform::recordset_field_number(bills, 1)), fee,
+                           platform::recordset_field_number(bills, 2) -
+                               platform::recordset_field_number(bills, 6) + fee -
+                               platform::recordset_field_number(bills, 7) -
+                               platform::recordset_field_number(bills, 4)});
+        }
+        return due;
+    };
     const auto failed = [&](const QString& error) {
-        run.rollback();
         out.bills_updated = 0;
         out.failures = 1;
         out.error = error;
         return out;
     };
-    if (!run.active()) return failed(platform::db_last_error(connection));
-    struct Unpaid {
-        double billed = 0, prepaid = 0, reduction = 0, fee = 0;
-        QDate date;
-    };
-    for (const QString& number : numbers) {
-        QHash<qint64, Unpaid> unpaid;
-        platform::RecordSet bills;
-        if (!platform::query_open(
-                bills, connection,
-                QStringLiteral("select 收据号,应收金额,抄表日期,预存扣款,减免金额,滞纳金 from 总收费 "
-                               "where 收费标志=1 and 标志=1 and 户号=") +
-                    platform::sql_quote(number),
-                platform::OnFailure::Quiet))
-            return failed(platform::db_last_error(connection));
-        for (; !platform::recordset_eof(bills); platform::recordset_move_next(bills))
-            unpaid.insert(static_cast<qint64>(platform::recordset_field_number(bills, 0)),
-                          {platform::recordset_field_number(bills, 1),
-                           platform::recordset_field_number(bills, 3),
-                           platform::recordset_field_number(bills, 4),
-                           platform::recordset_field_number(bills, 5),
-                           platform::recordset_field_date(bills, 2).date()});
-        // In the order of the number's carry-over chain, each bill taking in what the bill
-        // before it carries out: a change of a bill's rounding reaches the bills after it, a
-        // paid one passing it on.
-        const auto rewrite = [&](const ChainBill& chained, double carry_in, double* carry_out,
-                                 QString* error) {
-            const auto found = unpaid.constFind(chained.number);
-            if (found == unpaid.constEnd()) return true;
-            const Unpaid& bill = found.value();
-            const double fee =
-                compute_late_fee(bill.date, bill.billed - bill.prepaid, parameters, today);
-            const bool carry_in_moved = !platform::money_is_zero(carry_in - chained.carry_in);
-            // A bill that earns no fee keeps its figures, unless what it takes in moved: then
-            // it asks again with the fee it has.
-            if (!platform::money_positive(fee) && !carry_in_moved) return true;
-            const double charged = platform::money_positive(fee) ? fee : bill.fee;
-            // The reduction granted at birth stays off the amount due.
-            const double exact = bill.billed - bill.reduction + charged - carry_in - bill.prepaid;
-            const double rounded = platform::round_amount(exact, mode);
-            *carry_out = rounded - exact;
-            const QString update =
-                QStringLiteral("update 总收费 set 实收金额=") + platform::sql_number(rounded) +
-                QStringLiteral(",上月接转=") + platform::sql_number(carry_in) +
-                QStringLiteral(",滞纳金=") + platform::sql_number(charged) +
-                QStringLiteral(",本月接转=") + platform::sql_number(*carry_out) +
-                QStringLiteral(" where 收费标志=1 and 标志=1 and 收据号=") +
-                QString::number(chained.number);
-            qint64 changed = 0;
-            if (!platform::db_execute(connection, update, &changed) || changed < 1) {
-                *error = platform::db_last_error(connection);
-                return false;
-            }
-            ++out.bills_updated;
-            return true;
-        };
-        if (QString error; !move_carry_along(connection, number, rewrite, &error))
-            return failed(error);
+    // A look-up whose fees are today's already writes nothing.
+    bool read = false;
+    if (fees_due(&read).empty()) {
+        if (!read) return failed(platform::db_last_error(connection));
+        return out;
     }
+    // One transaction for the run: the fees and the chains derived from them, or nothing.
+    platform::Transaction run(connection);
+    if (!run.active()) return failed(platform::db_last_error(connection));
+    const std::vector<Fee> due = fees_due(&read);
+    if (!read) return failed(platform::db_last_error(connection));
+    const ChainRules rules = chain_rules(parameters);
+    // With carry-over on the chain asks each bill again from its fee; with it off each bill asks
+    // its own money alone, rounded, and carries out the rounding.
+    platform::PreparedStatement write(
+        connection,
+        rules.carry_over
+            ? QStringLiteral("update 总收费 set 滞纳金=? where 收费标志=1 and 标志=1 and 收据号=?")
+            : QStringLiteral("update 总收费 set 滞纳金=?,实收金额=?,本月接转=? where 收费标志=1 "
+                             "and 标志=1 and 收据号=?"));
+    std::map<QString, qint64> first_place;  // per household number, the first bill changed
+    for (const Fee& f : due) {
+        int slot = 1;
+        write.bind_number(slot++, f.fee);
+        if (!rules.carry_over) {
+            const double asked =
+                platform::money_positive(f.own) ? platform::round_amount(f.own, rules.rounding) : 0;
+            write.bind_number(slot++, asked);
+            write.bind_number(slot++, platform::round_cents(asked - f.own));
+        }
+        write.bind_integer(slot, f.bill);
+        qint64 changed = 0;
+        if (!write.execute(&changed) || changed < 1)
+            return failed(platform::db_last_error(connection));
+        ++out.bills_updated;
+        bool placed = false;
+        const qint64 place = carry_place_of(connection, f.bill, &placed);
+        if (!placed) return failed(platform::db_last_error(connection));
+        const auto [at, added] = first_place.emplace(f.number, place);
+        if (!added && place < at->second) at->second = place;
+    }
+    for (const auto& [number, place] : first_place)
+        if (QString error; !derive_chain(connection, number, rules, place, std::nullopt, &error))
+            return failed(error);
     if (!run.commit()) return failed(platform::db_last_error(connection));
     return out;
 }

@@ -28,14 +28,12 @@ struct LateFeeOutcome {
     QString error;     // the database's text of the failure
 };
 
-// Recomputes the unpaid valid bills of the household's meter accounts (in the order 用户表管理
-// returns them), then of the household itself. A bill with a fee gets 滞纳金, 实收金额 = the
-// amount due rounded by the rounding rule (应收 − 减免金额 + fee − 上月接转 − 预存扣款), and
-// 本月接转 = rounded − exact. Each number's bills are taken in the order of its carry-over chain
-// (tariffs::move_carry_along): a bill's 上月接转 moves with what the bill before it carries out,
-// paid bills between included, and a bill whose carry-in moved asks again even without a fee;
-// a change reaching a paid bill passes through it. A granted reduction stays granted. One
-// transaction: a failure rewrites no bill. A rerun on the same day finds its work done.
+// Gives the unpaid valid bills of the household and of its meter accounts today's late fee (a
+// bill that earns none keeps the one it has), then derives each number's chain again from the
+// first bill changed (tariffs::derive_chain): with carry-over on each bill asks by the rounding
+// rule from its 应收 − 减免金额 + fee − 预存扣款 and what the chain carries into it, with it off
+// from its own money alone. A granted reduction stays granted. One transaction: a failure
+// rewrites no bill. A look-up whose fees are today's already writes nothing.
 LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connection,
                                                  const QString& household,
                                                  const shell::SystemParameters& parameters,

@@ -53,6 +53,7 @@
 #include "lists/column_settings_window.h"
 #include "lists/page_setup_window.h"
 #include "platform/dialog_look.h"
+#include "platform/elided_label.h"
 #include "platform/convert.h"
 #include "platform/listview.h"
 #include "reading/fixed_readings_window.h"
@@ -207,6 +208,13 @@ QStringList cut_texts(QWidget* window) {
     }
     for (QLabel* label : window->findChildren<QLabel*>()) {
         if (!label->isVisibleTo(window) || label->window() != window) continue;
+        // A label that keeps a long text to its lines shows it cut with "…" and whole in its tool
+        // tip.
+        if (auto* lines = qobject_cast<platform::ElidedLabel*>(label)) {
+            if (lines->elided() && lines->toolTip() != lines->text())
+                found << name_of(label, label->text());
+            continue;
+        }
         QString text = label->text();
         if (text.isEmpty()) continue;
         if (label->textFormat() == Qt::RichText ||
@@ -449,6 +457,82 @@ TEST_F(WindowSizes, TheCounterStillFitsWithLongTextsShown) {
     QApplication::processEvents();
     EXPECT_EQ(misfits(&window), QStringList());
     EXPECT_EQ(cut_texts(&window), QStringList());
+}
+
+// An address as long as the register holds (80 characters) and a long street keep to their
+// lines in the counter's 用户信息, cut with "…" and whole in their tool tips, so the readings and
+// surcharges below keep rows enough to read on the office screen.
+TEST_F(WindowSizes, TheCounterKeepsItsListsReadableWithALongAddress) {
+    const QString address =
+        s("和平区幸福大街128号阳光花园小区东门进入左转第7号楼2单元301室，靠近社区服务中心与"
+          "菜市场之间的小路尽头，物业登记的地址用于核对收费窗口上的文字是否完整无缺");
+    ASSERT_EQ(address.size(), 80);
+    const QString street = s("幸福家园小区东区第十二组团北侧商业街与人民路交叉口向东二百米处");
+    exec(s("insert into 用户信息表 (户号,父号,用户名,居住街道,详细地址,磁卡号码,助记词,性质) "
+           "values ('0001','0','欧阳王五六','") +
+         street + s("','") + address + s("','','oy',0)"));
+    exec(
+        s("insert into 用户表管理 (户号,父号,收费项目,价格类别,抄表人员,状态,计量编号) values "
+          "('000101','0001','水费','居民','张三','正常','M1')"));
+    // Six months unpaid, each with two surcharges.
+    for (int month = 1; month <= 6; ++month) {
+        const QString bill = QString::number(1000000000 + month);
+        const QString day = s("'2024-0%1-01'").arg(month);
+        exec(s("insert into 抄表总表 (户号,父号,起方,止方,用量,水损,抄表日期,收费项目,价格类别,"
+               "抄表人员,是否收费,收据号,价格,实收量) values ('000101','0001',%1,%2,10,0,%3,"
+               "'水费','居民','张三',1,%4,2.5,10)")
+                 .arg(month * 10)
+                 .arg(month * 10 + 10)
+                 .arg(day, bill));
+        for (const char* name : {"污水费", "垃圾费"})
+            exec(s("insert into 月附加费 (户号,附加费名称,用量,价格,金额,收费日期,收据号,收费标志,"
+                   "收费项目,价格类别) values ('0001','%1',10,0.8,8,%2,%3,1,'水费','居民')")
+                     .arg(s(name), day, bill));
+        exec(s("insert into 总收费 (户号,收据号,标志,收费标志,收费项目,价格类别,抄表日期,收费日期,"
+               "收费人员,实收量,价格,水费金额,附加费金额,应收金额,实收金额) values "
+               "('0001',%1,1,1,'水费','居民',%2,%2,'未知',10,2.5,25,16,41,41)")
+                 .arg(bill, day));
+    }
+    const dialog_look::ProgramFont font;
+    for (const QString& skin : dialog_look::kSkins) {
+        SCOPED_TRACE(skin.toStdString());
+        const dialog_look::SkinOn on(skin);
+        charging::CounterChargingWindow window(main_.get());
+        window.show();
+        window.findChild<QLineEdit*>(s("编辑框_户号"))->setText(s("0001"));
+        window.on_counter_query_click();
+        QApplication::processEvents();
+
+        for (const auto& [name, whole] :
+             {std::pair{"标签_详细地址", address}, {"标签_居住街道", street}}) {
+            auto* label = window.findChild<platform::ElidedLabel*>(s(name));
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(label->text(), whole) << name;
+            EXPECT_EQ(label->toolTip(), whole) << name;
+            EXPECT_TRUE(label->elided()) << name;
+            const QStringList lines = label->shown_lines();
+            ASSERT_EQ(lines.size(), label->lines()) << name;
+            EXPECT_TRUE(lines.last().endsWith(s("…"))) << name;
+            EXPECT_TRUE(whole.startsWith(lines.join(QString()).chopped(1))) << name;
+            EXPECT_LE(label->height(), label->lines() * label->fontMetrics().lineSpacing() + 4)
+                << name;
+        }
+        // The address on two lines of the group's width: more than half of it shows.
+        auto* shown = window.findChild<platform::ElidedLabel*>(s("标签_详细地址"));
+        EXPECT_EQ(shown->lines(), 2);
+        EXPECT_GT(shown->shown_lines().join(QString()).size(), address.size() / 2);
+        // Each list shows three whole rows, as it does for a short address.
+        for (const char* list : {"表单", "表单1"}) {
+            auto* view = window.findChild<QTableView*>(s(list));
+            ASSERT_GE(view->model()->rowCount(), 6) << list;
+            EXPECT_GE(view->viewport()->height(), 3 * view->verticalHeader()->defaultSectionSize())
+                << list;
+        }
+        EXPECT_EQ(misfits(&window), QStringList());
+        EXPECT_EQ(cut_texts(&window), QStringList());
+        if (skin == dialog_look::kSkins.front())
+            harness::screenshot(&window, s("窗口收费_长地址"));
+    }
 }
 
 // A usage of 0.1 between two readings shows as the office writes it, in the readings and on the

@@ -38,7 +38,8 @@ struct ChainCase {
     // What April's 电费 carries in once March's 电费 reading is gone, worked by hand.
     const char* april_without_march_electricity;
     // What the counter shows for 水费 once the reading is gone and the payment of 水费 voided:
-    // 本期结余 and 应收.
+    // 本期结余 and 应收; none when the credit February left covers 水费, which the chain then
+    // settles itself.
     const char* counter_carry_out;
     const char* counter_due;
 };
@@ -47,12 +48,12 @@ struct ChainCase {
 // cashier keeps 22.50. Without 电费 the 0.40 reaches 水费: 0.60 more, April carries in 23.10.
 // 40.00 left: 电费 60 − 40 asks 20 and carries 0; 水费 asks 27.50, 22.50 kept. Without 电费 the
 // 40.00 reaches 水费: April carries in 62.50.
-// Once the payment of 水费 is voided it asks what it was billed with again (28 carrying 0.30;
-// 27.50 carrying 0), and the change that reached it (0.60; 40.00) is the household's: 本期结余
-// 0.90 and 应收 27.70 − 0.60; 40.00 and 27.50 − 40.00.
+// Once 电费 is gone and the payment of 水费 voided, 水费 asks what the chain now brings it:
+// 27.50 − 0.40 asks 27 and carries −0.10 (应收 27.10); with 40.00 left the credit covers it and
+// the chain settles it itself, carrying out 12.50.
 const ChainCase kChains[] = {
-    {"whole_yuan", 0.4, true, 11, "23.1", "0.90", "27.10"},
-    {"credit_taken_by_electricity", 40, false, 100, "62.5", "40.00", "-12.50"},
+    {"whole_yuan", 0.4, true, 11, "23.1", "-0.10", "27.10"},
+    {"credit_taken_by_electricity", 40, false, 100, "62.5", nullptr, nullptr},
 };
 
 enum class Step {
@@ -104,11 +105,11 @@ const Way kWays[] = {
     {"correction_then_deletion",
      {PayWaterKeeping, CorrectNew, Delete, CommitApril},
      {PayWaterKeeping, Delete, CommitApril}},
-    // Voided after the change passed through it, and paid again keeping as much: the change
-    // stays with it.
+    // Voided after the change passed through it: 水费 asks what the chain brings it then, as if
+    // it had never been paid.
     {"void_of_the_later_payment",
-     {PayWaterKeeping, CorrectZero, VoidWater, PayWaterKeeping, CommitApril},
-     {PayWaterKeeping, CorrectZero, CommitApril}},
+     {PayWaterKeeping, CorrectZero, VoidWater, CommitApril},
+     {CorrectZero, CommitApril}},
     // A payment of 电费, in front of the paid 水费 a correction passed a change through, keeping
     // 0.20 more: voided, it takes back what it changed, no more, before April or after it (April
     // unpaid, billed again).
@@ -336,11 +337,13 @@ public:
         }
     }
 
-    // The money columns of every paid valid bill, by number.
+    // The money columns of every valid bill paid with cash or balance, by number (a bill the
+    // chain settled itself follows the chain).
     QList<QStringList> paid_bills() {
         return rows(
             s("select 收据号,应收金额,上月接转,本月接转,实收金额,预存扣款,滞纳金,减免金额 "
-              "from 总收费 where 标志=1 and 收费标志=0 order by 收据号"));
+              "from 总收费 where 标志=1 and 收费标志=0 and not ") +
+            tariffs::settled_by_chain() + s(" order by 收据号"));
     }
 
     // Runs the steps, checking after each that every bill paid before it and still paid has
@@ -424,11 +427,19 @@ TEST_P(CarryChainFigures, AprilCarriesInTheCreditTheGoneBillHadTaken) {
     }
 }
 
-// The counter shows for 水费, unpaid again, what the chain carries on from it, the change that
-// reached it while it was paid included; paid as shown, April carries in what it showed.
+// The counter shows for 水费, unpaid again, what the chain now brings it; paid as shown, April
+// carries in what it showed. Where February's credit covers 水费, the chain settles it itself.
 TEST_P(CarryChainFigures, TheCounterShowsWhatTheChainCarriesOnAfterAVoid) {
     run_all({PayWaterKeeping, CorrectZero, VoidWater});
     const charging::ChargingBill bill = charging::load_charging_bill(db(), s("0001"), true);
+    if (!chain().counter_carry_out) {
+        EXPECT_TRUE(bill.bill_numbers.empty());
+        EXPECT_EQ(rows(s("select 收费标志,收费人员,实收金额,上月接转,本月接转 from 总收费 where "
+                         "收据号=") +
+                       QString::number(water_bill())),
+                  (QList<QStringList>{{s("0"), s("预存扣款"), s("27.5"), s("40"), s("12.5")}}));
+        return;
+    }
     ASSERT_EQ(bill.bill_numbers, std::vector<qint64>{water_bill()});
     EXPECT_EQ(bill.carry_out_text(), s(chain().counter_carry_out));
     EXPECT_EQ(bill.due_text(), s(chain().counter_due));
@@ -445,17 +456,19 @@ TEST_P(CarryChainFigures, TheCounterShowsWhatTheChainCarriesOnAfterAVoid) {
               s(chain().counter_carry_out));
 }
 
-// A later bill the void bills again whose readings are priced at nothing by then is not written:
-// the void names its readings, left unbilled for a price to be set.
-TEST_P(CarryChainFigures, AVoidNamesTheReadingsItCouldNotBillAgain) {
+// A void bills nothing again: the later bill keeps its readings and its own money, even with
+// its readings priced at nothing by now, and asks again only what the chain brings it.
+TEST_P(CarryChainFigures, AVoidLeavesTheLaterBillsReadingsBilled) {
     run_all({PayWaterKeepingLittle, CommitApril});
     exec(s("update 抄表总表 set 价格=0 where 抄表日期='2024-04-01'"));
+    const QString april = s("select 收据号,应收金额 from 总收费 where 标志=1 and 抄表日期='2024-04-01'");
+    const QList<QStringList> before = rows(april);
     const charging::VoidOutcome out = charging::void_payment(db(), water_serial, context());
     ASSERT_TRUE(out.done);
-    ASSERT_FALSE(out.messages.isEmpty());
-    EXPECT_EQ(out.messages.back().text, reading::unpriced_readings_text({{s("0001"), s("电费")}}));
+    EXPECT_EQ(out.messages.back().text, s("作废成功！"));
+    EXPECT_EQ(rows(april), before);
     EXPECT_EQ(value(s("select count(*) from 抄表总表 where 是否收费=0 and 抄表日期='2024-04-01'")),
-              s("1"));
+              s("0"));
 }
 
 // The late-fee run over a chain with the paid 水费 bill between March's 电费 and April's, on
@@ -719,6 +732,10 @@ TEST_F(CounterAcrossABillSettledAtBirth, TheCounterTakesWhatItAsks) {
     const charging::ChargingBill bill = charging::load_charging_bill(db(), s("0003"), true);
     EXPECT_EQ(bill.to_collect_text(), s("399.50"));
     EXPECT_EQ(bill.due_text(), s("399.50"));
+    // March's −0.33 is brought to the bills paid: 本月金额 − 上期结余 + 滞纳金 = 应收.
+    EXPECT_EQ(bill.amount_billed_text(), s("399.17"));
+    EXPECT_EQ(bill.carry_in_text(), s("-0.33"));
+    EXPECT_EQ(bill.late_fee_text(), s("0.00"));
     EXPECT_EQ(bill.carry_out_text(), s("0.00"));
     EXPECT_EQ(bill.carry_out_after_received(s("399.50")), s("0.00"));
     charging::PaymentRequest request;

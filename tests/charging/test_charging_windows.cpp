@@ -45,6 +45,8 @@ protected:
 };
 
 TEST_F(ChargingWindows, CounterQueryChangeAndCharge) {
+    // The household account open: the 4.50 taken beyond the bills is the next bill's credit.
+    shell::system_parameters.personal_account = s("开启");
     charging::CounterChargingWindow w;
     ASSERT_TRUE(w.opened());
     Ui::ChargingWindowForm* f = w.form();

@@ -137,6 +137,7 @@ TEST_F(PaymentChanges, VoidPutsTheBillsMoneyBackAsItStoodUnpaid) {
         r.collector = s("李四");
         r.date = QDate(2024, 3, 18);
         r.carry_over = charging::CarryOverChange{c.carried_out, 0};
+        r.chain = true;
         r.arrears_confirmed = true;
         const charging::PaymentOutcome paid = charging::take_payment(db(), r, 9);
         ASSERT_TRUE(paid.done);

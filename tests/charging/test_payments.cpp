@@ -2,6 +2,8 @@
 // the carry-over change, a shortfall that never leaves a negative amount, and payments that are
 // refused whole: of nothing, of a bill paid meanwhile, or failing half way.
 #include "charging/charging_hooks.h"
+#include "charging/charging_bill.h"
+#include "charging/payment_changes.h"
 #include "charging/payments.h"
 #include "charging_fixture.h"
 
@@ -59,6 +61,8 @@ protected:
         r.collector = s("李四");
         r.date = QDate(2024, 3, 18);
         r.invoice_number = s("0000123");
+        // The household account open: a credit kept goes to the next bill.
+        r.chain = true;
         return r;
     }
 };
@@ -388,11 +392,61 @@ TEST_F(TakePayment, AShortfallIsArrearsOnlyWhenConfirmedAndNeverANegativeAmount)
     }
 }
 
+TEST_F(TakePayment, MoreThanAskedIsRefusedWithTheAccountClosed) {
+    charging::PaymentRequest r = request();
+    r.chain = false;
+    r.carry_over = charging::CarryOverChange{4.70, -0.30};
+    const charging::PaymentOutcome out = charging::take_payment(db(), r, 9);
+    EXPECT_FALSE(out.done);
+    ASSERT_EQ(out.messages.size(), 1u);
+    EXPECT_EQ(out.messages[0].text,
+              s("实收金额比应交金额多5.00元。个人帐户未开启，多收金额不能转入下期，请按应交金额收费！"));
+    EXPECT_EQ(count(s("select count(*) from 总收费 where 收费标志=0")), 0);
+    EXPECT_EQ(value(s("select 本月接转 from 总收费 where 收据号=102")), s("-0.3"));
+}
+
+// A seat shows a household; meanwhile another seat voids an earlier payment of it, which moves
+// what the later bills carry. Paying what the first seat showed would print a 本期结余 the chain
+// no longer carries.
+TEST_F(TakePayment, AShownBillWhoseChainChangedSinceIsRefused) {
+    params.personal_account = s("开启");
+    params.rounding_enabled = s("假");
+    shell::system_parameters = params;
+    exec(s("update 总收费 set 收费标志=0,收费人员='李四',流水号=1000000001,本月接转=2 where "
+           "收据号=101"));
+    exec(s("update 总收费 set 上月接转=2,实收金额=43.5,本月接转=-0.3 where 收据号=102"));
+    const charging::ChargingBill shown = charging::load_charging_bill(db(), s("0001"), true);
+    ASSERT_TRUE(shown.error.isEmpty());
+    ASSERT_EQ(shown.bill_numbers, (std::vector<qint64>{102}));
+    charging::PaymentRequest r = request();
+    r.bills = shown.bill_numbers;
+    r.carry_over = shown.carry_over_change(s("43.50"));
+    r.chain_stamp = shown.chain_stamp;
+    // Another seat voids the payment of 101: its 2.00 of credit goes with it.
+    exec(s("insert into 付款前金额 (收据号,流水号,实收金额,预存扣款,本月接转) values "
+           "(101,1000000001,50,0,0)"));
+    ASSERT_TRUE(charging::void_payment(db(), 1000000001, context()).done);
+    const charging::PaymentOutcome out = charging::take_payment(db(), r, 9);
+    EXPECT_FALSE(out.done);
+    EXPECT_TRUE(out.bills_changed);
+    ASSERT_EQ(out.messages.size(), 1u);
+    EXPECT_EQ(out.messages[0].text, charging::kPaymentChanged);
+    EXPECT_EQ(count(s("select count(*) from 总收费 where 标志=1 and 收费标志=0")), 0);
+    // Shown again, the seat asks what the chain now says.
+    EXPECT_EQ(charging::load_charging_bill(db(), s("0001"), true).to_collect_text(), s("95.80"));
+}
+
 TEST(Underpayment, RefusedWithTheAccountClosedAskedWithItOpen) {
     charging::PaymentRequest r;
     EXPECT_EQ(charging::check_underpayment(r, false).step, charging::UnderpaymentStep::None);
-    r.carry_over = charging::CarryOverChange{4.20, -0.30};  // more received: no question
-    EXPECT_EQ(charging::check_underpayment(r, false).step, charging::UnderpaymentStep::None);
+    // More received: a credit for the next bill with the account open; refused with it closed,
+    // where no later bill would ever give it back.
+    r.carry_over = charging::CarryOverChange{4.20, -0.30};
+    EXPECT_EQ(charging::check_underpayment(r, true).step, charging::UnderpaymentStep::None);
+    const charging::UnderpaymentCheck more = charging::check_underpayment(r, false);
+    EXPECT_EQ(more.step, charging::UnderpaymentStep::Refuse);
+    EXPECT_EQ(more.text,
+              s("实收金额比应交金额多4.50元。个人帐户未开启，多收金额不能转入下期，请按应交金额收费！"));
     r.carry_over = charging::CarryOverChange{-10.30, -0.30};
     const charging::UnderpaymentCheck closed = charging::check_underpayment(r, false);
     EXPECT_EQ(closed.step, charging::UnderpaymentStep::Refuse);

@@ -7,6 +7,7 @@
 #include "charging/prepayment_queries.h"
 #include "charging/prepayments.h"
 #include "charging_fixture.h"
+#include "harness/counted_commits.h"
 #include "harness/refused_transactions.h"
 #include "tariffs/bills.h"
 
@@ -241,15 +242,12 @@ TEST_F(Prepayments, AChangeOrAVoidGoesInWithItsLogRowAsOneCommit) {
         EXPECT_EQ(count(logged), 0);
 
         int commits = 0;
-        sqlite3_commit_hook(
-            platform::db_handle(db()),
-            [](void* counter) {
-                ++*static_cast<int*>(counter);
-                return 0;
-            },
-            &commits);
-        const bool done = action.run();
-        sqlite3_commit_hook(platform::db_handle(db()), nullptr, nullptr);
+        bool done = false;
+        {
+            const harness::CountedCommits counted(db());
+            done = action.run();
+            commits = counted.count();
+        }
         EXPECT_TRUE(done);
         EXPECT_NE(rows(rows_of), before);
         EXPECT_EQ(count(logged), 1);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 #include "durability_fixture.h"
@@ -163,6 +164,60 @@ TEST_F(SecondProgramTest, AnIdleProgramLosesNoWriteToTheOthersClosing) {
         EXPECT_EQ(deposits_in(live), deposits + 2);
         ASSERT_TRUE(store::reopen_main_database());
         EXPECT_EQ(unpaid_bills_of(kPayingHousehold), 0);
+    }
+}
+
+// The data folder renamed or removed under a program idle on its seat, or its database replaced
+// by another file: the program's next payment and deposit would be told done and be missing from
+// the data folder. Both are refused, saying why and what to do, and neither is in any file.
+TEST_F(SecondProgramTest, NoPaymentIsToldDoneOnceTheDataFolderIsGone) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& data)> move;
+    };
+    const Case cases[] = {
+        {"data folder renamed",
+         [](const QString& data) { ASSERT_TRUE(QDir().rename(data, data + s("改名"))); }},
+        {"data folder removed",
+         [](const QString& data) { ASSERT_TRUE(QDir(data).removeRecursively()); }},
+        {"another database put in its place",
+         [this](const QString& data) {
+             ASSERT_TRUE(QDir().rename(data, data + s("改名")));
+             ASSERT_TRUE(QDir().mkpath(data));
+             ASSERT_TRUE(QFile::copy(after_commit_, data + s("/DATA.mdb")));
+         }},
+    };
+    const qint64 deposits = deposits_in(after_commit_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString trial = trial_folder(after_commit_);
+        const QString data = trial + s("/DATA");
+        const QString live = trial + u'/' + platform::kMainDatabaseFile;
+        QProcess seat;
+        ASSERT_NO_FATAL_FAILURE(start_seat(seat, trial, "seat-automatic"));
+        c.move(data);
+        // As the seat's program, in its own program folder, words it.
+        platform::set_program_directory_for_tests(trial);
+        const QString refused = s("failed ") + platform::db_file_moved_text(live);
+        platform::set_program_directory_for_tests(folder());
+        EXPECT_EQ(QString::fromUtf8(ask_seat(seat, "pay")), refused);
+        EXPECT_EQ(QString::fromUtf8(ask_seat(seat, "deposit")), refused);
+        seat.closeWriteChannel();
+        ASSERT_TRUE(seat.waitForFinished(60000));
+        EXPECT_EQ(seat.exitCode(), 0) << seat.readAllStandardError().toStdString();
+
+        for (const QString& file : {data + s("改名/DATA.mdb"), live}) {
+            if (!QFile::exists(file)) continue;
+            SCOPED_TRACE(file.toStdString());
+            EXPECT_EQ(deposits_in(file), deposits);
+            platform::Connection db;
+            ASSERT_TRUE(platform::db_open_access_file(db, file));
+            EXPECT_GT(platform::query_integer(db, s("select count(*) from 总收费 where 收费标志=1 "
+                                                    "and 标志=1 and ") +
+                                                      tariffs::household_bills_condition(
+                                                          kPayingHousehold)),
+                      0);
+        }
     }
 }
 

@@ -4,6 +4,9 @@
 // restored database, its -wal and -shm), the other can still write; a refusal names its real
 // cause. Runs where this test may start programs under other uids (as root), and is skipped
 // elsewhere.
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,6 +157,34 @@ protected:
         return ::lstat(QFile::encodeName(name).constData(), &st) == 0 && S_ISLNK(st.st_mode);
     }
     static constexpr char kLetter[] = "甲的私人信件";
+
+    // The database as a program left it that was killed with a payment in its log: the log
+    // (-wal) and its index (-shm) beside the file, as the office's.
+    static void leave_a_killed_programs_log(const QString& folder) {
+        const QString live = folder + u'/' + platform::kMainDatabaseFile;
+        const QString killed = folder + s("/killed.mdb");
+        {
+            platform::Connection program;
+            ASSERT_TRUE(platform::db_open_access_file(program, live));
+            ASSERT_TRUE(platform::db_execute(program, s("PRAGMA wal_autocheckpoint=0")));
+            ASSERT_TRUE(platform::db_execute(
+                program, s("insert into 收费员 (收费人员,密码,许可) values ('张三','x',1)")));
+            for (const char* tail : {"", "-wal", "-shm"})
+                ASSERT_TRUE(QFile::copy(live + tail, killed + tail)) << tail;
+        }
+        for (const char* tail : {"", "-wal", "-shm"}) {
+            QFile::remove(live + tail);
+            ASSERT_TRUE(QFile::rename(killed + tail, live + tail)) << tail;
+            ::chown(QFile::encodeName(live + tail).constData(), kFirst, kOffice);
+            ::chmod(QFile::encodeName(live + tail).constData(), 0664);
+        }
+    }
+    // Whether the payment the killed program had in its log is in the database.
+    static bool killed_programs_payment_kept(const QString& folder) {
+        platform::Connection db;
+        return platform::db_open_access_file(db, folder + u'/' + platform::kMainDatabaseFile) &&
+               platform::query_integer(db, s("select count(*) from 收费员 where 收费人员='张三'")) == 1;
+    }
 
     // The folder's settings with the automatic backup on at every exit, as the office has them.
     static void automatic_backup_on(const QString& folder) {
@@ -439,6 +470,77 @@ TEST_F(SecondUserTest, ARestoreNeverWritesThroughALinkTheOtherUserPut) {
     expect_private_file_untouched(letter);
     EXPECT_FALSE(is_link(live));
     EXPECT_EQ(platform::db_check_file(live), platform::FileCheck::Whole);
+}
+
+// A start refused for a cause the files show says what it is and what to do, after
+// "数据连接失败!". On a stick whose write protection is on, with the log of a program that was killed
+// beside the database: the log can be read only where it can be written. Once the stick can be
+// written again, the start opens and the killed program's work is kept.
+TEST_F(SecondUserTest, AStartOnAWriteProtectedStickBesideAKilledProgramsLogSaysSo) {
+    const QString folder = office_folder();
+    ASSERT_NO_FATAL_FAILURE(leave_a_killed_programs_log(folder));
+    // The first user's program, the program folder seen through a mount that cannot be written
+    // (of the child's own: it goes with the child).
+    const QByteArray stick = QFile::encodeName(folder);
+    QProcess child;
+    child.setChildProcessModifier([stick] {
+        const gid_t groups[] = {kOffice};
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(stick.constData(), stick.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+            ::mount(nullptr, stick.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                    nullptr) != 0 ||
+            ::setgroups(1, groups) != 0 || ::setgid(kFirst) != 0 || ::setuid(kFirst) != 0)
+            ::_exit(kNoSuchUser);
+        ::umask(022);
+    });
+    start_child(child, folder, "payment", 0);
+    ASSERT_TRUE(child.waitForFinished(60000));
+    if (child.exitCode() == kNoSuchUser) GTEST_SKIP() << "cannot mount or start programs as others";
+    const QString error = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(child.exitCode(), 3) << error.toStdString();
+    EXPECT_TRUE(error.contains(
+        s("数据文件夹 %1 所在的磁盘是只读的（U盘的写保护开关打开了，或磁盘以只读方式接入），而数据库旁"
+          "有收费程序上次没有正常退出时留下的日志文件 DATA.mdb-wal，其中的数据只有在能写入的磁盘上"
+          "才能读出。请关闭写保护或让磁盘可以写入后再启动本程序；不要删除该文件。")
+            .arg(s("DATA"))))
+        << error.toStdString();
+
+    const ChildRun writable = run_as(kFirst, folder, "payment");
+    EXPECT_EQ(writable.exit_code, 0) << writable.error.toStdString();
+    EXPECT_TRUE(killed_programs_payment_kept(folder));
+}
+
+// The log and index of a killed program of an older version, which made them with its user's own
+// group: the other user cannot write them. The start says whose they are and what to do; once
+// their maker's program of this version has run, the other user's starts, and the killed
+// program's work is kept.
+TEST_F(SecondUserTest, AStartRefusedForTheOtherUsersLogSaysWhoseItIsAndWhatToDo) {
+    const QString folder = office_folder();
+    const QString live = folder + u'/' + platform::kMainDatabaseFile;
+    ASSERT_NO_FATAL_FAILURE(leave_a_killed_programs_log(folder));
+    for (const char* tail : {"-wal", "-shm"}) {
+        ::chown(QFile::encodeName(live + tail).constData(), kSecond, kSecond);
+        ::chmod(QFile::encodeName(live + tail).constData(), 0644);
+    }
+    const ChildRun refused = run_as(kFirst, folder, "payment");
+    if (refused.exit_code == kNoSuchUser) GTEST_SKIP() << "cannot start programs under other uids";
+    EXPECT_EQ(refused.exit_code, 3) << refused.error.toStdString();
+    EXPECT_TRUE(refused.error.contains(
+        s("数据库旁的文件 %1-wal 属于用户 %2、组 %2，本用户（%3）不能读写它（它可能是旧版本的收费程序"
+          "留下的）。请让用户 %2 启动并正常退出一次本程序，或请系统管理员把它的组改为 %4 并加上组的"
+          "读写权限，再启动本程序；不要删除该文件，其中可能有还没有写入数据库的数据。")
+            .arg(s("DATA\\DATA.mdb"))
+            .arg(kSecond)
+            .arg(kFirst)
+            .arg(kOffice)))
+        << refused.error.toStdString();
+
+    const ChildRun maker = run_as(kSecond, folder, "payment");
+    EXPECT_EQ(maker.exit_code, 0) << maker.error.toStdString();
+    const ChildRun again = run_as(kFirst, folder, "payment");
+    EXPECT_EQ(again.exit_code, 0) << again.error.toStdString();
+    EXPECT_TRUE(killed_programs_payment_kept(folder));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/counted_commits.h"
 #include "harness/refused_transactions.h"
 #include "platform/query.h"
 
@@ -44,15 +45,12 @@ void expect_one_commit_with_its_log_row(platform::Connection& connection,
     EXPECT_EQ(log_rows(), rows_before) << "log row ends the transaction";
 
     int commits = 0;
-    sqlite3_commit_hook(
-        platform::db_handle(connection),
-        [](void* counter) {
-            ++*static_cast<int*>(counter);
-            return 0;
-        },
-        &commits);
-    const bool done = action.run();
-    sqlite3_commit_hook(platform::db_handle(connection), nullptr, nullptr);
+    bool done = false;
+    {
+        const CountedCommits counted(connection);
+        done = action.run();
+        commits = counted.count();
+    }
     EXPECT_TRUE(done);
     EXPECT_NE(platform::query_rows(connection, action.rows), before);
     EXPECT_EQ(log_rows(), rows_before + 1);

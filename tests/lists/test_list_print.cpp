@@ -233,6 +233,24 @@ TEST_F(ListPrint, LongCellsPrintWhole) {
     EXPECT_GT(inside.size(), 3u) << "the address wraps";
 }
 
+// Characters the print font lacks read back from the printed list: 𠮷, and 𠘨 as the ⺇ whose
+// glyph it is drawn with.
+TEST_F(ListPrint, CharactersOfAFallbackFontReadBack) {
+    std::unique_ptr<QTableView> list(platform::make_report_view());
+    platform::listview_insert_column(list.get(), "户号", 80);
+    platform::listview_insert_column(list.get(), "用户名", 120);
+    platform::listview_begin_fill(list.get());
+    platform::listview_model(list.get())
+        ->append_row({"0001", QString::fromUcs4(U"张\U00020BB7田\U00020628")});
+    platform::listview_model(list.get())->append_row({"0002", QString::fromUcs4(U"\U00020BB7田")});
+    platform::listview_end_fill(list.get());
+    on_page_setup(confirm);
+    lists::print_list_view(list.get());
+    const QString text = read_pdf(pdf_).all();
+    EXPECT_TRUE(text.contains(QString::fromUcs4(U"张\U00020BB7田\u2E87"))) << text.toStdString();
+    EXPECT_EQ(text.count(QString::fromUcs4(U"\U00020BB7田")), 2) << text.toStdString();
+}
+
 TEST_F(ListPrint, BlankTitlePrintsNoTitleAndTheTableStartsAtTheTopMargin) {
     platform::ini_write_text("标题", "标题名称", "上次的标题");
     auto list = make_list(3);

@@ -237,13 +237,14 @@ TEST_F(ReadingEditTest, PaidAndPropertyReadingsAreRefused) {
     EXPECT_EQ(reading::reading_edit_refusal(db(), id), s("该条抄表记录已经收费不能修改！"));
     EXPECT_EQ(reading::delete_reading(db(), id, bill, context()).message,
               s("该条抄表记录已经收费不能删除！"));
-    // A bill settled at birth is paid while it took money, from the carry-over credit or the
-    // balance; one whose rest rounded to nothing took nothing, and its reading stays correctable.
+    // A bill settled at birth is paid while it took money from the balance; one the carry-over
+    // credit covered, or whose rest rounded to nothing, took no cash and no balance: it is the
+    // chain's, and its reading stays correctable.
     const struct {
         const char* received;
         const char* from_balance;
         bool paid;
-    } settled[] = {{"35", "0", true}, {"0", "35", true}, {"0", "0", false}};
+    } settled[] = {{"35", "0", false}, {"0", "35", true}, {"0", "0", false}};
     for (const auto& c : settled) {
         exec(s("update 总收费 set 收费人员='预存扣款',流水号=1000000001,实收金额=") +
              s(c.received) + s(",预存扣款=") + s(c.from_balance));

@@ -185,7 +185,8 @@ TEST_F(ReceiptTest, MissingShippedPrintDatabaseIsToldAndNothingIsWritten) {
     ASSERT_TRUE(platform::file_delete(path(platform::kShippedPrintDatabaseFile)));
     const reports::ReceiptBuild build =
         build_charge_receipt(store::main_connection(), kSerial, false);
-    ASSERT_FALSE(build.messages.empty());
+    EXPECT_FALSE(build.printable);
+    ASSERT_EQ(build.messages.size(), 1u);
     EXPECT_TRUE(build.messages.front().text.contains("print.bak"));
     EXPECT_EQ(build.messages.front().icon, platform::MsgIcon::None);
     EXPECT_FALSE(platform::file_exists(reports::print_database_path()));
@@ -284,17 +285,19 @@ TEST_F(ReceiptChainTest, AfterACorrectionTheBalancesAreTheOnesTheCounterShowed) 
     // 电费: 25.00 − 1.50 asks 24 and carries 0.50; at 53 units 26.50 − 1.50 asks 25 exactly.
     correct_electricity(5.3);
     ASSERT_TRUE(charging::void_payment(db, water_paid, context()).done);
+    // Unpaid again after it, 水费 is billed again at its place with the second correction.
     correct_electricity(5.3);
-    ASSERT_EQ(bill_of("水费"), water);
+    ASSERT_GT(bill_of("水费"), water);
     ASSERT_GT(bill_of("电费"), water);
 
     const charging::ChargingBill shown = charging::load_charging_bill(db, s("0001"), true);
-    ASSERT_EQ(shown.bill_numbers, (std::vector<qint64>{bill_of("电费"), water}));
+    ASSERT_EQ(shown.bill_numbers, (std::vector<qint64>{bill_of("电费"), bill_of("水费")}));
     const double kept = shown.carry_out + 2;
     const qint64 serial = pay(shown.bill_numbers, charging::CarryOverChange{kept, shown.carry_out});
     build_charge_receipt(db, serial, true);
     EXPECT_EQ(print_rows(s("select 上期结余,本期结余 from 用户信息")),
-              (QList<QStringList>{{platform::to_text(shown.carry_in), platform::to_text(kept)}}));
+              (QList<QStringList>{{platform::to_text(shown.carry_in + shown.carry_between),
+                                   platform::to_text(kept)}}));
     // February's 1.50 came in first; what 水费 left went out last.
     EXPECT_EQ(platform::to_text(shown.carry_in), s("1.5"));
 }
@@ -315,8 +318,10 @@ TEST_F(ReceiptChainTest, TheReceiptPrintsWhatTheChainCarriesOutPastAPaidBill) {
     EXPECT_EQ(shown.carry_out_text(), s("2.00"));
     const qint64 serial = pay(shown.bill_numbers, shown.carry_over_change(s("25.00")));
     build_charge_receipt(db, serial, true);
-    EXPECT_EQ(print_rows(s("select 上期结余,本期结余,实收金额 from 用户信息")),
-              (QList<QStringList>{{s("1.5"), s("2"), s("25")}}));
+    // 上期结余 brings everything the chain adds to the bills paid, 水费's 2.00 after them too, so
+    // the receipt adds up: 25 − 26.50 + 3.50 = 2.00.
+    EXPECT_EQ(print_rows(s("select 上期结余,本期结余,实收金额,应收金额 from 用户信息")),
+              (QList<QStringList>{{s("3.5"), s("2"), s("25"), s("26.5")}}));
 }
 
 // ---- prepayment receipts ----
@@ -385,11 +390,10 @@ TEST_F(ReceiptTest, PrepaymentRowThatCannotBeWrittenIsNotPrintable) {
     ASSERT_TRUE(platform::file_delete(path(platform::kShippedPrintDatabaseFile)));
     const reports::ReceiptBuild build = build_prepay_receipt(store::main_connection(), 1000000011);
     EXPECT_FALSE(build.printable);
-    ASSERT_EQ(build.messages.size(), 3u);
-    EXPECT_EQ(build.messages[0].icon, platform::MsgIcon::None);  // the open failed
-    EXPECT_TRUE(build.messages[1].text.startsWith(s("insert into 预存信息")));
-    EXPECT_EQ(build.messages[1].icon, platform::MsgIcon::None);
-    EXPECT_EQ(build.messages[2].icon, platform::MsgIcon::Information);
+    // One message naming the shipped file that could not be read; no statement is tried.
+    ASSERT_EQ(build.messages.size(), 1u);
+    EXPECT_TRUE(build.messages[0].text.contains("print.bak"));
+    EXPECT_FALSE(build.messages[0].text.contains(s("insert into")));
 }
 
 }  // namespace

@@ -162,6 +162,18 @@ TEST_F(HandbookPrint, WindowOffersTheReadersAndPrintsOneAccountALine) {
     EXPECT_FALSE(text.contains("000203"));  // another reader's
 }
 
+TEST_F(HandbookPrint, ANameOfAFallbackFontReadsBack) {
+    const QString name = QString::fromUcs4(U"\U00020BB7田");
+    exec(s("update 用户信息表 set 用户名=") + platform::sql_quote(name) + s(" where 户号='0002'"));
+    reports::CardPrintingWindow window;
+    expect_preview();
+    unit<QPushButton>(window, "方式二_打印")->click();
+    EXPECT_EQ(previews_, 1);
+    const QString text = printed();
+    EXPECT_TRUE(text.contains(s("000201 ") + name + s(" 7 0.00(0) 水费 西区")))
+        << text.toStdString();
+}
+
 // The bar positions painted before the print preview was made and while it was there (it paints
 // its pages as it opens).
 class PreviewWatch : public QObject {

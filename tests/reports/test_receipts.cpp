@@ -6,12 +6,16 @@
 #include <cmath>
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrintPreviewDialog>
 
+#include "harness/file_helpers.h"
 #include "harness/pdf_text.h"
 #include "platform/grid.h"
 #include "receipt_fixture.h"
+#include "reports/print_folder.h"
 #include "reports/print_parameters.h"
 #include "reports/receipts.h"
 #include "reports/report_engine.h"
@@ -54,6 +58,30 @@ protected:
     int previews_ = 0;
     int page_count_ = 0;
     double page_width_ = 0, page_height_ = 0;
+};
+
+// The system's temporary folder named `path` while it lives (the process's TMPDIR): the next
+// receipt makes this program's print folder afresh in it.
+class TemporaryFolderAt {
+public:
+    explicit TemporaryFolderAt(const QString& path)
+        : had_(qEnvironmentVariableIsSet("TMPDIR")), before_(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(path));
+        reports::drop_own_print_folder_for_tests();
+    }
+    ~TemporaryFolderAt() {
+        reports::drop_own_print_folder_for_tests();
+        if (had_)
+            qputenv("TMPDIR", before_);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+    TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+private:
+    bool had_;
+    QByteArray before_;
 };
 
 TEST_F(PrintedReceipt, ChargeReceiptPreviewShowsEveryFigureTheCapitalsAndTheSerial) {
@@ -113,6 +141,38 @@ TEST_F(PrintedReceipt, ACharacterOfAFallbackFontReadsBackFromThePreviewsPdf) {
     EXPECT_TRUE(printed_text().contains(name)) << printed_text().toStdString();
 }
 
+// A character Noto Sans CJK draws with the glyph of a character of the basic plane (𠘨 with
+// that of ⺇) keeps the name Qt gave it, and every other fallback character still reads back.
+TEST_F(PrintedReceipt, AFallbackCharacterReadsBackBesideOneDrawnWithItsTwinsGlyph) {
+    add_two_bill_payment();
+    const QString name = QString::fromUcs4(U"张\U00020BB7田\U00020628");
+    exec(s("update 用户信息表 set 用户名=") + platform::sql_quote(name) + s(" where 户号='0001'"));
+    expect_preview();
+    EXPECT_TRUE(reports::print_charge_receipt(kSerial));
+    const QString text = printed_text();
+    EXPECT_TRUE(text.contains(QString::fromUcs4(U"张\U00020BB7田\u2E87"))) << text.toStdString();
+}
+
+// A PDF file whose text cannot be completed (no file can be made beside it) is told, over the
+// preview and when printed straight away.
+TEST_F(PrintedReceipt, APdfWhoseTextCannotBeCompletedIsTold) {
+    add_two_bill_payment();
+    const QString name = s("张") + QString::fromUcs4(U"\U00020BB7") + s("祥");
+    exec(s("update 用户信息表 set 用户名=") + platform::sql_quote(name) + s(" where 户号='0001'"));
+    pdf_ = folder() + "/" + QString(247, u'c') + ".pdf";
+    expect_preview();
+    ui.expect_box(s("读作空白"));
+    EXPECT_TRUE(reports::print_charge_receipt(kSerial));
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_TRUE(ui.boxes()[0].text.contains(pdf_)) << ui.boxes()[0].text.toStdString();
+
+    ASSERT_TRUE(reports::kPrintPreviewKey.write(s("假")));
+    reports::set_direct_print_file_for_tests(pdf_);
+    ui.expect_box(s("读作空白"));
+    EXPECT_FALSE(reports::print_charge_receipt(kSerial));
+    EXPECT_EQ(ui.boxes().size(), 2u);
+}
+
 TEST_F(PrintedReceipt, PrepayReceiptPrintsStraightAwayWhenThePreviewIsOff) {
     ASSERT_TRUE(reports::kPrintPreviewKey.write(s("假")));
     reports::set_direct_print_file_for_tests(pdf_);
@@ -145,13 +205,9 @@ TEST_F(PrintedReceipt, ATemplateThatDoesNotLoadPrintsNothingAndSaysSo) {
 TEST_F(PrintedReceipt, APrepayRowThatCannotBeWrittenIsToldAndNotPrinted) {
     add_prepayment(1000000005, "0002", 100, "2024-03-05", 1);
     ASSERT_TRUE(platform::file_delete(path(platform::kShippedPrintDatabaseFile)));
-    ui.answer(platform::MsgResult::Ok)
-        .expect_box(s("insert into 预存信息"))
-        .answer(platform::MsgResult::Ok);
+    ui.expect_box(s("print.bak"));
     EXPECT_FALSE(reports::print_prepay_receipt(1000000005));
-    ASSERT_EQ(ui.boxes().size(), 3u);
-    EXPECT_EQ(ui.boxes()[1].icon, platform::MsgIcon::None);
-    EXPECT_EQ(ui.boxes()[2].icon, platform::MsgIcon::Information);
+    ASSERT_EQ(ui.boxes().size(), 1u);
 }
 
 TEST_F(PrintedReceipt, LongDetailRunsOntoFurtherPagesWithItsColumnTitles) {
@@ -261,6 +317,123 @@ TEST_F(PrintedReceipt, LongNamesAndAddressesPrintWholeInsideTheirBoxes) {
             }
         }
     }
+}
+
+// Any folder name works for the temporary folder: one holding ";", braces, blanks and what
+// reads like another key of the engine's connection text prints every figure of the receipt,
+// and the print folder is made inside it.
+TEST_F(PrintedReceipt, ATemporaryFolderOfAnyNamePrintsTheWholeReceipt) {
+    add_two_bill_payment();
+    add_prepayment(1000000005, "0002", 100, "2024-03-05", 1);
+    reports::set_direct_print_file_for_tests(pdf_);
+    ASSERT_TRUE(reports::kPrintPreviewKey.write(s("假")));
+    for (const QString& name :
+         {s("a;b"), s("临时 {文件夹}};DBQ=x;Driver={y}"), s("}{;"), s(" x; ")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString temporary = folder() + s("/tmp/") + name;
+        ASSERT_TRUE(QDir().mkpath(temporary));
+        const TemporaryFolderAt moved(temporary);
+        QFile::remove(pdf_);
+        EXPECT_TRUE(reports::print_charge_receipt(kSerial));
+        EXPECT_TRUE(
+            QFileInfo(reports::print_database_path()).absolutePath().startsWith(temporary + u'/'));
+        QString text = printed_text();
+        for (const char* expected :
+             {"张三", "№000000001", "贰佰柒拾叁元整", "污水处理费", "第三阶梯"})
+            EXPECT_TRUE(text.contains(s(expected))) << expected << "\n" << text.toStdString();
+        QFile::remove(pdf_);
+        EXPECT_TRUE(reports::print_prepay_receipt(1000000005));
+        text = printed_text();
+        EXPECT_TRUE(text.contains(s("壹佰元整"))) << text.toStdString();
+        EXPECT_TRUE(ui.boxes().empty());
+    }
+}
+
+// A receipt whose print database cannot be laid stops with one message naming the temporary
+// folder and the cause, and prints nothing: a temporary folder that is missing, or that is a
+// file.
+TEST_F(PrintedReceipt, AMissingTemporaryFolderStopsTheReceiptWithOneMessage) {
+    add_two_bill_payment();
+    add_prepayment(1000000005, "0002", 100, "2024-03-05", 1);
+    reports::set_direct_print_file_for_tests(pdf_);
+    ASSERT_TRUE(reports::kPrintPreviewKey.write(s("假")));
+    harness::write_bytes(folder() + s("/a file"), "x");
+    const struct {
+        QString temporary;
+        const char* cause;
+    } cases[] = {{folder() + s("/gone"), "文件夹不存在"},
+                 {folder() + s("/a file"), "这不是一个文件夹"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.temporary.toStdString());
+        const TemporaryFolderAt moved(c.temporary);
+        const QString told = s("无法在临时文件夹 %1 中建立打印数据库：%2。发票没有打印。")
+                                 .arg(c.temporary, s(c.cause));
+        const size_t before = ui.boxes().size();
+        ui.expect_box(told);
+        EXPECT_FALSE(reports::print_charge_receipt(kSerial));
+        ui.expect_box(told);
+        EXPECT_FALSE(reports::print_prepay_receipt(1000000005));
+        ASSERT_EQ(ui.boxes().size(), before + 2);
+        EXPECT_EQ(ui.boxes()[before].text, told);
+        EXPECT_EQ(ui.boxes()[before + 1].text, told);
+        EXPECT_FALSE(QFile::exists(pdf_));
+    }
+    // The temporary folder back: the next receipt prints.
+    EXPECT_TRUE(reports::print_charge_receipt(kSerial));
+    EXPECT_TRUE(printed_text().contains(s("贰佰柒拾叁元整")));
+}
+
+// A full temporary folder (writes past a size fail as on a full disk) is named with its cause,
+// whether the shipped file's copy fails or the receipt's rows do; the shipped file is not blamed.
+TEST_F(PrintedReceipt, AFullTemporaryFolderIsNamedAndNothingIsPrinted) {
+    // Detail lines enough to need pages beyond the shipped file's.
+    constexpr qint64 kLongSerial = 1000000012;
+    for (int i = 0; i < 300; ++i)
+        add_reading({"000101", "0001", double(i), double(i + 1), 1, 0, "2024-02-20", s("水费"),
+                     s("居民水"), 901, kLongSerial});
+    add_bill({"0001", 901, kLongSerial, s("水费"), s("居民水"), 100, 0, 0, 0, 0, 0, 100, 0, 0});
+    reports::set_direct_print_file_for_tests(pdf_);
+    ASSERT_TRUE(reports::kPrintPreviewKey.write(s("假")));
+    const QString temporary = folder() + s("/tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const TemporaryFolderAt moved(temporary);
+    const qint64 shipped = QFileInfo(path(platform::kShippedPrintDatabaseFile)).size();
+    ASSERT_GT(shipped, 4096);
+    // Half the shipped file: the copy fails. All of it: the copy is laid, its rows are not.
+    for (const qint64 room : {shipped / 2, shipped}) {
+        SCOPED_TRACE(room);
+        const size_t before = ui.boxes().size();
+        {
+            const harness::FileSizeLimit full(room);
+            ui.expect_box(s("磁盘"));
+            EXPECT_FALSE(reports::print_charge_receipt(kLongSerial));
+        }
+        ASSERT_EQ(ui.boxes().size(), before + 1);
+        const QString told = ui.boxes()[before].text;
+        EXPECT_TRUE(told.startsWith(s("无法在临时文件夹 ") + temporary + s("/feeoffice-print-")))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith(s("发票没有打印。"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(s("print.bak"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(s("insert"))) << told.toStdString();
+        EXPECT_FALSE(QFile::exists(pdf_));
+    }
+}
+
+// The engine prints no receipt whose rows it cannot read: a print database gone between the
+// build and the print gives one message naming it, not a form with its labels alone.
+TEST_F(PrintedReceipt, AReceiptWhoseRowsCannotBeReadIsNotPrinted) {
+    add_two_bill_payment();
+    ASSERT_TRUE(reports::kPrintPreviewKey.write(s("假")));
+    reports::set_direct_print_file_for_tests(pdf_);
+    reports::ReportEngine report;
+    ASSERT_TRUE(report.LoadFromFile(path("grf/sf.grf")));
+    const QString missing = folder() + s("/no;such/Print.mdb");
+    report.ConnectionString(reports::odbc_connection_text(missing));
+    report.QuerySQL(s("select * from 用户信息"));
+    EXPECT_FALSE(report.Print(false));
+    EXPECT_TRUE(report.read_error().contains(missing)) << report.read_error().toStdString();
+    EXPECT_FALSE(report.PrintPreview(true));  // no preview scripted: none may open
+    EXPECT_FALSE(QFile::exists(pdf_));
 }
 
 }  // namespace

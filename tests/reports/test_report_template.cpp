@@ -12,6 +12,7 @@
 
 #include "harness/file_helpers.h"
 #include "harness/fixture.h"
+#include "reports/print_database.h"
 #include "reports/report_engine.h"
 #include "reports/report_template.h"
 
@@ -229,6 +230,30 @@ TEST(ReportEngineSource, ConnectionTextFindsThePrintDatabaseWhateverItsCase) {
     EXPECT_EQ(found, dir.filePath("print.mdb"));
     EXPECT_TRUE(ReportEngine::database_file("ODBC;DBQ=" + dir.path() + "/other.mdb;").isEmpty());
     EXPECT_TRUE(ReportEngine::database_file("Driver=x;").isEmpty());
+}
+
+// The connection text the program makes reads back the file whole, whatever its folder is
+// called; texts written by hand, braced or not, read as an ODBC driver reads them.
+TEST(ReportEngineSource, ConnectionTextKeepsAnyFileNameWhole) {
+    for (const QString& file :
+         {QString("/tmp/a;b/Print.mdb"), QString("/tmp/{x}};DBQ=y;/Print.mdb"),
+          QString("/tmp/ a b /Print.mdb"), QString("/tmp/}/Print.mdb"), QString()}) {
+        const QString text = odbc_connection_text(file);
+        EXPECT_EQ(odbc_connection_value(text, "DBQ"), file) << text.toStdString();
+        EXPECT_EQ(odbc_connection_value(text, "driver"), "Microsoft Access Driver (*.mdb)");
+    }
+    EXPECT_EQ(odbc_connection_value("ODBC;DBQ=/tmp/p.mdb;Driver=x;", "dbq"), "/tmp/p.mdb");
+    EXPECT_EQ(odbc_connection_value("ODBC; dbq = /tmp/p.mdb ", "DBQ"), "/tmp/p.mdb");
+    EXPECT_EQ(odbc_connection_value("ODBC;Driver={x;DBQ=y};DBQ={z}", "DBQ"), "z");
+    EXPECT_EQ(odbc_connection_value("ODBC;Driver=x;", "DBQ"), "");
+
+    QTemporaryDir dir(QDir::tempPath() + "/a;b {c}}-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("print.mdb"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(ReportEngine::database_file(odbc_connection_text(dir.path() + "/Print.mdb")),
+              dir.filePath("print.mdb"));
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <optional>
 
+#include "harness/file_helpers.h"
 #include "harness/office_users.h"
 #include "harness/pdf_text.h"
 #include "receipt_fixture.h"
@@ -78,6 +81,11 @@ protected:
     // when given; true once it is ready.
     bool start(Program& program, const QString& name, std::optional<uid_t> user) {
         program.name = name;
+        if (!temporary_.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TMPDIR"), temporary_);
+            program.process.setProcessEnvironment(environment);
+        }
         if (user)
             harness::start_as_office_user(program.process, *user);
         else
@@ -104,7 +112,17 @@ protected:
     QString pdf(const QString& name) const { return folder() + u'/' + name + s(".pdf"); }
     static QString text_of(const QString& file) { return harness::read_pdf(file).all(); }
 
-    Program programs_[2];
+    // The print folders in the programs' temporary folder, by name; with `pid`, that process's.
+    QStringList print_folders(qint64 pid = 0) const {
+        const QString prefix =
+            s("feeoffice-print-") + (pid ? QString::number(pid) + u'-' : QString());
+        return QDir(temporary_).entryList({prefix + u'*'}, QDir::AllEntries | QDir::System);
+    }
+
+    // The temporary folder the programs are started with (their TMPDIR); the tests' own when
+    // empty.
+    QString temporary_;
+    Program programs_[6];
 };
 
 TEST_F(TwoProgramsPrinting, EachProgramPrintsItsOwnReceipt) {
@@ -171,6 +189,131 @@ TEST_F(TwoProgramsPrinting, EachProgramPrintsItsOwnReceipt) {
         EXPECT_EQ(text_of(pdf(s("a%1").arg(i))), own[0]) << "round " << i;
         EXPECT_EQ(text_of(pdf(s("b%1").arg(i))), own[1]) << "round " << i;
     }
+}
+
+// A temporary folder the program cannot write stops the receipt with one message naming it and
+// the cause, and nothing is printed. Run as another user where the tests may start one (the
+// superuser writes any folder).
+TEST_F(TwoProgramsPrinting, AnUnwritableTemporaryFolderStopsTheReceiptWithOneMessage) {
+    const bool as_other = harness::can_start_programs_as_others();
+    if (as_other) share_with_the_office();
+    temporary_ = folder() + s("/tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary_));
+    ::chmod(QFile::encodeName(temporary_).constData(), 0555);
+    Program& program = programs_[0];
+    if (!start(program, s("the program"),
+               as_other ? std::optional<uid_t>(kFirstOfficeUser) : std::nullopt)) {
+        ASSERT_TRUE(as_other && program.process.waitForFinished(60000) &&
+                    program.process.exitCode() == harness::kNoSuchUser)
+            << program.process.readAllStandardError().toStdString();
+        GTEST_SKIP() << "no other user to run the program as";
+    }
+    send(program, s("print %1 %2").arg(kSerial).arg(pdf(s("receipt"))));
+    // One box, and the receipt not printed.
+    EXPECT_EQ(read_line(program), "done 2");
+    const QStringList told = QString::fromUtf8(program.process.readAllStandardError())
+                                 .split(u'\n')
+                                 .filter(QRegularExpression(s("^box: ")));
+    EXPECT_EQ(told, QStringList{
+                        s("box: 无法在临时文件夹 %1 中建立打印数据库：没有写入权限。发票没有打印。")
+                            .arg(temporary_)});
+    EXPECT_FALSE(QFile::exists(pdf(s("receipt"))));
+    ::chmod(QFile::encodeName(temporary_).constData(), 0755);
+}
+
+// Each program's print folder is its own while it runs and goes with its end; one killed leaves
+// its folder, and the next start of the same user's program removes it: only the folders its
+// user's programs made and no running program holds. Another user's, a running program's, one
+// holding other files and a link of the same name stay.
+TEST_F(TwoProgramsPrinting, AKilledProgramsPrintFolderGoesAtItsUsersNextStart) {
+    const bool two_users = harness::can_start_programs_as_others();
+    if (two_users) share_with_the_office();
+    temporary_ = folder() + s("/tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary_));
+    ::chmod(QFile::encodeName(temporary_).constData(), 01777);
+    const auto as = [two_users](uid_t user) {
+        return two_users ? std::optional<uid_t>(user) : std::nullopt;
+    };
+    const auto print_once = [this](Program& program, const QString& name) {
+        send(program, s("print %1 %2").arg(kSerial).arg(pdf(name)));
+        expect_done(program);
+    };
+
+    // Three programs of the first user print, then are killed (each start would remove the
+    // folders of those killed before it).
+    QStringList killed;
+    qint64 dead = 0;
+    for (int i = 0; i < 3; ++i) {
+        Program& program = programs_[i];
+        ASSERT_TRUE(start(program, s("killed %1").arg(i), as(kFirstOfficeUser)))
+            << program.process.readAllStandardError().toStdString();
+        print_once(program, s("killed%1").arg(i));
+        const QStringList own = print_folders(program.process.processId());
+        ASSERT_EQ(own.size(), 1);
+        killed << own;
+    }
+    for (int i = 0; i < 3; ++i) {
+        dead = programs_[i].process.processId();
+        programs_[i].process.kill();
+        ASSERT_TRUE(programs_[i].process.waitForFinished(60000));
+    }
+    for (const QString& name : killed) EXPECT_TRUE(QFileInfo(temporary_ + u'/' + name).isDir());
+
+    // One of the first user's keeps running; one of the second user's is killed.
+    Program& running = programs_[3];
+    ASSERT_TRUE(start(running, s("running"), as(kFirstOfficeUser)));
+    print_once(running, s("running"));
+    const QStringList running_folder = print_folders(running.process.processId());
+    ASSERT_EQ(running_folder.size(), 1);
+    QStringList others;
+    if (two_users) {
+        Program& other = programs_[4];
+        ASSERT_TRUE(start(other, s("the second user's"), as(kSecondOfficeUser)));
+        print_once(other, s("other"));
+        others = print_folders(other.process.processId());
+        ASSERT_EQ(others.size(), 1);
+        other.process.kill();
+        ASSERT_TRUE(other.process.waitForFinished(60000));
+    }
+    // Look-alikes of a dead process, the first user's: a folder holding a file of its own, and a
+    // link to a folder with a print database in it.
+    const QString holding = temporary_ + s("/feeoffice-print-%1-Letter").arg(dead);
+    const QString target = folder() + s("/elsewhere");
+    const QString linked = temporary_ + s("/feeoffice-print-%1-Linked").arg(dead);
+    ASSERT_TRUE(QDir().mkpath(holding));
+    ASSERT_TRUE(QDir().mkpath(target));
+    harness::write_bytes(holding + s("/letter.txt"), "mine");
+    harness::write_bytes(holding + s("/print.mdb"), "x");
+    harness::write_bytes(target + s("/print.mdb"), "kept");
+    ASSERT_TRUE(QFile::link(target, linked));
+    for (const QString& made : {holding, target}) {
+        ::chmod(QFile::encodeName(made).constData(), 0700);
+        if (two_users) {
+            for (const QString& file : QDir(made).entryList(QDir::Files))
+                ::chown(QFile::encodeName(made + u'/' + file).constData(), kFirstOfficeUser,
+                        kFirstOfficeUser);
+            ::chown(QFile::encodeName(made).constData(), kFirstOfficeUser, kFirstOfficeUser);
+        }
+    }
+    if (two_users)
+        ::lchown(QFile::encodeName(linked).constData(), kFirstOfficeUser, kFirstOfficeUser);
+
+    // The first user's next program starts.
+    Program& next = programs_[5];
+    ASSERT_TRUE(start(next, s("the next"), as(kFirstOfficeUser)));
+    for (const QString& name : killed)
+        EXPECT_FALSE(QFileInfo::exists(temporary_ + u'/' + name)) << name.toStdString();
+    for (const QString& name : running_folder + others)
+        EXPECT_TRUE(QFileInfo(temporary_ + u'/' + name).isDir()) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(holding + s("/letter.txt")));
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(harness::read_bytes(target + s("/print.mdb")), "kept");
+    // The running program still prints from its folder, and takes it away at its end.
+    print_once(running, s("running2"));
+    EXPECT_TRUE(text_of(pdf(s("running2"))).contains(s("贰佰柒拾叁元整")));
+    running.process.closeWriteChannel();
+    ASSERT_TRUE(running.process.waitForFinished(60000));
+    EXPECT_FALSE(QFileInfo::exists(temporary_ + u'/' + running_folder.first()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QApplication>
+#include <functional>
 #include <memory>
 
 #include "harness/fixture.h"
@@ -164,19 +166,39 @@ TEST_F(StartupTest, LockDiesWithTheProcessThatHeldIt) {
     EXPECT_NE(second.exitCode(), 0);
 }
 
+// A missing database, or a missing data folder, ends the program without making either, and the
+// message says which is missing, where, and what to do.
 TEST_F(StartupTest, MissingDatabaseEndsTheProgramWithoutCreatingIt) {
-    ASSERT_TRUE(QFile::remove(path(platform::kMainDatabaseFile)));
+    const QString data = QStringLiteral("DATA");
+    const struct {
+        const char* missing;
+        std::function<bool()> remove;
+        QString cause;
+    } cases[] = {
+        {"the database", [&] { return QFile::remove(path(platform::kMainDatabaseFile)); },
+         "数据文件夹 " + data + " 中没有数据库文件 DATA.mdb：它被改名、移走或删除了。请把数据库文件放回"
+         "该处（或把一个备份文件复制到该处并改名为 DATA.mdb）后再启动本程序。"},
+        {"the data folder", [&] { return QDir(path("DATA")).removeRecursively(); },
+         "找不到数据文件夹 " + data + "：它被改名、移走或删除了，或者它所在的U盘、移动硬盘没有接好。"
+         "请把数据文件夹（其中有数据库文件 DATA.mdb）放回原处后再启动本程序。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        ASSERT_TRUE(c.remove());
+        shell::MainWindow window;
+        ui.expect_box(QStringLiteral("数据连接失败!"));
+        EXPECT_THROW(shell::on_main_window_created(window), platform::ProgramEnded);
 
-    shell::MainWindow window;
-    ui.expect_box(QStringLiteral("数据连接失败!"));
-    EXPECT_THROW(shell::on_main_window_created(window), platform::ProgramEnded);
-
-    ASSERT_EQ(ui.boxes().size(), 1u);
-    EXPECT_EQ(ui.boxes()[0].icon, MsgIcon::Information);
-    EXPECT_EQ(ui.exit_code(), 0);
-    EXPECT_FALSE(QFile::exists(path(platform::kMainDatabaseFile)));
-    EXPECT_TRUE(ui.modal_windows().isEmpty());
-    EXPECT_FALSE(window.isVisible());
+        ASSERT_FALSE(ui.boxes().empty());
+        EXPECT_EQ(ui.boxes().back().text, "数据连接失败!\r\n" + c.cause);
+        EXPECT_EQ(ui.boxes().back().icon, MsgIcon::Information);
+        EXPECT_EQ(ui.exit_code(), 0);
+        EXPECT_FALSE(QFile::exists(path(platform::kMainDatabaseFile)));
+        EXPECT_TRUE(ui.modal_windows().isEmpty());
+        EXPECT_FALSE(window.isVisible());
+    }
+    EXPECT_EQ(ui.boxes().size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(path("DATA")));
 }
 
 // A program started while another restores or initialises the data waits under a window that

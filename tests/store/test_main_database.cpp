@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 #include "harness/file_helpers.h"
 #include "harness/fixture.h"
@@ -12,6 +13,8 @@
 #include "platform/db.h"
 #include "platform/db_key.h"
 #include "platform/files.h"
+#include "platform/query.h"
+#include "store/backup.h"
 #include "store/main_database.h"
 
 namespace {
@@ -543,6 +546,73 @@ TEST(DatabaseErrorText, IsChineseWithTheDatabaseOwnText) {
               QStringLiteral("磁盘读写错误（disk I/O error）"));
     EXPECT_EQ(platform::database_error_text(1, QStringLiteral("LIKE or GLOB pattern too complex")),
               QStringLiteral("查询条件过长（LIKE or GLOB pattern too complex）"));
+}
+
+// The data folder renamed or removed under a running program, or its database replaced by another
+// file: what the program writes would be told done and yet be missing where the program, its next
+// start and its backups look (in the folder renamed away, or gone with the removed file). Every
+// commit and every backup is refused, naming the cause and what to do, and nothing of them is
+// anywhere.
+TEST_F(MainDatabaseTest, NothingIsToldDoneOnceTheDatabaseIsNoLongerUnderItsName) {
+    const QString data = path("DATA");
+    const QString live = path(platform::kMainDatabaseFile);
+    const QString elsewhere = path("DATA改名");
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"data folder renamed", [&] { ASSERT_TRUE(QDir().rename(data, elsewhere)); }},
+        {"data folder removed", [&] { ASSERT_TRUE(QDir(data).removeRecursively()); }},
+        {"another database put in its place",
+         [&] {
+             ASSERT_TRUE(QDir().rename(data, elsewhere));
+             ASSERT_TRUE(QDir().mkpath(data));
+             ASSERT_TRUE(QFile::copy(path(platform::kShippedDatabaseFile), live));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh data folder, open.
+        store::close_main_database();
+        QDir(data).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data));
+        ASSERT_TRUE(QFile::copy(path(platform::kShippedDatabaseFile), live));
+        ASSERT_TRUE(store::reopen_main_database());
+        platform::Connection& db = store::main_connection();
+
+        c.move();
+        const QString refused = platform::db_file_moved_text(live);
+        EXPECT_TRUE(refused.contains("已不在 DATA\\DATA.mdb（")) << refused.toStdString();
+        {
+            platform::Transaction transaction(db);
+            ASSERT_TRUE(transaction.active());
+            EXPECT_TRUE(platform::db_execute(db, "insert into 街道 (街道) values ('甲')"));
+            EXPECT_FALSE(transaction.commit());
+            EXPECT_EQ(platform::db_last_error(db), refused);
+        }
+        EXPECT_FALSE(platform::db_execute(db, "insert into 街道 (街道) values ('乙')"));
+        EXPECT_EQ(platform::db_last_error(db), refused);
+        EXPECT_EQ(count("select count(*) from 街道"), 0) << "both writes rolled back";
+
+        const store::ManualBackupResult manual = store::backup_main_database_to(path("bak/手动.mdb"));
+        EXPECT_FALSE(manual.ok());
+        EXPECT_EQ(manual.reason, refused);
+        // The exit: the database closed, then the automatic backup.
+        store::close_main_database();
+        EXPECT_FALSE(store::backup_database().made);
+        EXPECT_EQ(QDir(path("bak")).entryList({"*.mdb", "*.part"}, QDir::Files), QStringList{});
+
+        // Neither the file the program had open nor the one now under its name took anything.
+        for (const QString& file : {elsewhere + "/DATA.mdb", live}) {
+            if (!QFile::exists(file)) continue;
+            platform::Connection other;
+            ASSERT_TRUE(platform::db_open_access_file(other, file)) << file.toStdString();
+            EXPECT_EQ(platform::query_integer(other, "select count(*) from 街道"), 0)
+                << file.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -82,8 +82,23 @@ public:
     }
 };
 
-// 102 carries in the -0.20 that 101 carried out at an earlier run.
+// With carry-over off each bill stands alone: 102 keeps what it carried in and asks its own
+// 80 + 2.40 + 0.20 rounded, carrying out the rounding.
+TEST_F(LateFees, WithoutCarryOverEachBillStandsAlone) {
+    unpaid("0001", 101, "2012-8-20", 100, 0.4, 0, 0, -0.2);
+    unpaid("0001", 102, "2012-9-20", 80, -0.2);
+    const auto out =
+        tariffs::apply_late_fees_to_unpaid_charges(db(), s("0001"), params, {2012, 10, 10});
+    EXPECT_EQ(out.bills_updated, 2);
+    expect_bill(101, {{"滞纳金", "12"}, {"上月接转", "0.4"}, {"实收金额", "112"}, {"本月接转", "0.4"}});
+    expect_bill(102, {{"滞纳金", "2.4"}, {"上月接转", "-0.2"}, {"实收金额", "83"}, {"本月接转", "0.4"}});
+    EXPECT_EQ(value(s("select count(*) from 接转位置")), s("0"));
+}
+
+// 102 carries in what 101 carries out once its fee is asked (0.40, where an earlier run left
+// -0.20).
 TEST_F(LateFees, WorkedExampleCarriesTheRoundingOn) {
+    params.personal_account = s("开启");
     unpaid("0001", 101, "2012-8-20", 100, 0.4, 0, 0, -0.2);
     unpaid("0001", 102, "2012-9-20", 80, -0.2);
     const auto out =

@@ -11,7 +11,9 @@
 // The actions "seat-automatic" and "seat-backup" are a program left open on an idle seat: opened
 // as the program opens (with the automatic backup on, or then making a manual backup), it reads
 // once, prints "ready" and waits for a line on its input: "deposit" takes the deposit, "pay" the
-// counter payment, each printing "done" or "failed"; "stop", or the end of the input, closes it.
+// counter payment, each printing "done" or "failed" followed by what the program told the
+// operator; "stop", or the end of the input, closes it. A program that cannot open its database
+// ends with exit code 3, printing on its error output why, as the start tells the operator.
 // The actions "exit-backup" (the exit: the database closed, then the automatic backup) and
 // "manual-backup" (数据库备份 into bak under the name of now) print "waiting" when they first wait
 // for another program's backup of the same name, and "copying" at their first page copied, then
@@ -68,9 +70,9 @@ int on_progress(void*) {
     return 0;
 }
 
-int on_commit(void*) {
+int on_commit(void* connection) {
     if (++g_commits == g_kill_commit) raise(SIGKILL);
-    return 0;
+    return platform::db_commit_hook(connection);
 }
 
 using namespace durability;
@@ -140,13 +142,24 @@ bool keep_seat(platform::Connection& db, const QString& folder, bool manual_back
     while (std::fgets(line, sizeof line, stdin)) {
         const QByteArray command = QByteArray(line).trimmed();
         bool done = false;
-        if (command == "deposit")
-            done = take_deposit(db, context).done;
-        else if (command == "pay")
-            done = pay_household(db, kPayingHousehold, context).done;
-        else
+        QStringList said;
+        const auto told = [&said](const auto& messages) {
+            for (const auto& message : messages) said << message.text;
+        };
+        if (command == "deposit") {
+            const charging::PrepaymentOutcome out = take_deposit(db, context);
+            done = out.done;
+            told(out.messages);
+        } else if (command == "pay") {
+            const charging::PaymentOutcome out = pay_household(db, kPayingHousehold, context);
+            done = out.done;
+            told(out.messages);
+        } else {
             break;
-        std::printf(done ? "done\n" : "failed\n");
+        }
+        // A failure with what the program told the operator, on one line.
+        std::printf("%s\n", done ? "done"
+                                  : ("failed " + said.join(u' ').simplified()).toUtf8().constData());
         std::fflush(stdout);
     }
     return true;
@@ -230,6 +243,7 @@ int main(int argc, char** argv) {
         return true;
     });
     if (opened != store::MainOpen::Opened) {
+        // With what the start tells the operator.
         std::fprintf(stderr, "open failed %s\n",
                      store::main_open_reason(opened).toUtf8().constData());
         return 3;
@@ -311,10 +325,10 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
     sqlite3_progress_handler(platform::db_handle(db), kTickInstructions, on_progress, nullptr);
-    sqlite3_commit_hook(platform::db_handle(db), on_commit, nullptr);
+    sqlite3_commit_hook(platform::db_handle(db), on_commit, &db);
     const bool ok = run(db, action);
     sqlite3_progress_handler(platform::db_handle(db), 0, nullptr, nullptr);
-    sqlite3_commit_hook(platform::db_handle(db), nullptr, nullptr);
+    sqlite3_commit_hook(platform::db_handle(db), &platform::db_commit_hook, &db);
     store::close_main_database();
     std::printf("%lld %lld\n", g_ticks, g_commits);
     return ok ? 0 : 1;

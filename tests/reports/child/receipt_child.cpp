@@ -1,8 +1,9 @@
 // A program at the counter printing charge receipts on a program folder, beside another:
 //   receipt_child <program folder>
-// It opens the folder's database as the program does, prints "ready" and runs one command per
-// line of its input, each receipt built and shown in the print preview (the program's default),
-// which prints it into a PDF file:
+// It removes the print folders its user's killed programs left and opens the folder's database,
+// as the program does at its start, prints "ready" and runs one command per line of its input,
+// each receipt built and shown in the print preview (the program's default), which prints it
+// into a PDF file:
 //   "print <serial> <pdf>"   the receipt of a payment serial;
 //   "hold <serial> <pdf>"    the same, but the open preview prints "held" and waits for a line
 //                            of input before it prints;
@@ -19,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/grid.h"
+#include "reports/print_folder.h"
 #include "reports/receipts.h"
 #include "shell/system_parameters.h"
 #include "store/main_database.h"
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     CounterBackend backend;
     platform::set_ui_backend(&backend);
     platform::set_program_directory_for_tests(QString::fromLocal8Bit(argv[1]));
+    reports::remove_print_folder_leftovers();
     if (store::open_main_database_waiting([] { return true; }) != store::MainOpen::Opened) {
         std::fprintf(stderr, "open failed\n");
         return 3;
