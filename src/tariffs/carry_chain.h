@@ -15,6 +15,7 @@
 //   a new bill carries in what the last bill of the chain carries out.
 // - A paid bill's money columns never change; the difference between what the chain carries
 //   into it and its own 上月接转 is the change through it (接转位置.接转调整).
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -176,6 +177,26 @@ bool derive_chains_of_bills(platform::Connection& connection, const std::vector<
 // The chains of household `household`: its own number's and its meter accounts'.
 bool derive_household_chains(platform::Connection& connection, const QString& household,
                              const ChainRules& rules, QString* error);
+
+// The late fee a bill earns by today, from its 抄表日期 and what it bills less what the balance
+// paid (0: none).
+using LateFeeOf = std::function<double(const QDate& bill_date, double outstanding)>;
+
+// The look-up of household `household`'s chains, over its bills read once: each of its numbers'
+// chains derived whole (as derive_household_chains does, mending a chain an earlier version
+// left), then, with `fee_of`, each unpaid bill given the fee it earns when that is positive and
+// not the one it carries, and each chain derived again from the first bill whose fee moved.
+// What moves is written in one transaction; when nothing moves nothing is written and no
+// transaction begins. nullopt, with nothing done, when a bill of several rows (another
+// program's) is unpaid: its rows take their fees one by one.
+struct HouseholdWalk {
+    bool ok = true;
+    int fees_written = 0;  // the bills whose fee moved
+    QString error;         // the database's text when not ok: then nothing was written
+};
+std::optional<HouseholdWalk> walk_household(platform::Connection& connection,
+                                            const QString& household, const ChainRules& rules,
+                                            const LateFeeOf& fee_of);
 
 // A fingerprint of the money of the household's valid bills (its own number's and its meter
 // accounts'): a payment shown on one fingerprint is refused once it changed. ok false when
