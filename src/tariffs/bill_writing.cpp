@@ -319,10 +319,12 @@ double household_balance(platform::Connection& connection, const QString& househ
 
 // Readings a reduction took whole (by amount, or by quantity leaving no quantity): billed under
 // number `N` with the reduction record of what it took, no bill, as the reduction pass covers
-// readings. A failed write leaves `out` failed with the database's text.
+// readings. Readings billed again at a place keep it under the record's number, so a later
+// correction bills them where they stood. A failed write leaves `out` failed with the
+// database's text.
 void cover_with_reduction(platform::Connection& connection, const QString& household,
                           const HouseholdCharges& c, bool by_amount, const QDate& today, qint64 N,
-                          BillWrites& writes, ChargeOutcome& out) {
+                          qint64 place, BillWrites& writes, ChargeOutcome& out) {
     const auto failed = [&] {
         write_failed(connection, out);
         out.messages.push_back(plain_message(out.error));
@@ -339,6 +341,8 @@ void cover_with_reduction(platform::Connection& connection, const QString& house
         if (!writes.covered_reading(r.id, N)) return failed();
     }
     if (!writes.cover_record(record, by_amount ? 0.0 : finite(c.unreduced_quantity)))
+        return failed();
+    if (place != 0 && !record_carry_place(connection, N, household, place, nullptr))
         return failed();
     out.covered_by_reduction = true;
     out.bill_number = N;
@@ -412,7 +416,7 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
             return out;
         }
         cover_with_reduction(connection, household, c, by_amount, today,
-                             context.largest_bill_number + 1, writes, out);
+                             context.largest_bill_number + 1, place, writes, out);
         if (out.covered_by_reduction && bill_run && !bill_run->commit()) {
             commit_failed(connection, out);
             out.covered_by_reduction = false;

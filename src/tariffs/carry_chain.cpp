@@ -1,5 +1,9 @@
 #include "tariffs/carry_chain.h"
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -274,9 +278,12 @@ namespace {
 struct WalkBill {
     qint64 number = 0;
     qint64 place = 0;
+    QString household;  // its 户号: the number whose chain it stands in
+    QDate date;         // its 抄表日期, for its late fee
     bool paid = false;
     bool by_chain = false;  // settled by the chain itself: no cash, no balance
     bool several_rows = false;
+    bool unpaid_row = false;  // a row of it is unpaid (收费标志=1)
     double billed = 0, reduction = 0, fee = 0, received = 0, prepaid = 0;
     double carry_in = 0, carry_out = 0, adjustment = 0;
     qint64 serial = 0;
@@ -285,25 +292,22 @@ struct WalkBill {
 
 bool differs(double a, double b) { return !platform::money_is_zero(a - b); }
 
-QString walk_select() {
+// The walk's columns of a bill, joined to its place; `which` selects the bills.
+QString walk_select(const QString& which, const QString& order) {
     return QStringLiteral("select 总收费.收据号,") + carry_place() +
            QStringLiteral(",总收费.收费标志,总收费.收费人员,总收费.应收金额,总收费.减免金额,"
                           "总收费.滞纳金,总收费.实收金额,总收费.预存扣款,总收费.上月接转,"
                           "总收费.本月接转,") +
            carry_adjustment() +
-           QStringLiteral(",总收费.流水号,接转位置.收据号 is not null from 总收费") +
-           carry_place_join() + QStringLiteral(" where 总收费.标志=1 and 总收费.户号=? and ") +
-           carry_place() + QStringLiteral(">=? order by 2,1");
+           QStringLiteral(",总收费.流水号,接转位置.收据号 is not null,总收费.户号,总收费.抄表日期 "
+                          "from 总收费") +
+           carry_place_join() + QStringLiteral(" where 总收费.标志=1 and ") + which +
+           QStringLiteral(" order by ") + order;
 }
 
-bool read_walk(platform::Connection& connection, const QString& household, qint64 place,
-               std::vector<WalkBill>* bills) {
-    static const QString sql = walk_select();
-    platform::PreparedStatement statement(connection, sql);
-    statement.bind_text(1, household);
-    statement.bind_integer(2, place);
-    platform::RecordSet rows;
-    if (!statement.open(rows, OnFailure::Quiet)) return false;
+// The bills of `rows` in their order; a bill of several rows (another program's) is one bill
+// the walk keeps as it is.
+void take_walk_rows(platform::RecordSet& rows, std::vector<WalkBill>* bills) {
     bills->clear();
     const auto num = [&](int i) {
         const double v = platform::recordset_field_number(rows, i);
@@ -311,17 +315,19 @@ bool read_walk(platform::Connection& connection, const QString& household, qint6
     };
     for (; !platform::recordset_eof(rows); platform::recordset_move_next(rows)) {
         const auto number = static_cast<qint64>(num(0));
+        const bool unpaid = platform::recordset_field_text(rows, 2) == QStringLiteral("1");
         if (!bills->empty() && bills->back().number == number) {
-            // A bill of several rows (another program's) is one bill the walk keeps as it is.
             bills->back().several_rows = true;
             bills->back().paid = true;
             bills->back().by_chain = false;
+            bills->back().unpaid_row = bills->back().unpaid_row || unpaid;
             continue;
         }
         WalkBill b;
         b.number = number;
         b.place = static_cast<qint64>(num(1));
-        b.paid = platform::recordset_field_text(rows, 2) != QStringLiteral("1");
+        b.paid = !unpaid;
+        b.unpaid_row = unpaid;
         const QString collector = platform::recordset_field_text(rows, 3);
         b.billed = num(4);
         b.reduction = num(5);
@@ -333,9 +339,41 @@ bool read_walk(platform::Connection& connection, const QString& household, qint6
         b.adjustment = num(11);
         b.serial = static_cast<qint64>(num(12));
         b.has_place_row = num(13) != 0;
+        b.household = platform::recordset_field_text(rows, 14);
+        b.date = platform::recordset_field_date(rows, 15).date();
         b.by_chain = b.paid && collector == kCollectorPrepaid && platform::money_is_zero(b.prepaid);
-        bills->push_back(b);
+        bills->push_back(std::move(b));
     }
+}
+
+bool read_walk(platform::Connection& connection, const QString& household, qint64 place,
+               std::vector<WalkBill>* bills) {
+    static const QString sql =
+        walk_select(QStringLiteral("总收费.户号=? and ") + carry_place() + QStringLiteral(">=?"),
+                    QStringLiteral("2,1"));
+    platform::PreparedStatement statement(connection, sql);
+    statement.bind_text(1, household);
+    statement.bind_integer(2, place);
+    platform::RecordSet rows;
+    if (!statement.open(rows, OnFailure::Quiet)) return false;
+    take_walk_rows(rows, bills);
+    for (WalkBill& b : *bills) b.household = household;
+    return true;
+}
+
+// Every valid bill of the household's numbers (its own and its meter accounts'), number by
+// number, each number's in chain order.
+bool read_household_walk(platform::Connection& connection, const QString& household,
+                         std::vector<WalkBill>* bills) {
+    static const QString sql = walk_select(
+        households_bills_condition(QStringLiteral("?"), QStringLiteral("总收费.户号")),
+        QStringLiteral("总收费.户号,2,1"));
+    platform::PreparedStatement statement(connection, sql);
+    statement.bind_text(1, household);
+    statement.bind_text(2, household);
+    platform::RecordSet rows;
+    if (!statement.open(rows, OnFailure::Quiet)) return false;
+    take_walk_rows(rows, bills);
     return true;
 }
 
@@ -370,15 +408,81 @@ bool fail(platform::Connection& connection, QString* error) {
     return false;
 }
 
-bool write_adjustment(platform::Connection& connection, const QString& household,
-                      const WalkBill& b, double adjustment, QString* error) {
-    if (!differs(adjustment, b.adjustment)) return true;
-    if (!b.has_place_row && platform::money_is_zero(adjustment)) return true;
+// A figure as the database stores it (13 significant digits), so that the walk's bills in
+// memory read as they would be read back after their writes.
+double stored(double value) {
+    if (std::trunc(value) == value && std::fabs(value) < 1e13) return value;
+    return platform::to_number(platform::sql_number(value));
+}
+
+// A write the walk decided on. The walk plans its writes over its bills in memory (each bill
+// as it will stand once they ran), so that a run that changes nothing begins no transaction,
+// and then runs them in order.
+struct WalkWrite {
+    enum class Kind { Adjustment, Bill, Fee } kind = Kind::Bill;
+    std::size_t bill = 0;  // index into the walk's bills
+    double value = 0;      // the change passed through it; the carry it takes in; its fee
+    ChainState state;      // Bill: what it becomes
+    bool flips = false;    // Bill: it changes between unpaid and settled by the chain
+};
+
+// The change passed through a bill: written when it moves (a bill without a place row and
+// without a change needs none).
+void plan_adjustment(std::vector<WalkBill>& bills, std::size_t i, double adjustment,
+                     std::vector<WalkWrite>* writes) {
+    WalkBill& b = bills[i];
+    if (!differs(adjustment, b.adjustment)) return;
+    if (!b.has_place_row && platform::money_is_zero(adjustment)) return;
+    writes->push_back({WalkWrite::Kind::Adjustment, i, adjustment, {}, false});
+    b.adjustment = stored(adjustment);
+    b.has_place_row = true;
+}
+
+// A bill nobody paid as the walk finds it from the carry c: written when a figure of it moves or
+// it changes between unpaid and settled.
+void plan_chain_bill(std::vector<WalkBill>& bills, std::size_t i, double c, const ChainState& s,
+                     std::vector<WalkWrite>* writes) {
+    WalkBill& b = bills[i];
+    const bool flips = s.paid != b.paid;
+    if (!flips && !differs(s.received, b.received) && !differs(s.carry_out, b.carry_out) &&
+        !differs(c, b.carry_in))
+        return;
+    writes->push_back({WalkWrite::Kind::Bill, i, c, s, flips});
+    b.paid = s.paid;
+    b.by_chain = s.paid && platform::money_is_zero(b.prepaid);  // 收费人员 预存扣款 when settled
+    b.received = stored(s.received);
+    b.carry_in = stored(platform::round_cents(c));
+    b.carry_out = stored(s.carry_out);
+}
+
+// The walk over bills [from, end) of one number from the carry c (see derive_chain).
+void plan_walk(std::vector<WalkBill>& bills, std::size_t from, std::size_t end, double c,
+               platform::RoundingMode rounding, std::vector<WalkWrite>* writes) {
+    c = platform::round_cents(c);
+    for (std::size_t i = from; i < end; ++i) {
+        const WalkBill& b = bills[i];
+        if (b.paid && !b.by_chain) {
+            const double adjustment = platform::round_cents(c - b.carry_in);
+            const double through = b.several_rows ? b.adjustment : adjustment;
+            if (!b.several_rows) plan_adjustment(bills, i, adjustment, writes);
+            c = platform::round_cents(bills[i].carry_out + through);
+            continue;
+        }
+        // Nobody paid it: no change passes through it, it takes c in.
+        plan_adjustment(bills, i, 0, writes);
+        const ChainState s = bill_from_carry(bills[i], c, rounding);
+        plan_chain_bill(bills, i, c, s, writes);
+        c = s.carry_out;
+    }
+}
+
+bool run_adjustment(platform::Connection& connection, const WalkBill& b, double adjustment,
+                    QString* error) {
     static const QString sql = QStringLiteral(
         "insert or replace into 接转位置 (收据号,户号,位置,接转调整) values (?,?,?,?)");
     platform::PreparedStatement statement(connection, sql);
     statement.bind_integer(1, b.number);
-    statement.bind_text(2, household);
+    statement.bind_text(2, b.household);
     statement.bind_integer(3, b.place);
     statement.bind_number(4, adjustment);
     return statement.execute() || fail(connection, error);
@@ -386,10 +490,11 @@ bool write_adjustment(platform::Connection& connection, const QString& household
 
 // Writes a bill nobody paid as the walk found it; a change between unpaid and settled moves its
 // serial (and its readings').
-bool write_chain_bill(platform::Connection& connection, const WalkBill& b, double c,
-                      const ChainState& s, QString* error) {
+bool run_chain_bill(platform::Connection& connection, WalkBill& b, const WalkWrite& w,
+                    QString* error) {
+    const ChainState& s = w.state;
     qint64 serial = b.serial;
-    if (s.paid != b.paid) {
+    if (w.flips) {
         if (s.paid) {
             const NumberOutcome next = next_payment_serial(connection, kFixedNumberStart);
             if (!next.ok) {
@@ -409,9 +514,6 @@ bool write_chain_bill(platform::Connection& connection, const WalkBill& b, doubl
             readings.bind_null(1);
         readings.bind_integer(2, b.number);
         if (!readings.execute()) return fail(connection, error);
-    } else if (!differs(s.received, b.received) && !differs(s.carry_out, b.carry_out) &&
-               !differs(c, b.carry_in)) {
-        return true;
     }
     static const QString sql = QStringLiteral(
         "update 总收费 set 收费标志=?,收费人员=?,流水号=?,实收金额=?,上月接转=?,本月接转=? where "
@@ -424,7 +526,7 @@ bool write_chain_bill(platform::Connection& connection, const WalkBill& b, doubl
     else
         update.bind_null(3);
     update.bind_number(4, s.received);
-    update.bind_number(5, platform::round_cents(c));
+    update.bind_number(5, platform::round_cents(w.value));
     update.bind_number(6, s.carry_out);
     update.bind_integer(7, b.number);
     qint64 changed = 0;
@@ -433,6 +535,97 @@ bool write_chain_bill(platform::Connection& connection, const WalkBill& b, doubl
         if (error) *error = QStringLiteral("收据号") + QString::number(b.number) +
                             QStringLiteral("的账单已被修改");
         return false;
+    }
+    b.serial = serial;
+    return true;
+}
+
+bool run_fee(platform::Connection& connection, const WalkBill& b, double fee, QString* error) {
+    static const QString sql =
+        QStringLiteral("update 总收费 set 滞纳金=? where 收费标志=1 and 标志=1 and 收据号=?");
+    platform::PreparedStatement write(connection, sql);
+    write.bind_number(1, fee);
+    write.bind_integer(2, b.number);
+    qint64 changed = 0;
+    if (!write.execute(&changed) || changed < 1) return fail(connection, error);
+    return true;
+}
+
+// Runs the planned writes in order; false with the database's text at the first that fails.
+bool run_walk_writes(platform::Connection& connection, std::vector<WalkBill>& bills,
+                     const std::vector<WalkWrite>& writes, QString* error) {
+    for (const WalkWrite& w : writes) {
+        WalkBill& b = bills[w.bill];
+        const bool ok = w.kind == WalkWrite::Kind::Adjustment ? run_adjustment(connection, b, w.value, error)
+                        : w.kind == WalkWrite::Kind::Fee      ? run_fee(connection, b, w.value, error)
+                                                              : run_chain_bill(connection, b, w, error);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool same_number(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;  // as the column compares them
+}
+
+// Plans the look-up of a household's chains over its bills in memory (see walk_household);
+// false, planning nothing, when a bill of several rows is unpaid. `fees` gets the fees moved.
+bool plan_household(std::vector<WalkBill>& bills, const ChainRules& rules, const LateFeeOf& fee_of,
+                    std::vector<WalkWrite>* writes, int* fees) {
+    writes->clear();
+    *fees = 0;
+    for (const WalkBill& b : bills)
+        if (b.several_rows && b.unpaid_row) return false;
+    // Each number's chain: a run of the bills.
+    std::vector<std::pair<std::size_t, std::size_t>> chains;
+    for (std::size_t i = 0; i < bills.size();) {
+        std::size_t j = i + 1;
+        while (j < bills.size() && same_number(bills[j].household, bills[i].household)) ++j;
+        chains.emplace_back(i, j);
+        i = j;
+    }
+    // Each chain walked whole, from what its first bill took in with the change through it.
+    for (const auto& [from, end] : chains)
+        plan_walk(bills, from, end, bills[from].carry_in + bills[from].adjustment, rules.rounding,
+                  writes);
+    if (!fee_of) return true;
+    // The unpaid bills whose fee today differs from the one they carry, by number and 收据号; a
+    // bill that earns no fee keeps the one it has.
+    struct Moved {
+        std::size_t chain, bill;
+        double fee;
+    };
+    std::vector<Moved> moved;
+    for (std::size_t k = 0; k < chains.size(); ++k)
+        for (std::size_t i = chains[k].first; i < chains[k].second; ++i) {
+            const WalkBill& b = bills[i];
+            if (b.paid) continue;
+            const double fee = fee_of(b.date, b.billed - b.prepaid);
+            if (!platform::money_positive(fee) || platform::money_is_zero(fee - b.fee)) continue;
+            moved.push_back({k, i, fee});
+        }
+    std::stable_sort(moved.begin(), moved.end(), [&](const Moved& a, const Moved& b) {
+        return a.chain != b.chain ? a.chain < b.chain : bills[a.bill].number < bills[b.bill].number;
+    });
+    std::vector<std::optional<qint64>> first_place(chains.size());
+    for (const Moved& m : moved) {
+        WalkBill& b = bills[m.bill];
+        writes->push_back({WalkWrite::Kind::Fee, m.bill, m.fee, {}, false});
+        b.fee = stored(m.fee);
+        ++*fees;
+        if (!first_place[m.chain] || b.place < *first_place[m.chain]) first_place[m.chain] = b.place;
+    }
+    // Each chain derived again from the first bill whose fee moved, from what the bill before it
+    // carries out (with none, what that bill took in).
+    for (std::size_t k = 0; k < chains.size(); ++k) {
+        if (!first_place[k]) continue;
+        const auto [begin, end] = chains[k];
+        std::size_t from = begin;
+        while (from < end && bills[from].place < *first_place[k]) ++from;
+        const WalkBill& into = from > begin ? bills[from - 1] : bills[from];
+        const double c = from > begin ? into.carry_out + into.adjustment
+                                      : into.carry_in + into.adjustment;
+        plan_walk(bills, from, end, c, rules.rounding, writes);
     }
     return true;
 }
@@ -529,22 +722,9 @@ bool derive_chain(platform::Connection& connection, const QString& household,
         if (!read) return fail(connection, error);
         c = into.value_or(0);
     }
-    c = platform::round_cents(c);
-    for (const WalkBill& b : bills) {
-        if (b.paid && !b.by_chain) {
-            const double adjustment = platform::round_cents(c - b.carry_in);
-            if (!b.several_rows && !write_adjustment(connection, household, b, adjustment, error))
-                return false;
-            c = platform::round_cents(b.carry_out + (b.several_rows ? b.adjustment : adjustment));
-            continue;
-        }
-        // Nobody paid it: no change passes through it, it takes c in.
-        if (!write_adjustment(connection, household, b, 0, error)) return false;
-        const ChainState s = bill_from_carry(b, c, rules.rounding);
-        if (!write_chain_bill(connection, b, c, s, error)) return false;
-        c = s.carry_out;
-    }
-    return true;
+    std::vector<WalkWrite> writes;
+    plan_walk(bills, 0, bills.size(), c, rules.rounding, &writes);
+    return run_walk_writes(connection, bills, writes, error);
 }
 
 bool derive_chains_of_bills(platform::Connection& connection, const std::vector<qint64>& bills,
@@ -582,6 +762,38 @@ bool derive_household_chains(platform::Connection& connection, const QString& ho
     for (const QString& number : numbers)
         if (!derive_chain(connection, number, rules, 0, std::nullopt, error)) return false;
     return true;
+}
+
+std::optional<HouseholdWalk> walk_household(platform::Connection& connection,
+                                            const QString& household, const ChainRules& rules,
+                                            const LateFeeOf& fee_of) {
+    HouseholdWalk out;
+    const auto failed = [&](const QString& error) {
+        out.ok = false;
+        out.fees_written = 0;
+        out.error = error.isEmpty() ? platform::db_last_error(connection) : error;
+        return out;
+    };
+    std::vector<WalkBill> bills;
+    std::vector<WalkWrite> writes;
+    int fees = 0;
+    if (!read_household_walk(connection, household, &bills)) return failed({});
+    if (!plan_household(bills, rules, fee_of, &writes, &fees)) return std::nullopt;
+    if (writes.empty()) return out;
+    // Read outside a transaction, the bills may have moved before the write lock was taken: a
+    // transaction of our own reads and plans them again under it.
+    const bool own = sqlite3_get_autocommit(platform::db_handle(connection)) != 0;
+    platform::Transaction run(connection);
+    if (!run.active()) return failed({});
+    if (own) {
+        if (!read_household_walk(connection, household, &bills)) return failed({});
+        if (!plan_household(bills, rules, fee_of, &writes, &fees)) return std::nullopt;
+    }
+    QString error;
+    if (!run_walk_writes(connection, bills, writes, &error)) return failed(error);
+    if (!run.commit()) return failed({});
+    out.fees_written = fees;
+    return out;
 }
 
 QString chain_stamp(platform::Connection& connection, const QString& household, bool* ok) {

@@ -1422,6 +1422,31 @@ const Row kRows[] = {
      reduced(kHalves),
      {apart({Commit, 2.4, 0.5}, std::pair{2.4, 30.0}), apart({Commit, 5}), apart({PayShown}),
       apart({Commit, 2}), detour({Correct, 30, 0, 1}, Detour::Open), apart({PayShown})}},
+    // Readings a reduction covered whole keep their place when billed again: covered again (by
+    // the reduction pass, with another reading, or by the engine, alone), a later correction or
+    // deletion bills them where they stood, before the later months' bills.
+    {"reading_covered_again_by_the_reduction_pass_keeps_its_place",
+     reduced(kFen),
+     {{Commit, 1, 0.5},
+      {Commit, 2.5, 25},
+      {PayShown},
+      {Correct, 9, 0, 1},
+      {Delete, 0, 0, 0},
+      {PayShown}}},
+    {"reading_covered_again_by_the_engine_keeps_its_place",
+     reduced(kFen),
+     {{Commit, 0.1, 0.5},
+      {Commit, 5, 9},
+      {PayShown},
+      {Correct, 25, 0, 1},
+      {Correct, 5, 0, 0},
+      {PayShown}}},
+    // A correction takes a later month's unpaid bill back with the corrected one: the reduction
+    // pass meets each month's readings apart, as the commits met them, so a correction to the
+    // same value leaves everything as it was.
+    {"correction_meets_a_later_months_reading_apart",
+     reduced(kFen),
+     {{Commit, 0, 1}, {Commit, 2.5}, detour({Correct, 1, 0, 0}, Detour::Close), {PayShown}}},
     // A bill settled at birth by carried-in credit took no cash and no balance: its reading is
     // corrected and deleted as an unpaid one's, and once the payment that made the credit is
     // voided it stands unpaid asking the rest, as the twin's that never had the credit.
