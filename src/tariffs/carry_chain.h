@@ -8,7 +8,9 @@
 //
 // - A bill's place is its own 收据号, except a bill billed again after a reading correction: it
 //   stands where the bill it replaced stood (接转位置.位置), since the bills billed after that
-//   one, a paid one among them, still follow it.
+//   one, a paid one among them, still follow it. Readings a reduction covered whole when billed
+//   again keep that place under the record's 收据号 (a number without a bill), so a later
+//   correction of one of them bills it there too.
 // - "The bill before" a place is the household's valid bill with the greatest place below it;
 //   a new bill carries in what the last bill of the chain carries out.
 // - A paid bill's money columns never change; the difference between what the chain carries
@@ -94,7 +96,8 @@ bool payment_carry(platform::Connection& connection, const std::vector<qint64>& 
 
 // --- changing the chain -----------------------------------------------------------------------
 
-// Gives bill `number` of `household` the place `place`; false with the database's text.
+// Gives bill `number` of `household` (or the reduction record `number` that covered readings
+// whole) the place `place`; false with the database's text.
 bool record_carry_place(platform::Connection& connection, qint64 number, const QString& household,
                         qint64 place, QString* error);
 // Forgets bill `number`'s place and the change passed through it, as its row leaves 总收费.
@@ -142,8 +145,9 @@ namespace tariffs {
 //   上月接转 as the change through it (接转调整);
 // so what a chain carries out is its opening carry plus what its bills took in (cash, balance)
 // less what they billed, whatever the order of the operations that made it.
-// With carry-over off there is no chain: each bill stands alone as it was written, and the walk
-// writes nothing.
+// With carry-over off there is no chain: each bill stands alone, nothing is carried in or passed
+// through, and the walk asks each unpaid bill its own money (less its own 上月接转) by the rounding
+// rule.
 struct ChainRules {
     bool carry_over = false;
     platform::RoundingMode rounding{};
