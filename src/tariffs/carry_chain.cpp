@@ -853,18 +853,21 @@ std::optional<HouseholdWalk> walk_household(platform::Connection& connection,
     if (!read_household_walk(connection, household, &bills)) return failed({});
     if (!plan_household(bills, rules, fee_of, &writes, &fees)) return std::nullopt;
     if (writes.empty()) return out;
+    // Inside a caller's transaction (a batch, a settlement, a late-fee run) that transaction is
+    // the unit, as a batch's rows are: a savepoint per household would journal every page the
+    // walk writes once more, encrypted. A walk that fails there leaves the caller to roll back.
     // Read outside a transaction, the bills may have moved before the write lock was taken: a
     // transaction of our own reads and plans them again under it.
-    const bool own = sqlite3_get_autocommit(platform::db_handle(connection)) != 0;
-    platform::Transaction run(connection);
-    if (!run.active()) return failed({});
-    if (own) {
+    std::optional<platform::Transaction> run;
+    if (sqlite3_get_autocommit(platform::db_handle(connection)) != 0) {
+        run.emplace(connection);
+        if (!run->active()) return failed({});
         if (!read_household_walk(connection, household, &bills)) return failed({});
         if (!plan_household(bills, rules, fee_of, &writes, &fees)) return std::nullopt;
     }
     QString error;
     if (!run_walk_writes(connection, bills, writes, &error)) return failed(error);
-    if (!run.commit()) return failed({});
+    if (run && !run->commit()) return failed({});
     out.fees_written = fees;
     return out;
 }

@@ -188,8 +188,10 @@ using LateFeeOf = std::function<double(const QDate& bill_date, double outstandin
 // left), then, with `fee_of`, each unpaid bill given the fee it earns when that is positive and
 // not the one it carries, and each chain derived again from the first bill whose fee moved.
 // What moves is written in one transaction; when nothing moves nothing is written and no
-// transaction begins. nullopt, with nothing done, when a bill of several rows (another
-// program's) is unpaid: its rows take their fees one by one.
+// transaction begins. Called inside a transaction of its caller, it writes in that one, and a
+// walk that failed leaves it to the caller to roll back (fail its row or its run). nullopt, with
+// nothing done, when a bill of several rows (another program's) is unpaid: its rows take their
+// fees one by one.
 struct HouseholdWalk {
     bool ok = true;
     int fees_written = 0;  // the bills whose fee moved
