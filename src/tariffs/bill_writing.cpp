@@ -195,6 +195,14 @@ bool BillWrites::cover_record(const ReductionRecord& r, double quantity) {
     return insert.execute();
 }
 
+bool BillWrites::derive_chain_once(const QString& household, const ChainRules& rules,
+                                   QString* error) {
+    if (!rules.carry_over || derived_.contains(household)) return true;
+    if (!derive_chain(connection_, household, rules, 0, std::nullopt, error)) return false;
+    derived_.insert(household);
+    return true;
+}
+
 bool BillWrites::take_number(qint64 number, QString* error) {
     if (!kept_by_run_) return record_bill_number(connection_, number, error);
     last_number_ = std::max(last_number_, number);
@@ -365,6 +373,13 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
         }
     }
     const QDate today = run.today();
+    // A bill added at the chain's end carries in what the whole chain, derived, carries out.
+    if (!carry_in_given && place == 0 &&
+        !writes.derive_chain_once(household, chain_rules(parameters), &out.error)) {
+        out.result = 0;
+        out.messages.push_back(plain_message(out.error));
+        return out;
+    }
     const BillContext context =
         bill_context(connection, household, parameters.personal_account == kOn);
     if (!context.ok) {

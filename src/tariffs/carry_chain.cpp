@@ -647,6 +647,33 @@ bool plan_household(std::vector<WalkBill>& bills, const ChainRules& rules, const
     return true;
 }
 
+// Without carry-over each unpaid bill asks its own money alone (less its own 上月接转) by the
+// rounding rule; a paid bill keeps what it was paid.
+bool ask_alone(platform::Connection& connection, const std::vector<WalkBill>& bills,
+               platform::RoundingMode rounding, QString* error) {
+    static const QString sql = QStringLiteral(
+        "update 总收费 set 实收金额=? where 收据号=? and 标志=1 and 收费标志=1");
+    for (const WalkBill& b : bills) {
+        if (b.paid) continue;
+        const double rest =
+            platform::round_cents(b.billed - b.reduction + b.fee - b.prepaid - b.carry_in);
+        const double asked =
+            platform::money_positive(rest) ? platform::round_amount(rest, rounding) : 0;
+        if (!differs(asked, b.received)) continue;
+        platform::PreparedStatement update(connection, sql);
+        update.bind_number(1, asked);
+        update.bind_integer(2, b.number);
+        qint64 changed = 0;
+        if (!update.execute(&changed)) return fail(connection, error);
+        if (changed != 1) {
+            if (error) *error = QStringLiteral("收据号") + QString::number(b.number) +
+                                QStringLiteral("的账单已被修改");
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 ChainRules chain_rules(const shell::SystemParameters& parameters) {
@@ -699,10 +726,10 @@ std::optional<double> carry_into(platform::Connection& connection, const QString
 bool derive_chain(platform::Connection& connection, const QString& household,
                   const ChainRules& rules, qint64 place, std::optional<double> carry_in,
                   QString* error) {
-    if (!rules.carry_over) return true;
     std::vector<WalkBill> bills;
     if (!read_walk(connection, household, place, &bills)) return fail(connection, error);
     if (bills.empty()) return true;
+    if (!rules.carry_over) return ask_alone(connection, bills, rules.rounding, error);
     double c = 0;
     if (carry_in) {
         c = *carry_in;

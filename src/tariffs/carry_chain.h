@@ -145,8 +145,9 @@ namespace tariffs {
 //   上月接转 as the change through it (接转调整);
 // so what a chain carries out is its opening carry plus what its bills took in (cash, balance)
 // less what they billed, whatever the order of the operations that made it.
-// With carry-over off there is no chain: each bill stands alone as it was written, and the walk
-// writes nothing.
+// With carry-over off there is no chain: each bill stands alone, nothing is carried in or passed
+// through, and the walk asks each unpaid bill its own money (less its own 上月接转) by the rounding
+// rule.
 struct ChainRules {
     bool carry_over = false;
     platform::RoundingMode rounding{};

@@ -1380,6 +1380,23 @@ const Row kRows[] = {
       detour({PayVoid}, Detour::Close),
       {PayVoid, 0, 0, 1},
       {PayShown}}},
+    // Carry-over off: a 收费修改 of a paid bill's 实收 and the void of its payment; the bill
+    // stands unpaid asking what it asked before it was paid, not what the edit wrote.
+    {"void_after_an_edit_with_carry_over_off",
+     alone(kFen),
+     {{Commit, 0.1, 100}, {PayShown}, {Edit, 2, 0, 0}, {Commit, 4.9, 3}, {PayVoid, 0, 0, 0}}},
+    // A chain an earlier version left (a payment's change written on its own bill, before a
+    // paid one) is derived whole before the month's commit bills after it.
+    {"commit_on_a_chain_an_earlier_version_left",
+     kFen,
+     {{Commit, 5},
+      {PayShown},
+      {Commit, 0, 9},
+      {PayShown},
+      {PayVoid, 0, 0, 0},
+      {LegacyPay, 10, 0, -1, Detour::Unwalked},
+      {Commit, 7},
+      {PayShown}}},
     {"void_on_a_chain_an_earlier_version_left",
      kFen,
      {{Commit, 5},
