@@ -4,6 +4,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -288,6 +289,12 @@ struct WalkBill {
     double carry_in = 0, carry_out = 0, adjustment = 0;
     qint64 serial = 0;
     bool has_place_row = false;
+    // As the database holds them while the walk's writes run (the plan leaves them alone): a
+    // write that moves only a bill's money touches nothing else.
+    bool no_serial = false;  // its 流水号 is NULL
+    QString serial_text;     // its 流水号, as text
+    QString collector;       // its 收费人员
+    QString flag;            // its 收费标志, as text
 };
 
 bool differs(double a, double b) { return !platform::money_is_zero(a - b); }
@@ -315,7 +322,8 @@ void take_walk_rows(platform::RecordSet& rows, std::vector<WalkBill>* bills) {
     };
     for (; !platform::recordset_eof(rows); platform::recordset_move_next(rows)) {
         const auto number = static_cast<qint64>(num(0));
-        const bool unpaid = platform::recordset_field_text(rows, 2) == QStringLiteral("1");
+        QString flag = platform::recordset_field_text(rows, 2);
+        const bool unpaid = flag == QStringLiteral("1");
         if (!bills->empty() && bills->back().number == number) {
             bills->back().several_rows = true;
             bills->back().paid = true;
@@ -328,7 +336,9 @@ void take_walk_rows(platform::RecordSet& rows, std::vector<WalkBill>* bills) {
         b.place = static_cast<qint64>(num(1));
         b.paid = !unpaid;
         b.unpaid_row = unpaid;
-        const QString collector = platform::recordset_field_text(rows, 3);
+        b.flag = std::move(flag);
+        b.collector = platform::recordset_field_text(rows, 3);
+        const QString& collector = b.collector;
         b.billed = num(4);
         b.reduction = num(5);
         b.fee = num(6);
@@ -338,9 +348,13 @@ void take_walk_rows(platform::RecordSet& rows, std::vector<WalkBill>* bills) {
         b.carry_out = num(10);
         b.adjustment = num(11);
         b.serial = static_cast<qint64>(num(12));
+        b.no_serial = platform::recordset_field_is_null(rows, 12);
+        b.serial_text = platform::recordset_field_text(rows, 12);
         b.has_place_row = num(13) != 0;
         b.household = platform::recordset_field_text(rows, 14);
-        b.date = platform::recordset_field_date(rows, 15).date();
+        // Read in parts: a QDateTime per bill would ask the time zone every time.
+        if (platform::DateParts date; platform::recordset_field_date_parts(rows, 15, &date))
+            b.date = QDate(date.year, date.month, date.day);
         b.by_chain = b.paid && collector == kCollectorPrepaid && platform::money_is_zero(b.prepaid);
         bills->push_back(std::move(b));
     }
@@ -488,10 +502,23 @@ bool run_adjustment(platform::Connection& connection, const WalkBill& b, double 
     return statement.execute() || fail(connection, error);
 }
 
-// Writes a bill nobody paid as the walk found it; a change between unpaid and settled moves its
-// serial (and its readings').
+bool run_fee(platform::Connection& connection, const WalkBill& b, double fee, QString* error) {
+    static const QString sql =
+        QStringLiteral("update 总收费 set 滞纳金=? where 收费标志=1 and 标志=1 and 收据号=?");
+    platform::PreparedStatement write(connection, sql);
+    write.bind_number(1, fee);
+    write.bind_integer(2, b.number);
+    qint64 changed = 0;
+    if (!write.execute(&changed) || changed < 1) return fail(connection, error);
+    return true;
+}
+
+// Writes a bill nobody paid as the walk found it: its money, and of its 收费标志, 收费人员 and
+// 流水号 those that move (a column set to what it holds would only rewrite the indexes over
+// it). A change between unpaid and settled moves its serial (and its readings'). `fee`: a late
+// fee moved on it before, written with it while it is unpaid.
 bool run_chain_bill(platform::Connection& connection, WalkBill& b, const WalkWrite& w,
-                    QString* error) {
+                    std::optional<double> fee, QString* error) {
     const ChainState& s = w.state;
     qint64 serial = b.serial;
     if (w.flips) {
@@ -515,20 +542,41 @@ bool run_chain_bill(platform::Connection& connection, WalkBill& b, const WalkWri
         readings.bind_integer(2, b.number);
         if (!readings.execute()) return fail(connection, error);
     }
-    static const QString sql = QStringLiteral(
-        "update 总收费 set 收费标志=?,收费人员=?,流水号=?,实收金额=?,上月接转=?,本月接转=? where "
-        "收据号=? and 标志=1");
+    const QString flag = QString::number(s.paid ? kBillPaid : kBillUnpaid);
+    const QString& collector = s.paid ? kCollectorPrepaid : kCollectorUnknown;
+    const bool set_flag = b.flag != flag;
+    const bool set_collector = b.collector != collector;
+    const bool set_serial = serial != 0 ? b.serial_text != QString::number(serial) : !b.no_serial;
+    // One statement per shape, each prepared once.
+    static std::array<QString, 16> shapes;
+    const std::size_t shape = (set_flag ? 1U : 0U) | (set_collector ? 2U : 0U) |
+                              (set_serial ? 4U : 0U) | (fee ? 8U : 0U);
+    QString& sql = shapes[shape];
+    if (sql.isEmpty()) {
+        sql = QStringLiteral("update 总收费 set ");
+        if (set_flag) sql += QStringLiteral("收费标志=?,");
+        if (set_collector) sql += QStringLiteral("收费人员=?,");
+        if (set_serial) sql += QStringLiteral("流水号=?,");
+        sql += QStringLiteral("实收金额=?,上月接转=?,本月接转=?");
+        if (fee) sql += QStringLiteral(",滞纳金=?");
+        sql += QStringLiteral(" where 收据号=? and 标志=1");
+        if (fee) sql += QStringLiteral(" and 收费标志=1");
+    }
     platform::PreparedStatement update(connection, sql);
-    update.bind_integer(1, s.paid ? kBillPaid : kBillUnpaid);
-    update.bind_text(2, s.paid ? kCollectorPrepaid : kCollectorUnknown);
-    if (serial != 0)
-        update.bind_integer(3, serial);
-    else
-        update.bind_null(3);
-    update.bind_number(4, s.received);
-    update.bind_number(5, platform::round_cents(w.value));
-    update.bind_number(6, s.carry_out);
-    update.bind_integer(7, b.number);
+    int slot = 1;
+    if (set_flag) update.bind_integer(slot++, s.paid ? kBillPaid : kBillUnpaid);
+    if (set_collector) update.bind_text(slot++, collector);
+    if (set_serial) {
+        if (serial != 0)
+            update.bind_integer(slot++, serial);
+        else
+            update.bind_null(slot++);
+    }
+    update.bind_number(slot++, s.received);
+    update.bind_number(slot++, platform::round_cents(w.value));
+    update.bind_number(slot++, s.carry_out);
+    if (fee) update.bind_number(slot++, *fee);
+    update.bind_integer(slot, b.number);
     qint64 changed = 0;
     if (!update.execute(&changed)) return fail(connection, error);
     if (changed != 1) {
@@ -536,29 +584,54 @@ bool run_chain_bill(platform::Connection& connection, WalkBill& b, const WalkWri
                             QStringLiteral("的账单已被修改");
         return false;
     }
+    b.flag = flag;
+    b.collector = collector;
     b.serial = serial;
+    b.serial_text = serial != 0 ? QString::number(serial) : QString();
+    b.no_serial = serial == 0;
     return true;
 }
 
-bool run_fee(platform::Connection& connection, const WalkBill& b, double fee, QString* error) {
-    static const QString sql =
-        QStringLiteral("update 总收费 set 滞纳金=? where 收费标志=1 and 标志=1 and 收据号=?");
-    platform::PreparedStatement write(connection, sql);
-    write.bind_number(1, fee);
-    write.bind_integer(2, b.number);
-    qint64 changed = 0;
-    if (!write.execute(&changed) || changed < 1) return fail(connection, error);
-    return true;
-}
-
-// Runs the planned writes in order; false with the database's text at the first that fails.
+// Runs the planned writes in order; false with the database's text at the first that fails. A
+// late fee moved on an unpaid bill whose money the walk then writes goes in with that write.
 bool run_walk_writes(platform::Connection& connection, std::vector<WalkBill>& bills,
                      const std::vector<WalkWrite>& writes, QString* error) {
-    for (const WalkWrite& w : writes) {
+    // For each write, the next one that writes the same bill's money (none: writes.size()).
+    std::vector<std::size_t> next_bill(writes.size(), writes.size());
+    {
+        std::map<std::size_t, std::size_t> later;
+        for (std::size_t k = writes.size(); k-- > 0;) {
+            if (const auto it = later.find(writes[k].bill); it != later.end())
+                next_bill[k] = it->second;
+            if (writes[k].kind == WalkWrite::Kind::Bill) later[writes[k].bill] = k;
+        }
+    }
+    std::map<std::size_t, double> held_fees;  // by bill: a fee its next money write takes along
+    for (std::size_t k = 0; k < writes.size(); ++k) {
+        const WalkWrite& w = writes[k];
         WalkBill& b = bills[w.bill];
-        const bool ok = w.kind == WalkWrite::Kind::Adjustment ? run_adjustment(connection, b, w.value, error)
-                        : w.kind == WalkWrite::Kind::Fee      ? run_fee(connection, b, w.value, error)
-                                                              : run_chain_bill(connection, b, w, error);
+        bool ok = true;
+        switch (w.kind) {
+            case WalkWrite::Kind::Adjustment:
+                ok = run_adjustment(connection, b, w.value, error);
+                break;
+            case WalkWrite::Kind::Fee:
+                if (next_bill[k] < writes.size() && b.flag == QStringLiteral("1") &&
+                    !held_fees.count(w.bill))
+                    held_fees[w.bill] = w.value;
+                else
+                    ok = run_fee(connection, b, w.value, error);
+                break;
+            case WalkWrite::Kind::Bill: {
+                std::optional<double> fee;
+                if (const auto it = held_fees.find(w.bill); it != held_fees.end()) {
+                    fee = it->second;
+                    held_fees.erase(it);
+                }
+                ok = run_chain_bill(connection, b, w, fee, error);
+                break;
+            }
+        }
         if (!ok) return false;
     }
     return true;
@@ -568,27 +641,14 @@ bool same_number(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;  // as the column compares them
 }
 
-// Plans the look-up of a household's chains over its bills in memory (see walk_household);
-// false, planning nothing, when a bill of several rows is unpaid. `fees` gets the fees moved.
-bool plan_household(std::vector<WalkBill>& bills, const ChainRules& rules, const LateFeeOf& fee_of,
-                    std::vector<WalkWrite>* writes, int* fees) {
-    writes->clear();
-    *fees = 0;
-    for (const WalkBill& b : bills)
-        if (b.several_rows && b.unpaid_row) return false;
-    // Each number's chain: a run of the bills.
-    std::vector<std::pair<std::size_t, std::size_t>> chains;
-    for (std::size_t i = 0; i < bills.size();) {
-        std::size_t j = i + 1;
-        while (j < bills.size() && same_number(bills[j].household, bills[i].household)) ++j;
-        chains.emplace_back(i, j);
-        i = j;
-    }
-    // Each chain walked whole, from what its first bill took in with the change through it.
-    for (const auto& [from, end] : chains)
-        plan_walk(bills, from, end, bills[from].carry_in + bills[from].adjustment, rules.rounding,
-                  writes);
-    if (!fee_of) return true;
+// One round of the late fees over the chains planned in memory: each unpaid bill given the fee
+// it earns when that is positive and not the one it carries, and each chain derived again from
+// the first bill whose fee moved (from what the bill before it carries out; with none, what
+// that bill took in). False when no fee moved.
+bool plan_fees(std::vector<WalkBill>& bills,
+               const std::vector<std::pair<std::size_t, std::size_t>>& chains,
+               const ChainRules& rules, const LateFeeOf& fee_of, std::vector<WalkWrite>* writes,
+               int* fees) {
     // The unpaid bills whose fee today differs from the one they carry, by number and 收据号; a
     // bill that earns no fee keeps the one it has.
     struct Moved {
@@ -627,6 +687,36 @@ bool plan_household(std::vector<WalkBill>& bills, const ChainRules& rules, const
                                       : into.carry_in + into.adjustment;
         plan_walk(bills, from, end, c, rules.rounding, writes);
     }
+    return !moved.empty();
+}
+
+// Plans the look-up of a household's chains over its bills in memory (see walk_household);
+// false, planning nothing, when a bill of several rows is unpaid. `fees` gets the fees moved.
+bool plan_household(std::vector<WalkBill>& bills, const ChainRules& rules, const LateFeeOf& fee_of,
+                    std::vector<WalkWrite>* writes, int* fees) {
+    writes->clear();
+    *fees = 0;
+    for (const WalkBill& b : bills)
+        if (b.several_rows && b.unpaid_row) return false;
+    // Each number's chain: a run of the bills.
+    std::vector<std::pair<std::size_t, std::size_t>> chains;
+    for (std::size_t i = 0; i < bills.size();) {
+        std::size_t j = i + 1;
+        while (j < bills.size() && same_number(bills[j].household, bills[i].household)) ++j;
+        chains.emplace_back(i, j);
+        i = j;
+    }
+    // Each chain walked whole, from what its first bill took in with the change through it.
+    for (const auto& [from, end] : chains)
+        plan_walk(bills, from, end, bills[from].carry_in + bills[from].adjustment, rules.rounding,
+                  writes);
+    if (!fee_of) return true;
+    // The fees and the chain are brought to a standing point: a chain derived again from a fee
+    // may leave unpaid a bill its carry settled before, which earns its fee in turn, so that a
+    // second look-up on the same day finds nothing to do. A fee once given is not taken back,
+    // so each round gives some bill its fee, or is the last.
+    for (std::size_t round = 0; round <= bills.size(); ++round)
+        if (!plan_fees(bills, chains, rules, fee_of, writes, fees)) break;
     return true;
 }
 
@@ -797,15 +887,18 @@ std::optional<HouseholdWalk> walk_household(platform::Connection& connection,
 }
 
 QString chain_stamp(platform::Connection& connection, const QString& household, bool* ok) {
-    const QList<QStringList> rows = platform::query_rows(
-        connection,
+    // Prepared once per connection: the counter reads it for every household it shows.
+    static const QString sql =
         QStringLiteral("select 总收费.收据号,总收费.收费标志,总收费.流水号,总收费.实收金额,"
                        "总收费.预存扣款,总收费.滞纳金,总收费.上月接转,总收费.本月接转,") +
-            carry_adjustment() + QStringLiteral(" from 总收费") + carry_place_join() +
-            QStringLiteral(" where 总收费.标志=1 and ") +
-            household_bills_condition(household, QStringLiteral("总收费.户号")) +
-            QStringLiteral(" order by 总收费.收据号"),
-        OnFailure::Quiet, ok);
+        carry_adjustment() + QStringLiteral(" from 总收费") + carry_place_join() +
+        QStringLiteral(" where 总收费.标志=1 and ") +
+        households_bills_condition(QStringLiteral("?"), QStringLiteral("总收费.户号")) +
+        QStringLiteral(" order by 总收费.收据号");
+    platform::PreparedStatement statement(connection, sql);
+    statement.bind_text(1, household);
+    statement.bind_text(2, household);
+    const QList<QStringList> rows = platform::statement_rows(statement, OnFailure::Quiet, ok);
     QString stamp;
     for (const QStringList& row : rows) {
         stamp += row.value(0) + u':' + row.value(1) + u':' + row.value(2);

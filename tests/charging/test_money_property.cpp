@@ -1443,6 +1443,16 @@ const Row kRows[] = {
       {Correct, 25, 0, 1},
       {Correct, 5, 0, 0},
       {PayShown}}},
+    // A late-fee run takes the credit that settled a later bill, which then earns its fee too:
+    // a second run on the same day finds nothing left to do.
+    {"late_fee_run_again_finds_nothing_to_do",
+     with_late_fees(kHalves, Fees::Rate),
+     {{Commit, 5, 9},
+      {PayLess, 0.5},
+      {Commit, 12.3, 0.5},
+      {Commit, 0.3, 0.5},
+      {PayVoid, 0, 0, 0},
+      detour({LateFees}, Detour::Close)}},
     // A correction takes a later month's unpaid bill back with the corrected one: the reduction
     // pass meets each month's readings apart, as the commits met them, so a correction to the
     // same value leaves everything as it was.
