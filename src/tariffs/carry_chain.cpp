@@ -647,27 +647,14 @@ bool same_number(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;  // as the column compares them
 }
 
-// Plans the look-up of a household's chains over its bills in memory (see walk_household);
-// false, planning nothing, when a bill of several rows is unpaid. `fees` gets the fees moved.
-bool plan_household(std::vector<WalkBill>& bills, const ChainRules& rules, const LateFeeOf& fee_of,
-                    std::vector<WalkWrite>* writes, int* fees) {
-    writes->clear();
-    *fees = 0;
-    for (const WalkBill& b : bills)
-        if (b.several_rows && b.unpaid_row) return false;
-    // Each number's chain: a run of the bills.
-    std::vector<std::pair<std::size_t, std::size_t>> chains;
-    for (std::size_t i = 0; i < bills.size();) {
-        std::size_t j = i + 1;
-        while (j < bills.size() && same_number(bills[j].household, bills[i].household)) ++j;
-        chains.emplace_back(i, j);
-        i = j;
-    }
-    // Each chain walked whole, from what its first bill took in with the change through it.
-    for (const auto& [from, end] : chains)
-        plan_walk(bills, from, end, bills[from].carry_in + bills[from].adjustment, rules.rounding,
-                  writes);
-    if (!fee_of) return true;
+// One round of the late fees over the chains planned in memory: each unpaid bill given the fee
+// it earns when that is positive and not the one it carries, and each chain derived again from
+// the first bill whose fee moved (from what the bill before it carries out; with none, what
+// that bill took in). False when no fee moved.
+bool plan_fees(std::vector<WalkBill>& bills,
+               const std::vector<std::pair<std::size_t, std::size_t>>& chains,
+               const ChainRules& rules, const LateFeeOf& fee_of, std::vector<WalkWrite>* writes,
+               int* fees) {
     // The unpaid bills whose fee today differs from the one they carry, by number and 收据号; a
     // bill that earns no fee keeps the one it has.
     struct Moved {
@@ -706,6 +693,36 @@ bool plan_household(std::vector<WalkBill>& bills, const ChainRules& rules, const
                                       : into.carry_in + into.adjustment;
         plan_walk(bills, from, end, c, rules.rounding, writes);
     }
+    return !moved.empty();
+}
+
+// Plans the look-up of a household's chains over its bills in memory (see walk_household);
+// false, planning nothing, when a bill of several rows is unpaid. `fees` gets the fees moved.
+bool plan_household(std::vector<WalkBill>& bills, const ChainRules& rules, const LateFeeOf& fee_of,
+                    std::vector<WalkWrite>* writes, int* fees) {
+    writes->clear();
+    *fees = 0;
+    for (const WalkBill& b : bills)
+        if (b.several_rows && b.unpaid_row) return false;
+    // Each number's chain: a run of the bills.
+    std::vector<std::pair<std::size_t, std::size_t>> chains;
+    for (std::size_t i = 0; i < bills.size();) {
+        std::size_t j = i + 1;
+        while (j < bills.size() && same_number(bills[j].household, bills[i].household)) ++j;
+        chains.emplace_back(i, j);
+        i = j;
+    }
+    // Each chain walked whole, from what its first bill took in with the change through it.
+    for (const auto& [from, end] : chains)
+        plan_walk(bills, from, end, bills[from].carry_in + bills[from].adjustment, rules.rounding,
+                  writes);
+    if (!fee_of) return true;
+    // The fees and the chain are brought to a standing point: a chain derived again from a fee
+    // may leave unpaid a bill its carry settled before, which earns its fee in turn, so that a
+    // second look-up on the same day finds nothing to do. A fee once given is not taken back,
+    // so each round gives some bill its fee, or is the last.
+    for (std::size_t round = 0; round <= bills.size(); ++round)
+        if (!plan_fees(bills, chains, rules, fee_of, writes, fees)) break;
     return true;
 }
 

@@ -186,7 +186,9 @@ using LateFeeOf = std::function<double(const QDate& bill_date, double outstandin
 // The look-up of household `household`'s chains, over its bills read once: each of its numbers'
 // chains derived whole (as derive_household_chains does, mending a chain an earlier version
 // left), then, with `fee_of`, each unpaid bill given the fee it earns when that is positive and
-// not the one it carries, and each chain derived again from the first bill whose fee moved.
+// not the one it carries, and each chain derived again from the first bill whose fee moved,
+// until no fee moves (a chain derived again may leave unpaid a bill its carry settled, which
+// earns its fee in turn), so that a second look-up on the same day finds nothing to do.
 // What moves is written in one transaction; when nothing moves nothing is written and no
 // transaction begins. Called inside a transaction of its caller, it writes in that one, and a
 // walk that failed leaves it to the caller to roll back (fail its row or its run). nullopt, with

@@ -1157,9 +1157,11 @@ public:
             }
             if (roll <= 77) {
                 if (!unpaid || !carry_over()) continue;
-                // The program meets the rows at the household's next bill.
+                // The program meets the rows at the household's next bills: the month's commit
+                // derives the chain whole before it bills after it (readings above what a
+                // reduction covers, so that a bill follows).
                 return {mine({Kind::LegacyPay, pick(0, 0.5, 2, 30), 0, -1, Detour::Unwalked}),
-                        mine({Kind::Commit, water(), 0})};
+                        mine({Kind::Commit, pick(4.9, 7, 12.3), pick(11, 25, 100)})};
             }
             if (roll <= 79) {
                 if (!unpaid || live_payments.empty()) continue;
@@ -1441,6 +1443,16 @@ const Row kRows[] = {
       {Correct, 25, 0, 1},
       {Correct, 5, 0, 0},
       {PayShown}}},
+    // A late-fee run takes the credit that settled a later bill, which then earns its fee too:
+    // a second run on the same day finds nothing left to do.
+    {"late_fee_run_again_finds_nothing_to_do",
+     with_late_fees(kHalves, Fees::Rate),
+     {{Commit, 5, 9},
+      {PayLess, 0.5},
+      {Commit, 12.3, 0.5},
+      {Commit, 0.3, 0.5},
+      {PayVoid, 0, 0, 0},
+      detour({LateFees}, Detour::Close)}},
     // A correction takes a later month's unpaid bill back with the corrected one: the reduction
     // pass meets each month's readings apart, as the commits met them, so a correction to the
     // same value leaves everything as it was.
