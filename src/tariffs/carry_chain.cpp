@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -394,9 +395,11 @@ ChainState bill_from_carry(const WalkBill& b, double c, platform::RoundingMode r
     const bool holds_balance = platform::money_positive(b.prepaid);
     if (!platform::money_positive(rest)) {
         // The carry covers it. A bill that took part of the balance at birth stays unpaid
-        // asking nothing: settling it here would spend that balance a second time.
+        // asking nothing: settling it here would spend that balance a second time. A settled
+        // bill records the credit it used as 实收金额; one whose 应收 was lowered below nothing
+        // by hand uses none and gives what it bills less than nothing to the chain.
         s.paid = !holds_balance;
-        s.received = holds_balance ? 0 : own;
+        s.received = holds_balance ? 0 : std::max(own, 0.0);
         s.carry_out = platform::round_cents(c - own);
         return s;
     }

@@ -1520,6 +1520,13 @@ const Row kRows[] = {
       {Commit, 0, 3},
       {PayShown}}},
 
+    // A bill whose 应收 the administrator lowered below nothing, its payment voided: the chain
+    // settles it and takes what it bills less than nothing as credit, recording no negative
+    // 实收金额.
+    {"void_of_a_bill_priced_below_nothing",
+     kFen,
+     {{Commit, 0, 1}, {PayShown}, {Edit, -1, 1, 0}, {PayVoid, 0, 0, 0}, {Commit, 0, 3}, {PayShown}}},
+
     // --- faults found before, kept as rows ---
     // A bill rounded to nothing, settled at birth, stands between two unpaid ones; the cashier
     // types what the counter shows.
