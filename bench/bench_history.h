@@ -13,6 +13,13 @@
 // inserts and the big tables' indexes made after their rows) and every program works on a copy.
 // A cached file is reused while its name matches: the seeding's version, the shipped schema and
 // the size. BENCH_HISTORY_HOUSEHOLDS shrinks the large register (200,000) for a quick run.
+//
+// The chain flavour of the register (Flavour::Chain, a cache of its own) is the same year with
+// 个人帐户 and 滞纳金计费 on: amounts asked rounded to the whole yuan, each bill carrying in what
+// the bill before it carried out (上月接转) and carrying out the rounding (本月接转), so every
+// household's bills form a chain; late fees by rate, 0.5 per mille a day after the bill's month,
+// none charged yet. Ten households (long_chain) hold 288 paid bills of the years before 2023 in
+// their chain, 300 bills in all, beside ten of the same kind with only the year (short_chain).
 #include <sqlcipher/sqlite3.h>
 
 #include <QByteArray>
@@ -36,6 +43,7 @@
 #include "harness/fixture.h"
 #include "platform/convert.h"
 #include "platform/files.h"
+#include "platform/money.h"
 #include "shell/program_state.h"
 #include "shell/session.h"
 #include "shell/system_parameters.h"
@@ -45,6 +53,8 @@ namespace bench::history {
 
 // Bumped whenever the rows below change, so that an older cache is built again.
 constexpr int kSeedVersion = 3;
+constexpr int kChainSeedVersion = 1;
+enum class Flavour { Plain, Chain };
 constexpr int kSmall = 1000;
 constexpr int kMonths = 12;
 constexpr qint64 kFirstReceipt = 1000000000;  // the bill of household i, month m: + (m-1)*n + i
@@ -150,6 +160,13 @@ inline double start_reading(int i, int m) {
     for (int k = 1; k < m; ++k) total += usage(i, k);
     return total;
 }
+// The households of the chain flavour whose chain holds 300 bills (288 before the year), and
+// the households of the same kind (reader 李四, no prepayment, no pending reading) with the
+// year's twelve.
+constexpr int kOldBills = 288;
+constexpr qint64 kFirstOldReceipt = 900000000;  // below every bill of the year
+inline bool long_chain(int i) { return i % 20 == 14 && i <= 200; }
+inline bool short_chain(int i) { return i % 20 == 16 && i <= 200; }
 inline qint64 receipt(int households, int i, int m) {
     return kFirstReceipt + static_cast<qint64>(m - 1) * households + i;
 }
@@ -220,7 +237,7 @@ private:
     int slot_ = 0;
 };
 
-inline bool seed(sqlite3* db, int n) {
+inline bool seed(sqlite3* db, int n, bool chain = false) {
     bool ok = exec(db, "BEGIN");
     // The big tables get their indexes after their rows: one sort instead of a random insert
     // per row and index.
@@ -247,6 +264,13 @@ inline bool seed(sqlite3* db, int n) {
               "insert into 附加费 (附加费名称,价格,计费方式,水价类别,收费项目) values "
               "('污水费',0.8,'按用量','居民','水费')") &&
          exec(db, "insert into 抄表员 (抄表员) values ('张三'),('李四')");
+    if (chain)
+        ok = ok &&
+             exec(db, "update pz set 文本='开启' where 项目名称 in ('个人帐户','滞纳金计费')") &&
+             exec(db, "update pz set 文本='真',值=1 where 项目名称='四舍五入'") &&
+             exec(db, "update pz set 文本='按利率' where 项目名称='滞纳金计费方式'") &&
+             exec(db, "update pz set 文本='0.5' where 项目名称='滞纳金值'") &&
+             exec(db, "update pz set 文本='每月最后一天' where 项目名称='滞纳金结算日期'");
     for (int s = 0; ok && s < 40; ++s)
         ok = exec(db, "insert into 街道 (街道) values ('街道" + std::to_string(s) + "')");
 
@@ -266,7 +290,7 @@ inline bool seed(sqlite3* db, int n) {
                     "insert into 总收费 (户号,收据号,流水号,发票号,标志,收费标志,收费项目,价格类别,"
                     "抄表人员,抄表日期,收费日期,收费人员,实收量,价格,水费金额,附加费金额,成本金额,差额,"
                     "应收金额,减免金额,减免用量,上月接转,本月接转,实收金额,预存扣款,滞纳金,水损) values "
-                    "(?,?,?,'',1,?,'水费','居民',?,?,?,?,?,2.5,?,?,0,0,?,0,0,0,0,?,?,0,0)");
+                    "(?,?,?,'',1,?,'水费','居民',?,?,?,?,?,2.5,?,?,0,0,?,0,0,?,?,?,?,0,0)");
     Insert line_row(db,
                     "insert into 月附加费 (户号,附加费名称,用量,价格,金额,收费日期,收据号,收费标志,"
                     "收费项目,价格类别) values (?,'污水费',?,0.8,?,?,?,?,'水费','居民')");
@@ -284,6 +308,25 @@ inline bool seed(sqlite3* db, int n) {
          log_row.ready();
 
     const auto money = [](double v) { return static_cast<double>(qRound64(v * 100)) / 100; };
+    // What each household's chain carries out so far (the chain flavour), and the figures of a
+    // bill of `billed` taking it in: the amount asked to the whole yuan and what it carries out.
+    std::vector<double> carry(static_cast<size_t>(n) + 1, 0.0);
+    struct Asked {
+        double carry_in = 0, asked = 0, carry_out = 0;
+    };
+    const auto ask = [&](int i, double billed) {
+        Asked a;
+        if (!chain) {
+            a.asked = billed;
+            return a;
+        }
+        a.carry_in = carry[static_cast<size_t>(i)];
+        const double exact = billed - a.carry_in;
+        a.asked = platform::round_amount(exact, platform::RoundingMode::Units);
+        a.carry_out = money(a.asked - exact);
+        carry[static_cast<size_t>(i)] = a.carry_out;
+        return a;
+    };
     for (int i = 1; ok && i <= n; ++i) {
         const std::string h = household(i), a = account(i);
         ok = household_row.text(h)
@@ -310,7 +353,32 @@ inline bool seed(sqlite3* db, int n) {
                      .text(reader_of(i))
                      .row();
     }
+    // The long chains' bills of the years before, each paid under a serial of its own.
+    for (int i = 1; chain && ok && i <= n; ++i) {
+        if (!long_chain(i)) continue;
+        const std::string h = household(i), a = account(i);
+        double start = 0;
+        for (int j = 0; j < kOldBills; ++j) start -= 5 + j % 20;
+        for (int j = 0; ok && j < kOldBills; ++j) {
+            const double u = 5 + j % 20, water = money(u * 2.5), sewage = money(u * 0.8);
+            const qint64 r = kFirstOldReceipt + static_cast<qint64>(i) * 1000 + j;
+            char date[16], paid_on[16];
+            std::snprintf(date, sizeof date, "%04d-%02d-05", 1999 + j / 12, 1 + j % 12);
+            std::snprintf(paid_on, sizeof paid_on, "%04d-%02d-20", 1999 + j / 12, 1 + j % 12);
+            const Asked asked = ask(i, water + sewage);
+            reading_row.text(a).text(h).number(start).number(start + u).number(u).text(date);
+            ok = reading_row.text(reader_of(i)).integer(r).integer(r).number(u).row();
+            bill_row.text(h).integer(r).integer(r).integer(0).text(reader_of(i)).text(date);
+            bill_row.text(paid_on).text(collector_of(i)).number(u).number(water).number(sewage);
+            bill_row.number(water + sewage).number(asked.carry_in).number(asked.carry_out);
+            ok = ok && bill_row.number(asked.asked).number(0).row();
+            line_row.text(h).number(u).number(sewage).text(paid_on).integer(r).integer(0);
+            ok = ok && line_row.row();
+            start += u;
+        }
+    }
     for (int m = 1; ok && m <= kMonths; ++m) {
+        if (n > kSmall) std::fprintf(stderr, "  month %d of %d\n", m, kMonths);
         const std::string date = reading_date(m);
         for (int i = 1; ok && i <= n; ++i) {
             const std::string h = household(i), a = account(i);
@@ -335,8 +403,10 @@ inline bool seed(sqlite3* db, int n) {
             bill_row.integer(paid ? 0 : 1).text(reader_of(i)).text(date).text(charged);
             bill_row.text(settled ? "预存扣款" : paid ? collector_of(i) : "").number(u);
             bill_row.number(water).number(sewage).number(water + sewage);
-            ok = ok && bill_row.number(settled ? 0 : water + sewage)
-                           .number(settled ? water + sewage : 0)
+            const Asked asked = ask(i, water + sewage);
+            bill_row.number(asked.carry_in).number(asked.carry_out);
+            ok = ok && bill_row.number(settled ? 0 : asked.asked)
+                           .number(settled ? asked.asked : 0)
                            .row();
             ok = ok && line_row.text(h)
                            .number(u)
@@ -382,9 +452,10 @@ inline QString schema_key(const QString& database) {
 
 // The cached database of `households` households, built first when there is none of this
 // version; empty when it cannot be built.
-inline QString cached_database(int households) {
-    static std::map<int, QString> known;
-    if (const auto it = known.find(households); it != known.end()) return it->second;
+inline QString cached_database(int households, Flavour flavour = Flavour::Plain) {
+    static std::map<std::pair<int, Flavour>, QString> known;
+    if (const auto it = known.find({households, flavour}); it != known.end()) return it->second;
+    const bool chain = flavour == Flavour::Chain;
     QTemporaryDir scratch;
     const QString folder = scratch.filePath(QStringLiteral("seed"));
     harness::lay_out_program_folder(folder);
@@ -392,13 +463,14 @@ inline QString cached_database(int households) {
     const QString cache_dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bench-cache");
     QDir().mkpath(cache_dir);
     const QString path = QDir(cache_dir).absoluteFilePath(
-        QStringLiteral("history-v%1-%2-%3.mdb")
-            .arg(kSeedVersion)
+        QStringLiteral("history%1-v%2-%3-%4.mdb")
+            .arg(chain ? QStringLiteral("-chain") : QString())
+            .arg(chain ? kChainSeedVersion : kSeedVersion)
             .arg(detail::schema_key(fresh))
             .arg(households));
     if (!QFile::exists(path)) {
-        std::fprintf(stderr, "building the year of history of %d households in %s\n", households,
-                     qPrintable(path));
+        std::fprintf(stderr, "building the year of history%s of %d households in %s\n",
+                     chain ? " with carry-over and late fees" : "", households, qPrintable(path));
         QElapsedTimer timer;
         timer.start();
         sqlite3* db = open_raw(fresh, false);
@@ -406,7 +478,7 @@ inline QString cached_database(int households) {
         bool ok = db && detail::exec(db, "PRAGMA journal_mode=DELETE") &&
                   detail::exec(db, "PRAGMA synchronous=OFF") &&
                   detail::exec(db, "PRAGMA cache_size=-1000000") &&
-                  detail::seed(db, households) && detail::exec(db, "PRAGMA journal_mode=WAL");
+                  detail::seed(db, households, chain) && detail::exec(db, "PRAGMA journal_mode=WAL");
         sqlite3_close(db);
         const QString part = path + QStringLiteral(".part");
         QFile::remove(part);
@@ -414,7 +486,7 @@ inline QString cached_database(int households) {
         if (!ok) return QString();
         std::fprintf(stderr, "built in %.1f s\n", timer.elapsed() / 1000.0);
     }
-    known[households] = path;
+    known[{households, flavour}] = path;
     return path;
 }
 
@@ -428,7 +500,7 @@ inline void settle_disk() { ::sync(); }
 // closed and the program folder forgotten.
 class Registers {
 public:
-    Registers() = default;
+    explicit Registers(Flavour flavour = Flavour::Plain) : flavour_(flavour) {}
     ~Registers() {
         store::close_main_database();
         platform::set_program_directory_for_tests(QString());
@@ -438,7 +510,7 @@ public:
 
     // A fresh copy of the register of `households` laid out as a program folder.
     bool prepare(int households, char copy = 'a') {
-        const QString cache = cached_database(households);
+        const QString cache = cached_database(households, flavour_);
         if (cache.isEmpty()) return false;
         const QString name = key(households, copy);
         const QString folder = dir_.filePath(name);
@@ -461,7 +533,7 @@ public:
         const QString name = key(households, copy);
         if (!folders_.count(name) && !prepare(households, copy)) return false;
         const QString target = folders_[name] + QStringLiteral("/") + platform::kMainDatabaseFile;
-        QString source = cached_database(households);
+        QString source = cached_database(households, flavour_);
         if (from) {
             const auto it = folders_.find(key(households, from));
             if (it == folders_.end()) return false;
@@ -493,6 +565,7 @@ private:
     static QString key(int households, char copy) {
         return QStringLiteral("register%1%2").arg(households).arg(QLatin1Char(copy));
     }
+    Flavour flavour_;
     QTemporaryDir dir_;
     std::map<QString, QString> folders_;
     QString open_;

@@ -329,7 +329,19 @@ ChargeEditOutcome save_charge_record_edit(platform::Connection& connection,
                         platform::date_to_quoted(r.date) + QStringLiteral(" where 收据号=") +
                         QString::number(r.bill_number);
     platform::Transaction transaction(connection);
-    if (!transaction.active() || !platform::db_execute(connection, sql)) return out;
+    if (!transaction.active()) return out;
+    // What the bill asked unpaid, kept unless its payment kept it already: a void of its payment
+    // puts that back, not the money the edit wrote. (A bill the program settled itself is
+    // left as it is: its void is refused without such a record.)
+    platform::PreparedStatement keep(
+        connection,
+        QStringLiteral("insert or ignore into 付款前金额 (收据号,流水号,实收金额,预存扣款,本月接转) "
+                       "select 收据号,流水号,ifnull(实收金额,0),ifnull(预存扣款,0),"
+                       "ifnull(本月接转,0) from 总收费 where 收据号=? and 标志=1 and 收费标志=0 and "
+                       "流水号 is not null and 收费人员<>? limit 1"));
+    keep.bind_integer(1, r.bill_number);
+    keep.bind_text(2, tariffs::kCollectorPrepaid);
+    if (!keep.execute() || !platform::db_execute(connection, sql)) return out;
     // The bills after it carry on from what the bill now carries out.
     if (QString error; !tariffs::derive_chains_of_bills(connection, {r.bill_number},
                                                         tariffs::chain_rules(context.parameters),

@@ -837,6 +837,9 @@ bool materialise_rows(RecordSet& rs, sqlite3_stmt* stmt) {
     int rows = 0;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (++rows == 512) take_spare(rs);
+        // Room for a few rows at once: a look-up of a household's rows grows its cells once
+        // instead of doubling them row by row.
+        if (rows == 2) rs.cells.reserve(static_cast<size_t>(columns) * 16);
         append_row(rs, stmt, columns);
     }
     if (rc != SQLITE_DONE) {

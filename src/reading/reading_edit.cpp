@@ -85,6 +85,7 @@ struct TakenBill {
     qint64 rows = 0;
     qint64 readings = 0;
     qint64 first_item = 0, last_item = 0;
+    QString month;     // of its latest reading, "YYYY-MM"
     qint64 place = 0;  // in the household's carry-over chain (tariffs::carry_place)
     QString fee_item;  // of a later bill
 };
@@ -106,7 +107,8 @@ bool count_bill(platform::Connection& connection, qint64 number, const QString& 
         QStringLiteral("select count(*),count(收费项目.编号),min(收费项目.编号),max(收费项目.编号),"
                        "sum(case when 抄表总表.父号=") +
             sql_quote(household) +
-            QStringLiteral(" then 1 else 0 end) from 抄表总表 left join 收费项目 on "
+            QStringLiteral(" then 1 else 0 end),substr(max(抄表总表.抄表日期),1,7) from 抄表总表 "
+                           "left join 收费项目 on "
                            "收费项目.项目名称=抄表总表.收费项目 where 抄表总表.是否收费=1 and "
                            "抄表总表.收据号=") +
             N,
@@ -118,6 +120,7 @@ bool count_bill(platform::Connection& connection, qint64 number, const QString& 
     bill->readings = at(0);
     bill->first_item = at(2);
     bill->last_item = at(3);
+    bill->month = readings[0].value(5);
     if (bill->readings == 0) return false;
     return household.isNull() || (at(1) == bill->readings && at(4) == bill->readings);
 }
@@ -190,9 +193,10 @@ bool bill_taken_again(platform::Connection& connection, const shell::RunContext&
         if (!remove_bill_rows(connection, bill, QString())) return unread();
     // Billed as the month's commit bills: the reduction pass, then the households owning
     // unbilled readings, fee item by fee item, through the engine's bill run. The bills one
-    // commit wrote (fee items in 编号 order) are billed again together; a bill of a fee item
-    // not after the one before it was written by a later commit, and is billed again by a pass
-    // of its own after the ones before it.
+    // commit wrote (fee items in 编号 order, readings of one month) are billed again together;
+    // a bill of another month, or of a fee item not after the one before it, was written by a
+    // later commit, and is billed again by a pass of its own after the ones before it. So the
+    // reduction pass meets the readings one commit met, never a month's with a later one's.
     // Nothing is shown while the change may still roll back: a failure is the outcome's message.
     CommitHooks bar;
     bar.progress_maximum = progress.progress_maximum;
@@ -201,7 +205,8 @@ bool bill_taken_again(platform::Connection& connection, const shell::RunContext&
     do {
         const std::size_t begin = next;
         while (next < taken.size() &&
-               (next == begin || taken[next].first_item > taken[next - 1].last_item)) {
+               (next == begin || (taken[next].first_item > taken[next - 1].last_item &&
+                                  taken[next].month == taken[next - 1].month))) {
             if (!unbill_readings(connection, taken[next])) return unread();
             ++next;
         }
@@ -214,6 +219,13 @@ bool bill_taken_again(platform::Connection& connection, const shell::RunContext&
             *error = reductions.messages.front().text;
             return false;
         }
+        // Readings the pass covered whole stand where the first bill of the pass stood: a later
+        // correction of one of them bills it there, not after the bills billed since.
+        const qint64 place = begin < again.size() ? again[begin].place : 0;
+        for (const qint64 number : reductions.numbers)
+            if (place != 0 &&
+                !tariffs::record_carry_place(connection, number, household, place, error))
+                return false;
         // The bill of the changed reading is in the first pass; a later pass bills bills of
         // later commits.
         std::vector<BilledAgain> pass(again.begin() + static_cast<std::ptrdiff_t>(begin),

@@ -195,6 +195,14 @@ bool BillWrites::cover_record(const ReductionRecord& r, double quantity) {
     return insert.execute();
 }
 
+bool BillWrites::derive_chain_once(const QString& household, const ChainRules& rules,
+                                   QString* error) {
+    if (!rules.carry_over || derived_.contains(household)) return true;
+    if (!derive_chain(connection_, household, rules, 0, std::nullopt, error)) return false;
+    derived_.insert(household);
+    return true;
+}
+
 bool BillWrites::take_number(qint64 number, QString* error) {
     if (!kept_by_run_) return record_bill_number(connection_, number, error);
     last_number_ = std::max(last_number_, number);
@@ -311,10 +319,12 @@ double household_balance(platform::Connection& connection, const QString& househ
 
 // Readings a reduction took whole (by amount, or by quantity leaving no quantity): billed under
 // number `N` with the reduction record of what it took, no bill, as the reduction pass covers
-// readings. A failed write leaves `out` failed with the database's text.
+// readings. Readings billed again at a place keep it under the record's number, so a later
+// correction bills them where they stood. A failed write leaves `out` failed with the
+// database's text.
 void cover_with_reduction(platform::Connection& connection, const QString& household,
                           const HouseholdCharges& c, bool by_amount, const QDate& today, qint64 N,
-                          BillWrites& writes, ChargeOutcome& out) {
+                          qint64 place, BillWrites& writes, ChargeOutcome& out) {
     const auto failed = [&] {
         write_failed(connection, out);
         out.messages.push_back(plain_message(out.error));
@@ -331,6 +341,8 @@ void cover_with_reduction(platform::Connection& connection, const QString& house
         if (!writes.covered_reading(r.id, N)) return failed();
     }
     if (!writes.cover_record(record, by_amount ? 0.0 : finite(c.unreduced_quantity)))
+        return failed();
+    if (place != 0 && !record_carry_place(connection, N, household, place, nullptr))
         return failed();
     out.covered_by_reduction = true;
     out.bill_number = N;
@@ -361,6 +373,13 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
         }
     }
     const QDate today = run.today();
+    // A bill added at the chain's end carries in what the whole chain, derived, carries out.
+    if (!carry_in_given && place == 0 &&
+        !writes.derive_chain_once(household, chain_rules(parameters), &out.error)) {
+        out.result = 0;
+        out.messages.push_back(plain_message(out.error));
+        return out;
+    }
     const BillContext context =
         bill_context(connection, household, parameters.personal_account == kOn);
     if (!context.ok) {
@@ -397,7 +416,7 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
             return out;
         }
         cover_with_reduction(connection, household, c, by_amount, today,
-                             context.largest_bill_number + 1, writes, out);
+                             context.largest_bill_number + 1, place, writes, out);
         if (out.covered_by_reduction && bill_run && !bill_run->commit()) {
             commit_failed(connection, out);
             out.covered_by_reduction = false;

@@ -2,7 +2,11 @@
 
 #include <QDateTime>
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -317,36 +321,42 @@ namespace {
 struct WalkBill {
     qint64 number = 0;
     qint64 place = 0;
+    QString household;  // its 户号: the number whose chain it stands in
+    QDate date;         // its 抄表日期, for its late fee
     bool paid = false;
     bool by_chain = false;  // settled by the chain itself: no cash, no balance
     bool several_rows = false;
+    bool unpaid_row = false;  // a row of it is unpaid (收费标志=1)
     double billed = 0, reduction = 0, fee = 0, received = 0, prepaid = 0;
     double carry_in = 0, carry_out = 0, adjustment = 0;
     qint64 serial = 0;
     bool has_place_row = false;
+    // As the database holds them while the walk's writes run (the plan leaves them alone): a
+    // write that moves only a bill's money touches nothing else.
+    bool no_serial = false;  // its 流水号 is NULL
+    QString serial_text;     // its 流水号, as text
+    QString collector;       // its 收费人员
+    QString flag;            // its 收费标志, as text
 };
 
 bool differs(double a, double b) { return !platform::money_is_zero(a - b); }
 
-QString walk_select() {
+// The walk's columns of a bill, joined to its place; `which` selects the bills.
+QString walk_select(const QString& which, const QString& order) {
     return QStringLiteral("select 总收费.收据号,") + carry_place() +
            QStringLiteral(",总收费.收费标志,总收费.收费人员,总收费.应收金额,总收费.减免金额,"
                           "总收费.滞纳金,总收费.实收金额,总收费.预存扣款,总收费.上月接转,"
                           "总收费.本月接转,") +
            carry_adjustment() +
-           QStringLiteral(",总收费.流水号,接转位置.收据号 is not null from 总收费") +
-           carry_place_join() + QStringLiteral(" where 总收费.标志=1 and 总收费.户号=? and ") +
-           carry_place() + QStringLiteral(">=? order by 2,1");
+           QStringLiteral(",总收费.流水号,接转位置.收据号 is not null,总收费.户号,总收费.抄表日期 "
+                          "from 总收费") +
+           carry_place_join() + QStringLiteral(" where 总收费.标志=1 and ") + which +
+           QStringLiteral(" order by ") + order;
 }
 
-bool read_walk(platform::Connection& connection, const QString& household, qint64 place,
-               std::vector<WalkBill>* bills) {
-    static const QString sql = walk_select();
-    platform::PreparedStatement statement(connection, sql);
-    statement.bind_text(1, household);
-    statement.bind_integer(2, place);
-    platform::RecordSet rows;
-    if (!statement.open(rows, OnFailure::Quiet)) return false;
+// The bills of `rows` in their order; a bill of several rows (another program's) is one bill
+// the walk keeps as it is.
+void take_walk_rows(platform::RecordSet& rows, std::vector<WalkBill>* bills) {
     bills->clear();
     const auto num = [&](int i) {
         const double v = platform::recordset_field_number(rows, i);
@@ -354,18 +364,23 @@ bool read_walk(platform::Connection& connection, const QString& household, qint6
     };
     for (; !platform::recordset_eof(rows); platform::recordset_move_next(rows)) {
         const auto number = static_cast<qint64>(num(0));
+        QString flag = platform::recordset_field_text(rows, 2);
+        const bool unpaid = flag == QStringLiteral("1");
         if (!bills->empty() && bills->back().number == number) {
-            // A bill of several rows (another program's) is one bill the walk keeps as it is.
             bills->back().several_rows = true;
             bills->back().paid = true;
             bills->back().by_chain = false;
+            bills->back().unpaid_row = bills->back().unpaid_row || unpaid;
             continue;
         }
         WalkBill b;
         b.number = number;
         b.place = static_cast<qint64>(num(1));
-        b.paid = platform::recordset_field_text(rows, 2) != QStringLiteral("1");
-        const QString collector = platform::recordset_field_text(rows, 3);
+        b.paid = !unpaid;
+        b.unpaid_row = unpaid;
+        b.flag = std::move(flag);
+        b.collector = platform::recordset_field_text(rows, 3);
+        const QString& collector = b.collector;
         b.billed = num(4);
         b.reduction = num(5);
         b.fee = num(6);
@@ -375,10 +390,46 @@ bool read_walk(platform::Connection& connection, const QString& household, qint6
         b.carry_out = num(10);
         b.adjustment = num(11);
         b.serial = static_cast<qint64>(num(12));
+        b.no_serial = platform::recordset_field_is_null(rows, 12);
+        b.serial_text = platform::recordset_field_text(rows, 12);
         b.has_place_row = num(13) != 0;
+        b.household = platform::recordset_field_text(rows, 14);
+        // Read in parts: a QDateTime per bill would ask the time zone every time.
+        if (platform::DateParts date; platform::recordset_field_date_parts(rows, 15, &date))
+            b.date = QDate(date.year, date.month, date.day);
         b.by_chain = b.paid && collector == kCollectorPrepaid && platform::money_is_zero(b.prepaid);
-        bills->push_back(b);
+        bills->push_back(std::move(b));
     }
+}
+
+bool read_walk(platform::Connection& connection, const QString& household, qint64 place,
+               std::vector<WalkBill>* bills) {
+    static const QString sql =
+        walk_select(QStringLiteral("总收费.户号=? and ") + carry_place() + QStringLiteral(">=?"),
+                    QStringLiteral("2,1"));
+    platform::PreparedStatement statement(connection, sql);
+    statement.bind_text(1, household);
+    statement.bind_integer(2, place);
+    platform::RecordSet rows;
+    if (!statement.open(rows, OnFailure::Quiet)) return false;
+    take_walk_rows(rows, bills);
+    for (WalkBill& b : *bills) b.household = household;
+    return true;
+}
+
+// Every valid bill of the household's numbers (its own and its meter accounts'), number by
+// number, each number's in chain order.
+bool read_household_walk(platform::Connection& connection, const QString& household,
+                         std::vector<WalkBill>* bills) {
+    static const QString sql = walk_select(
+        households_bills_condition(QStringLiteral("?"), QStringLiteral("总收费.户号")),
+        QStringLiteral("总收费.户号,2,1"));
+    platform::PreparedStatement statement(connection, sql);
+    statement.bind_text(1, household);
+    statement.bind_text(2, household);
+    platform::RecordSet rows;
+    if (!statement.open(rows, OnFailure::Quiet)) return false;
+    take_walk_rows(rows, bills);
     return true;
 }
 
@@ -415,26 +466,106 @@ bool fail(platform::Connection& connection, QString* error) {
     return false;
 }
 
-bool write_adjustment(platform::Connection& connection, const QString& household,
-                      const WalkBill& b, double adjustment, QString* error) {
-    if (!differs(adjustment, b.adjustment)) return true;
-    if (!b.has_place_row && platform::money_is_zero(adjustment)) return true;
+// A figure as the database stores it (13 significant digits), so that the walk's bills in
+// memory read as they would be read back after their writes.
+double stored(double value) {
+    if (std::trunc(value) == value && std::fabs(value) < 1e13) return value;
+    return platform::to_number(platform::sql_number(value));
+}
+
+// A write the walk decided on. The walk plans its writes over its bills in memory (each bill
+// as it will stand once they ran), so that a run that changes nothing begins no transaction,
+// and then runs them in order.
+struct WalkWrite {
+    enum class Kind { Adjustment, Bill, Fee } kind = Kind::Bill;
+    std::size_t bill = 0;  // index into the walk's bills
+    double value = 0;      // the change passed through it; the carry it takes in; its fee
+    ChainState state;      // Bill: what it becomes
+    bool flips = false;    // Bill: it changes between unpaid and settled by the chain
+};
+
+// The change passed through a bill: written when it moves (a bill without a place row and
+// without a change needs none).
+void plan_adjustment(std::vector<WalkBill>& bills, std::size_t i, double adjustment,
+                     std::vector<WalkWrite>* writes) {
+    WalkBill& b = bills[i];
+    if (!differs(adjustment, b.adjustment)) return;
+    if (!b.has_place_row && platform::money_is_zero(adjustment)) return;
+    writes->push_back({WalkWrite::Kind::Adjustment, i, adjustment, {}, false});
+    b.adjustment = stored(adjustment);
+    b.has_place_row = true;
+}
+
+// A bill nobody paid as the walk finds it from the carry c: written when a figure of it moves or
+// it changes between unpaid and settled.
+void plan_chain_bill(std::vector<WalkBill>& bills, std::size_t i, double c, const ChainState& s,
+                     std::vector<WalkWrite>* writes) {
+    WalkBill& b = bills[i];
+    const bool flips = s.paid != b.paid;
+    if (!flips && !differs(s.received, b.received) && !differs(s.carry_out, b.carry_out) &&
+        !differs(c, b.carry_in))
+        return;
+    writes->push_back({WalkWrite::Kind::Bill, i, c, s, flips});
+    b.paid = s.paid;
+    b.by_chain = s.paid && platform::money_is_zero(b.prepaid);  // 收费人员 预存扣款 when settled
+    b.received = stored(s.received);
+    b.carry_in = stored(platform::round_cents(c));
+    b.carry_out = stored(s.carry_out);
+}
+
+// The walk over bills [from, end) of one number from the carry c (see derive_chain).
+void plan_walk(std::vector<WalkBill>& bills, std::size_t from, std::size_t end, double c,
+               platform::RoundingMode rounding, std::vector<WalkWrite>* writes) {
+    c = platform::round_cents(c);
+    for (std::size_t i = from; i < end; ++i) {
+        const WalkBill& b = bills[i];
+        if (b.paid && !b.by_chain) {
+            const double adjustment = platform::round_cents(c - b.carry_in);
+            const double through = b.several_rows ? b.adjustment : adjustment;
+            if (!b.several_rows) plan_adjustment(bills, i, adjustment, writes);
+            c = platform::round_cents(bills[i].carry_out + through);
+            continue;
+        }
+        // Nobody paid it: no change passes through it, it takes c in.
+        plan_adjustment(bills, i, 0, writes);
+        const ChainState s = bill_from_carry(bills[i], c, rounding);
+        plan_chain_bill(bills, i, c, s, writes);
+        c = s.carry_out;
+    }
+}
+
+bool run_adjustment(platform::Connection& connection, const WalkBill& b, double adjustment,
+                    QString* error) {
     static const QString sql = QStringLiteral(
         "insert or replace into 接转位置 (收据号,户号,位置,接转调整) values (?,?,?,?)");
     platform::PreparedStatement statement(connection, sql);
     statement.bind_integer(1, b.number);
-    statement.bind_text(2, household);
+    statement.bind_text(2, b.household);
     statement.bind_integer(3, b.place);
     statement.bind_number(4, adjustment);
     return statement.execute() || fail(connection, error);
 }
 
-// Writes a bill nobody paid as the walk found it; a change between unpaid and settled moves its
-// serial (and its readings').
-bool write_chain_bill(platform::Connection& connection, const WalkBill& b, double c,
-                      const ChainState& s, QString* error) {
+bool run_fee(platform::Connection& connection, const WalkBill& b, double fee, QString* error) {
+    static const QString sql =
+        QStringLiteral("update 总收费 set 滞纳金=? where 收费标志=1 and 标志=1 and 收据号=?");
+    platform::PreparedStatement write(connection, sql);
+    write.bind_number(1, fee);
+    write.bind_integer(2, b.number);
+    qint64 changed = 0;
+    if (!write.execute(&changed) || changed < 1) return fail(connection, error);
+    return true;
+}
+
+// Writes a bill nobody paid as the walk found it: its money, and of its 收费标志, 收费人员 and
+// 流水号 those that move (a column set to what it holds would only rewrite the indexes over
+// it). A change between unpaid and settled moves its serial (and its readings'). `fee`: a late
+// fee moved on it before, written with it while it is unpaid.
+bool run_chain_bill(platform::Connection& connection, WalkBill& b, const WalkWrite& w,
+                    std::optional<double> fee, QString* error) {
+    const ChainState& s = w.state;
     qint64 serial = b.serial;
-    if (s.paid != b.paid) {
+    if (w.flips) {
         if (s.paid) {
             const NumberOutcome next = next_payment_serial(connection, kFixedNumberStart);
             if (!next.ok) {
@@ -454,30 +585,208 @@ bool write_chain_bill(platform::Connection& connection, const WalkBill& b, doubl
             readings.bind_null(1);
         readings.bind_integer(2, b.number);
         if (!readings.execute()) return fail(connection, error);
-    } else if (!differs(s.received, b.received) && !differs(s.carry_out, b.carry_out) &&
-               !differs(c, b.carry_in)) {
-        return true;
     }
-    static const QString sql = QStringLiteral(
-        "update 总收费 set 收费标志=?,收费人员=?,流水号=?,实收金额=?,上月接转=?,本月接转=? where "
-        "收据号=? and 标志=1");
+    const QString flag = QString::number(s.paid ? kBillPaid : kBillUnpaid);
+    const QString& collector = s.paid ? kCollectorPrepaid : kCollectorUnknown;
+    const bool set_flag = b.flag != flag;
+    const bool set_collector = b.collector != collector;
+    const bool set_serial = serial != 0 ? b.serial_text != QString::number(serial) : !b.no_serial;
+    // One statement per shape, each prepared once.
+    static std::array<QString, 16> shapes;
+    const std::size_t shape = (set_flag ? 1U : 0U) | (set_collector ? 2U : 0U) |
+                              (set_serial ? 4U : 0U) | (fee ? 8U : 0U);
+    QString& sql = shapes[shape];
+    if (sql.isEmpty()) {
+        sql = QStringLiteral("update 总收费 set ");
+        if (set_flag) sql += QStringLiteral("收费标志=?,");
+        if (set_collector) sql += QStringLiteral("收费人员=?,");
+        if (set_serial) sql += QStringLiteral("流水号=?,");
+        sql += QStringLiteral("实收金额=?,上月接转=?,本月接转=?");
+        if (fee) sql += QStringLiteral(",滞纳金=?");
+        sql += QStringLiteral(" where 收据号=? and 标志=1");
+        if (fee) sql += QStringLiteral(" and 收费标志=1");
+    }
     platform::PreparedStatement update(connection, sql);
-    update.bind_integer(1, s.paid ? kBillPaid : kBillUnpaid);
-    update.bind_text(2, s.paid ? kCollectorPrepaid : kCollectorUnknown);
-    if (serial != 0)
-        update.bind_integer(3, serial);
-    else
-        update.bind_null(3);
-    update.bind_number(4, s.received);
-    update.bind_number(5, platform::round_cents(c));
-    update.bind_number(6, s.carry_out);
-    update.bind_integer(7, b.number);
+    int slot = 1;
+    if (set_flag) update.bind_integer(slot++, s.paid ? kBillPaid : kBillUnpaid);
+    if (set_collector) update.bind_text(slot++, collector);
+    if (set_serial) {
+        if (serial != 0)
+            update.bind_integer(slot++, serial);
+        else
+            update.bind_null(slot++);
+    }
+    update.bind_number(slot++, s.received);
+    update.bind_number(slot++, platform::round_cents(w.value));
+    update.bind_number(slot++, s.carry_out);
+    if (fee) update.bind_number(slot++, *fee);
+    update.bind_integer(slot, b.number);
     qint64 changed = 0;
     if (!update.execute(&changed)) return fail(connection, error);
     if (changed != 1) {
         if (error) *error = QStringLiteral("收据号") + QString::number(b.number) +
                             QStringLiteral("的账单已被修改");
         return false;
+    }
+    b.flag = flag;
+    b.collector = collector;
+    b.serial = serial;
+    b.serial_text = serial != 0 ? QString::number(serial) : QString();
+    b.no_serial = serial == 0;
+    return true;
+}
+
+// Runs the planned writes in order; false with the database's text at the first that fails. A
+// late fee moved on an unpaid bill whose money the walk then writes goes in with that write.
+bool run_walk_writes(platform::Connection& connection, std::vector<WalkBill>& bills,
+                     const std::vector<WalkWrite>& writes, QString* error) {
+    // For each write, the next one that writes the same bill's money (none: writes.size()).
+    std::vector<std::size_t> next_bill(writes.size(), writes.size());
+    {
+        std::map<std::size_t, std::size_t> later;
+        for (std::size_t k = writes.size(); k-- > 0;) {
+            if (const auto it = later.find(writes[k].bill); it != later.end())
+                next_bill[k] = it->second;
+            if (writes[k].kind == WalkWrite::Kind::Bill) later[writes[k].bill] = k;
+        }
+    }
+    std::map<std::size_t, double> held_fees;  // by bill: a fee its next money write takes along
+    for (std::size_t k = 0; k < writes.size(); ++k) {
+        const WalkWrite& w = writes[k];
+        WalkBill& b = bills[w.bill];
+        bool ok = true;
+        switch (w.kind) {
+            case WalkWrite::Kind::Adjustment:
+                ok = run_adjustment(connection, b, w.value, error);
+                break;
+            case WalkWrite::Kind::Fee:
+                if (next_bill[k] < writes.size() && b.flag == QStringLiteral("1") &&
+                    !held_fees.count(w.bill))
+                    held_fees[w.bill] = w.value;
+                else
+                    ok = run_fee(connection, b, w.value, error);
+                break;
+            case WalkWrite::Kind::Bill: {
+                std::optional<double> fee;
+                if (const auto it = held_fees.find(w.bill); it != held_fees.end()) {
+                    fee = it->second;
+                    held_fees.erase(it);
+                }
+                ok = run_chain_bill(connection, b, w, fee, error);
+                break;
+            }
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool same_number(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;  // as the column compares them
+}
+
+// One round of the late fees over the chains planned in memory: each unpaid bill given the fee
+// it earns when that is positive and not the one it carries, and each chain derived again from
+// the first bill whose fee moved (from what the bill before it carries out; with none, what
+// that bill took in). False when no fee moved.
+bool plan_fees(std::vector<WalkBill>& bills,
+               const std::vector<std::pair<std::size_t, std::size_t>>& chains,
+               const ChainRules& rules, const LateFeeOf& fee_of, std::vector<WalkWrite>* writes,
+               int* fees) {
+    // The unpaid bills whose fee today differs from the one they carry, by number and 收据号; a
+    // bill that earns no fee keeps the one it has.
+    struct Moved {
+        std::size_t chain, bill;
+        double fee;
+    };
+    std::vector<Moved> moved;
+    for (std::size_t k = 0; k < chains.size(); ++k)
+        for (std::size_t i = chains[k].first; i < chains[k].second; ++i) {
+            const WalkBill& b = bills[i];
+            if (b.paid) continue;
+            const double fee = fee_of(b.date, b.billed - b.prepaid);
+            if (!platform::money_positive(fee) || platform::money_is_zero(fee - b.fee)) continue;
+            moved.push_back({k, i, fee});
+        }
+    std::stable_sort(moved.begin(), moved.end(), [&](const Moved& a, const Moved& b) {
+        return a.chain != b.chain ? a.chain < b.chain : bills[a.bill].number < bills[b.bill].number;
+    });
+    std::vector<std::optional<qint64>> first_place(chains.size());
+    for (const Moved& m : moved) {
+        WalkBill& b = bills[m.bill];
+        writes->push_back({WalkWrite::Kind::Fee, m.bill, m.fee, {}, false});
+        b.fee = stored(m.fee);
+        ++*fees;
+        if (!first_place[m.chain] || b.place < *first_place[m.chain]) first_place[m.chain] = b.place;
+    }
+    // Each chain derived again from the first bill whose fee moved, from what the bill before it
+    // carries out (with none, what that bill took in).
+    for (std::size_t k = 0; k < chains.size(); ++k) {
+        if (!first_place[k]) continue;
+        const auto [begin, end] = chains[k];
+        std::size_t from = begin;
+        while (from < end && bills[from].place < *first_place[k]) ++from;
+        const WalkBill& into = from > begin ? bills[from - 1] : bills[from];
+        const double c = from > begin ? into.carry_out + into.adjustment
+                                      : into.carry_in + into.adjustment;
+        plan_walk(bills, from, end, c, rules.rounding, writes);
+    }
+    return !moved.empty();
+}
+
+// Plans the look-up of a household's chains over its bills in memory (see walk_household);
+// false, planning nothing, when a bill of several rows is unpaid. `fees` gets the fees moved.
+bool plan_household(std::vector<WalkBill>& bills, const ChainRules& rules, const LateFeeOf& fee_of,
+                    std::vector<WalkWrite>* writes, int* fees) {
+    writes->clear();
+    *fees = 0;
+    for (const WalkBill& b : bills)
+        if (b.several_rows && b.unpaid_row) return false;
+    // Each number's chain: a run of the bills.
+    std::vector<std::pair<std::size_t, std::size_t>> chains;
+    for (std::size_t i = 0; i < bills.size();) {
+        std::size_t j = i + 1;
+        while (j < bills.size() && same_number(bills[j].household, bills[i].household)) ++j;
+        chains.emplace_back(i, j);
+        i = j;
+    }
+    // Each chain walked whole, from what its first bill took in with the change through it.
+    for (const auto& [from, end] : chains)
+        plan_walk(bills, from, end, bills[from].carry_in + bills[from].adjustment, rules.rounding,
+                  writes);
+    if (!fee_of) return true;
+    // The fees and the chain are brought to a standing point: a chain derived again from a fee
+    // may leave unpaid a bill its carry settled before, which earns its fee in turn, so that a
+    // second look-up on the same day finds nothing to do. A fee once given is not taken back,
+    // so each round gives some bill its fee, or is the last.
+    for (std::size_t round = 0; round <= bills.size(); ++round)
+        if (!plan_fees(bills, chains, rules, fee_of, writes, fees)) break;
+    return true;
+}
+
+// Without carry-over each unpaid bill asks its own money alone (less its own 上月接转) by the
+// rounding rule; a paid bill keeps what it was paid.
+bool ask_alone(platform::Connection& connection, const std::vector<WalkBill>& bills,
+               platform::RoundingMode rounding, QString* error) {
+    static const QString sql = QStringLiteral(
+        "update 总收费 set 实收金额=? where 收据号=? and 标志=1 and 收费标志=1");
+    for (const WalkBill& b : bills) {
+        if (b.paid) continue;
+        const double rest =
+            platform::round_cents(b.billed - b.reduction + b.fee - b.prepaid - b.carry_in);
+        const double asked =
+            platform::money_positive(rest) ? platform::round_amount(rest, rounding) : 0;
+        if (!differs(asked, b.received)) continue;
+        platform::PreparedStatement update(connection, sql);
+        update.bind_number(1, asked);
+        update.bind_integer(2, b.number);
+        qint64 changed = 0;
+        if (!update.execute(&changed)) return fail(connection, error);
+        if (changed != 1) {
+            if (error) *error = QStringLiteral("收据号") + QString::number(b.number) +
+                                QStringLiteral("的账单已被修改");
+            return false;
+        }
     }
     return true;
 }
@@ -534,10 +843,10 @@ std::optional<double> carry_into(platform::Connection& connection, const QString
 bool derive_chain(platform::Connection& connection, const QString& household,
                   const ChainRules& rules, qint64 place, std::optional<double> carry_in,
                   QString* error) {
-    if (!rules.carry_over) return true;
     std::vector<WalkBill> bills;
     if (!read_walk(connection, household, place, &bills)) return fail(connection, error);
     if (bills.empty()) return true;
+    if (!rules.carry_over) return ask_alone(connection, bills, rules.rounding, error);
     double c = 0;
     if (carry_in) {
         c = *carry_in;
@@ -547,22 +856,9 @@ bool derive_chain(platform::Connection& connection, const QString& household,
         if (!read) return fail(connection, error);
         c = into.value_or(0);
     }
-    c = platform::round_cents(c);
-    for (const WalkBill& b : bills) {
-        if (b.paid && !b.by_chain) {
-            const double adjustment = platform::round_cents(c - b.carry_in);
-            if (!b.several_rows && !write_adjustment(connection, household, b, adjustment, error))
-                return false;
-            c = platform::round_cents(b.carry_out + (b.several_rows ? b.adjustment : adjustment));
-            continue;
-        }
-        // Nobody paid it: no change passes through it, it takes c in.
-        if (!write_adjustment(connection, household, b, 0, error)) return false;
-        const ChainState s = bill_from_carry(b, c, rules.rounding);
-        if (!write_chain_bill(connection, b, c, s, error)) return false;
-        c = s.carry_out;
-    }
-    return true;
+    std::vector<WalkWrite> writes;
+    plan_walk(bills, 0, bills.size(), c, rules.rounding, &writes);
+    return run_walk_writes(connection, bills, writes, error);
 }
 
 bool derive_chains_of_bills(platform::Connection& connection, const std::vector<qint64>& bills,
@@ -602,16 +898,51 @@ bool derive_household_chains(platform::Connection& connection, const QString& ho
     return true;
 }
 
+std::optional<HouseholdWalk> walk_household(platform::Connection& connection,
+                                            const QString& household, const ChainRules& rules,
+                                            const LateFeeOf& fee_of) {
+    HouseholdWalk out;
+    const auto failed = [&](const QString& error) {
+        out.ok = false;
+        out.fees_written = 0;
+        out.error = error.isEmpty() ? platform::db_last_error(connection) : error;
+        return out;
+    };
+    std::vector<WalkBill> bills;
+    std::vector<WalkWrite> writes;
+    int fees = 0;
+    if (!read_household_walk(connection, household, &bills)) return failed({});
+    if (!plan_household(bills, rules, fee_of, &writes, &fees)) return std::nullopt;
+    if (writes.empty()) return out;
+    // Read outside a transaction, the bills may have moved before the write lock was taken: a
+    // transaction of our own reads and plans them again under it.
+    const bool own = sqlite3_get_autocommit(platform::db_handle(connection)) != 0;
+    platform::Transaction run(connection);
+    if (!run.active()) return failed({});
+    if (own) {
+        if (!read_household_walk(connection, household, &bills)) return failed({});
+        if (!plan_household(bills, rules, fee_of, &writes, &fees)) return std::nullopt;
+    }
+    QString error;
+    if (!run_walk_writes(connection, bills, writes, &error)) return failed(error);
+    if (!run.commit()) return failed({});
+    out.fees_written = fees;
+    return out;
+}
+
 QString chain_stamp(platform::Connection& connection, const QString& household, bool* ok) {
-    const QList<QStringList> rows = platform::query_rows(
-        connection,
+    // Prepared once per connection: the counter reads it for every household it shows.
+    static const QString sql =
         QStringLiteral("select 总收费.收据号,总收费.收费标志,总收费.流水号,总收费.实收金额,"
                        "总收费.预存扣款,总收费.滞纳金,总收费.上月接转,总收费.本月接转,") +
-            carry_adjustment() + QStringLiteral(" from 总收费") + carry_place_join() +
-            QStringLiteral(" where 总收费.标志=1 and ") +
-            household_bills_condition(household, QStringLiteral("总收费.户号")) +
-            QStringLiteral(" order by 总收费.收据号"),
-        OnFailure::Quiet, ok);
+        carry_adjustment() + QStringLiteral(" from 总收费") + carry_place_join() +
+        QStringLiteral(" where 总收费.标志=1 and ") +
+        households_bills_condition(QStringLiteral("?"), QStringLiteral("总收费.户号")) +
+        QStringLiteral(" order by 总收费.收据号");
+    platform::PreparedStatement statement(connection, sql);
+    statement.bind_text(1, household);
+    statement.bind_text(2, household);
+    const QList<QStringList> rows = platform::statement_rows(statement, OnFailure::Quiet, ok);
     QString stamp;
     for (const QStringList& row : rows) {
         stamp += row.value(0) + u':' + row.value(1) + u':' + row.value(2);

@@ -8,11 +8,14 @@
 //
 // - A bill's place is its own 收据号, except a bill billed again after a reading correction: it
 //   stands where the bill it replaced stood (接转位置.位置), since the bills billed after that
-//   one, a paid one among them, still follow it.
+//   one, a paid one among them, still follow it. Readings a reduction covered whole when billed
+//   again keep that place under the record's 收据号 (a number without a bill), so a later
+//   correction of one of them bills it there too.
 // - "The bill before" a place is the household's valid bill with the greatest place below it;
 //   a new bill carries in what the last bill of the chain carries out.
 // - A paid bill's money columns never change; the difference between what the chain carries
 //   into it and its own 上月接转 is the change through it (接转位置.接转调整).
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -95,7 +98,8 @@ bool payment_carry(platform::Connection& connection, const std::vector<qint64>& 
 
 // --- changing the chain -----------------------------------------------------------------------
 
-// Gives bill `number` of `household` the place `place`; false with the database's text.
+// Gives bill `number` of `household` (or the reduction record `number` that covered readings
+// whole) the place `place`; false with the database's text.
 bool record_carry_place(platform::Connection& connection, qint64 number, const QString& household,
                         qint64 place, QString* error);
 // Forgets bill `number`'s place and the change passed through it, as its row leaves 总收费.
@@ -143,8 +147,9 @@ namespace tariffs {
 //   上月接转 as the change through it (接转调整);
 // so what a chain carries out is its opening carry plus what its bills took in (cash, balance)
 // less what they billed, whatever the order of the operations that made it.
-// With carry-over off there is no chain: each bill stands alone as it was written, and the walk
-// writes nothing.
+// With carry-over off there is no chain: each bill stands alone, nothing is carried in or passed
+// through, and the walk asks each unpaid bill its own money (less its own 上月接转) by the rounding
+// rule.
 struct ChainRules {
     bool carry_over = false;
     platform::RoundingMode rounding{};
@@ -175,6 +180,28 @@ bool derive_chains_of_bills(platform::Connection& connection, const std::vector<
 // The chains of household `household`: its own number's and its meter accounts'.
 bool derive_household_chains(platform::Connection& connection, const QString& household,
                              const ChainRules& rules, QString* error);
+
+// The late fee a bill earns by today, from its 抄表日期 and what it bills less what the balance
+// paid (0: none).
+using LateFeeOf = std::function<double(const QDate& bill_date, double outstanding)>;
+
+// The look-up of household `household`'s chains, over its bills read once: each of its numbers'
+// chains derived whole (as derive_household_chains does, mending a chain an earlier version
+// left), then, with `fee_of`, each unpaid bill given the fee it earns when that is positive and
+// not the one it carries, and each chain derived again from the first bill whose fee moved,
+// until no fee moves (a chain derived again may leave unpaid a bill its carry settled, which
+// earns its fee in turn), so that a second look-up on the same day finds nothing to do.
+// What moves is written in one transaction; when nothing moves nothing is written and no
+// transaction begins. nullopt, with nothing done, when a bill of several rows (another
+// program's) is unpaid: its rows take their fees one by one.
+struct HouseholdWalk {
+    bool ok = true;
+    int fees_written = 0;  // the bills whose fee moved
+    QString error;         // the database's text when not ok: then nothing was written
+};
+std::optional<HouseholdWalk> walk_household(platform::Connection& connection,
+                                            const QString& household, const ChainRules& rules,
+                                            const LateFeeOf& fee_of);
 
 // A fingerprint of the money of the household's valid bills (its own number's and its meter
 // accounts'): a payment shown on one fingerprint is refused once it changed. ok false when

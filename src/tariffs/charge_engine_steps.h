@@ -5,6 +5,7 @@
 // charge_pricing.cpp, one household's bill in bill_writing.cpp, runs over many households in
 // bill_run.cpp.
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <cmath>
@@ -16,6 +17,7 @@
 
 #include "platform/db.h"
 #include "tariffs/bills.h"
+#include "tariffs/carry_chain.h"
 #include "tariffs/charge_engine.h"
 #include "tariffs/tiers.h"
 
@@ -71,8 +73,17 @@ public:
     void keep_numbers(bool kept_by_run) { kept_by_run_ = kept_by_run; }
     // Raises the counter to the last number a batch gave; false with the error on failure.
     bool raise_counter(QString* error);
-    // Forgets the numbers of a batch that was rolled back.
-    void forget_numbers() { last_number_ = 0; }
+    // Forgets the numbers of a batch that was rolled back, and the chains it derived.
+    void forget_numbers() {
+        last_number_ = 0;
+        derived_.clear();
+    }
+
+    // Derives the chain of household number `household` whole the first time a run bills it,
+    // so that a new bill carries in what the chain as derived carries out, even on a chain an
+    // earlier version left. False with the database's text.
+    bool derive_chain_once(const QString& household, const ChainRules& rules,
+                           QString* error);
 
 private:
     enum Shape {
@@ -96,6 +107,7 @@ private:
     std::array<std::unique_ptr<platform::PreparedStatement>, kShapes> statements_;
     bool kept_by_run_ = false;
     qint64 last_number_ = 0;  // the last number given and not yet on the counter
+    QSet<QString> derived_;   // the household numbers whose chains this run derived
 };
 
 namespace engine {

@@ -53,7 +53,39 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
                                                  const shell::SystemParameters& parameters,
                                                  const QDate& today) {
     LateFeeOutcome out;
-    if (!late_fees_charged(parameters)) return out;
+    const ChainRules rules = chain_rules(parameters);
+    const bool charged = late_fees_charged(parameters);
+    const auto failed = [&](const QString& error) {
+        out.bills_updated = 0;
+        out.failures = 1;
+        out.error = error;
+        return out;
+    };
+    // With carry-over on, the household's bills are read once: its chains derived whole (a
+    // chain an earlier version left, with a change written on a paid bill alone, is mended when
+    // its household is looked up), its fees brought to today and its chains derived from them,
+    // all planned in memory, so that a look-up whose fees are today's already writes nothing.
+    if (rules.carry_over) {
+        LateFeeOf fee_of;
+        if (charged)
+            fee_of = [&](const QDate& bill_date, double outstanding) {
+                return compute_late_fee(bill_date, outstanding, parameters, today);
+            };
+        if (const std::optional<HouseholdWalk> walk =
+                walk_household(connection, household, rules, fee_of)) {
+            if (!walk->ok) return failed(walk->error);
+            out.bills_updated = walk->fees_written;
+            return out;
+        }
+        // An unpaid bill of several rows (another program's): its rows take their fees one by
+        // one below, each chain derived whole first.
+        platform::Transaction walk(connection);
+        QString error;
+        if (!walk.active() || !derive_household_chains(connection, household, rules, &error) ||
+            !walk.commit())
+            return failed(error.isEmpty() ? platform::db_last_error(connection) : error);
+    }
+    if (!charged) return out;
     struct Fee {
         QString number;  // the bill's 户号
         qint64 bill = 0;
@@ -68,7 +100,7 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
             QStringLiteral("select 户号,收据号,应收金额,抄表日期,预存扣款,滞纳金,减免金额,上月接转 from "
                            "总收费 where "
                            "收费标志=1 and 标志=1 and ") +
-            bound_household_row_condition(QStringLiteral("总收费.户号")) +
+            households_bills_condition(QStringLiteral("?"), QStringLiteral("总收费.户号")) +
             QStringLiteral(" order by 户号,收据号");
         platform::PreparedStatement statement(connection, sql);
         statement.bind_text(1, household);
@@ -93,12 +125,6 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
         }
         return due;
     };
-    const auto failed = [&](const QString& error) {
-        out.bills_updated = 0;
-        out.failures = 1;
-        out.error = error;
-        return out;
-    };
     // A look-up whose fees are today's already writes nothing.
     bool read = false;
     if (fees_due(&read).empty()) {
@@ -110,7 +136,6 @@ LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connectio
     if (!run.active()) return failed(platform::db_last_error(connection));
     const std::vector<Fee> due = fees_due(&read);
     if (!read) return failed(platform::db_last_error(connection));
-    const ChainRules rules = chain_rules(parameters);
     // With carry-over on the chain asks each bill again from its fee; with it off each bill asks
     // its own money alone, rounded, and carries out the rounding.
     platform::PreparedStatement write(

@@ -29,11 +29,12 @@ struct LateFeeOutcome {
 };
 
 // Gives the unpaid valid bills of the household and of its meter accounts today's late fee (a
-// bill that earns none keeps the one it has), then derives each number's chain again from the
-// first bill changed (tariffs::derive_chain): with carry-over on each bill asks by the rounding
-// rule from its 应收 − 减免金额 + fee − 预存扣款 and what the chain carries into it, with it off
-// from its own money alone. A granted reduction stays granted. One transaction: a failure
-// rewrites no bill. A look-up whose fees are today's already writes nothing.
+// bill that earns none keeps the one it has). With carry-over on, each number's chain is first
+// derived whole (mending a chain an earlier version left) and again from the first bill whose
+// fee moved (tariffs::walk_household): each bill asks by the rounding rule from its 应收 −
+// 减免金额 + fee − 预存扣款 and what the chain carries into it; with it off each bill asks from
+// its own money alone. A granted reduction stays granted. One transaction: a failure rewrites no
+// bill. A look-up whose chains and fees stand already writes nothing and begins no transaction.
 LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connection,
                                                  const QString& household,
                                                  const shell::SystemParameters& parameters,

@@ -290,10 +290,15 @@ ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const
     const auto input_record = [&](const QString& household) {
         return reduction_input_record(connection, household, items, today, &book);
     };
+    const auto written = [&](int applied, qint64 before) {
+        out.applied += applied;
+        if (applied > 0 && last_number != before) out.numbers.push_back(last_number);
+    };
     const auto apply = [&](const Setting& s, double amount, const QString& mode, qint64 quantity) {
-        out.applied += apply_reduction_record(connection, input_record(s.household), amount, mode,
-                                              s.type, quantity, today, &out.messages,
-                                              &last_number);
+        const qint64 before = last_number;
+        written(apply_reduction_record(connection, input_record(s.household), amount, mode, s.type,
+                                       quantity, today, &out.messages, &last_number),
+                before);
     };
 
     for (const Setting& s :
@@ -308,9 +313,11 @@ ReductionRunOutcome apply_all_reductions(platform::Connection& connection, const
         const QString record = input_record(s.household);
         const qsizetype n = reading_ids_of(record.split(u'|')).size();
         if (record.isEmpty() || n < 1) continue;
-        out.applied += apply_reduction_record(connection, record, s.amount * static_cast<double>(n),
-                                              kPartial, s.type, s.quantity, today, &out.messages,
-                                              &last_number);
+        const qint64 before = last_number;
+        written(apply_reduction_record(connection, record, s.amount * static_cast<double>(n),
+                                       kPartial, s.type, s.quantity, today, &out.messages,
+                                       &last_number),
+                before);
     }
     for (const Setting& s :
          read(QStringLiteral("select 户号,减免次数,减免类型 from 减免设置 where "

@@ -4,6 +4,7 @@
 // billed under a receipt number of their own, so that the engine leaves them alone.
 #include <QDate>
 #include <QString>
+#include <vector>
 
 #include "shell/run_context.h"
 #include "tariffs/bills.h"
@@ -17,6 +18,8 @@ namespace tariffs {
 struct ReductionRunOutcome {
     int applied = 0;    // reduction records written
     Messages messages;  // failures, in order
+    // The receipt numbers of the records written inside the caller's transaction, in order.
+    std::vector<qint64> numbers;
 };
 
 // Full permanent, partial permanent, full count-limited, partial count-limited, in this order.

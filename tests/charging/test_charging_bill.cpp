@@ -4,7 +4,9 @@
 #include "charging/payments.h"
 #include "charging/prepayments.h"
 #include "charging_fixture.h"
+#include "harness/counted_commits.h"
 #include "tariffs/bills.h"
+#include "tariffs/late_fees.h"
 
 namespace charging_test {
 namespace {
@@ -87,6 +89,45 @@ TEST_F(ChargingBillTest, ADebtToThePrepaidBalanceStandsBesideTheBillsFigures) {
     EXPECT_EQ(b.to_collect_text(), s("90.60"));
     EXPECT_EQ(b.prepaid_text(), s("0.00"));
     EXPECT_EQ(charging::load_charging_bill(db(), s("0003"), false).prepaid_debt_text(), s(""));
+}
+
+// The counter's look-up brings a household's late fees to today; a second look-up the same day
+// finds them so and writes nothing: no row changes and no write transaction begins (each would
+// wait for the disk and hold the write lock against the other seats).
+TEST_F(ChargingBillTest, ASecondLookUpTheSameDayWritesNothing) {
+    params.personal_account = s("开启");
+    params.rounding_enabled = s("真");
+    params.rounding_position = s("个位");
+    params.late_fee_enabled = s("开启");
+    params.late_fee_mode = s("按利率");
+    params.late_fee_value = s("0.5");
+    params.late_fee_start_day = s("5");
+    bill("0003", 101, 30.40, 30.00, 0, -0.40);
+    bill("0003", 102, 20.25, 21.00, -0.40, 0.35);
+    const auto look_up = [&] {
+        tariffs::apply_late_fees_to_unpaid_charges(db(), s("0003"), params, kNow.date());
+        return charging::load_charging_bill(db(), s("0003"), true);
+    };
+    const QString money = s("select group_concat(收据号||':'||实收金额||':'||上月接转||':'||本月接转||"
+                            "':'||滞纳金) from 总收费");
+    // Fifteen days after the 5th: 0.5 per mille a day of 30.40 and of 20.25.
+    EXPECT_EQ(look_up().late_fee_text(), s("0.38"));
+    const QString before = value(money);
+
+    sqlite3* handle = platform::db_handle(db());
+    const int changes = sqlite3_total_changes(handle);
+    int rollbacks = 0;
+    sqlite3_rollback_hook(
+        handle, [](void* count) { ++*static_cast<int*>(count); }, &rollbacks);
+    {
+        const harness::CountedCommits commits(db());
+        EXPECT_EQ(look_up().late_fee_text(), s("0.38"));
+        EXPECT_EQ(commits.count(), 0);
+    }
+    sqlite3_rollback_hook(handle, nullptr, nullptr);
+    EXPECT_EQ(rollbacks, 0);
+    EXPECT_EQ(sqlite3_total_changes(handle), changes);
+    EXPECT_EQ(value(money), before);
 }
 
 // The balance as the balance page works it out: valid deposits less what every valid bill of the

@@ -58,9 +58,10 @@ TEST_F(ChargingWindows, CounterQueryChangeAndCharge) {
     f->编辑框_户号->setText(s("0001"));
     w.on_counter_query_click();
     EXPECT_TRUE(f->收费按钮->isEnabled());
+    // Looked up, the chain asks each bill by the office's rounding (to the fen here).
     EXPECT_EQ(f->应收->text(), s("95.80"));
-    EXPECT_EQ(f->实收->text(), s("95.50"));
-    EXPECT_EQ(f->本月结余->text(), s("-0.30"));
+    EXPECT_EQ(f->实收->text(), s("95.80"));
+    EXPECT_EQ(f->本月结余->text(), s("0.00"));
     EXPECT_EQ(f->标签_用户性质->text(), s("计量表正常:1"));
     EXPECT_EQ(w.counter_bill_numbers(), (std::vector<qint64>{101, 102}));
 
@@ -151,7 +152,7 @@ TEST_F(ChargingWindows, NoChargeOfNothingOrOfBillsPaidMeanwhile) {
     EXPECT_EQ(count(s("select count(*) from 总收费 where 流水号>1000000000")), 0);
 }
 
-// The cashier takes 90.00 for 95.50.
+// The cashier takes 90.00 for 95.50 (95.80 once the open account's chain asks it to the fen).
 TEST_F(ChargingWindows, ShortfallRefusedWithoutAccountAskedWithOne) {
     const struct {
         const char* account;
@@ -172,7 +173,10 @@ TEST_F(ChargingWindows, ShortfallRefusedWithoutAccountAskedWithOne) {
         w.on_counter_query_click();
         f->实收->setText(s("90.00"));
         ASSERT_EQ(f->本月结余->text(), s("-5.80"));
-        ui.expect_box(s("实收金额比应交金额少5.50元"), c.answer);
+        // With the account open the look-up asks the bills by the rounding rule: 95.80.
+        ui.expect_box(s(c.account) == s("开启") ? s("实收金额比应交金额少5.80元")
+                                                  : s("实收金额比应交金额少5.50元"),
+                      c.answer);
         w.on_counter_charge_click();
         EXPECT_EQ(count(s("select count(*) from 总收费 where 收费标志=0")), c.paid ? 2 : 0);
         EXPECT_EQ(f->收费按钮->isEnabled(), !c.paid);

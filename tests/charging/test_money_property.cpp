@@ -1393,6 +1393,23 @@ const Row kRows[] = {
       detour({PayVoid}, Detour::Close),
       {PayVoid, 0, 0, 1},
       {PayShown}}},
+    // Carry-over off: a 收费修改 of a paid bill's 实收 and the void of its payment; the bill
+    // stands unpaid asking what it asked before it was paid, not what the edit wrote.
+    {"void_after_an_edit_with_carry_over_off",
+     alone(kFen),
+     {{Commit, 0.1, 100}, {PayShown}, {Edit, 2, 0, 0}, {Commit, 4.9, 3}, {PayVoid, 0, 0, 0}}},
+    // A chain an earlier version left (a payment's change written on its own bill, before a
+    // paid one) is derived whole before the month's commit bills after it.
+    {"commit_on_a_chain_an_earlier_version_left",
+     kFen,
+     {{Commit, 5},
+      {PayShown},
+      {Commit, 0, 9},
+      {PayShown},
+      {PayVoid, 0, 0, 0},
+      {LegacyPay, 10, 0, -1, Detour::Unwalked},
+      {Commit, 7},
+      {PayShown}}},
     {"void_on_a_chain_an_earlier_version_left",
      kFen,
      {{Commit, 5},
@@ -1418,6 +1435,41 @@ const Row kRows[] = {
      reduced(kHalves),
      {apart({Commit, 2.4, 0.5}, std::pair{2.4, 30.0}), apart({Commit, 5}), apart({PayShown}),
       apart({Commit, 2}), detour({Correct, 30, 0, 1}, Detour::Open), apart({PayShown})}},
+    // Readings a reduction covered whole keep their place when billed again: covered again (by
+    // the reduction pass, with another reading, or by the engine, alone), a later correction or
+    // deletion bills them where they stood, before the later months' bills.
+    {"reading_covered_again_by_the_reduction_pass_keeps_its_place",
+     reduced(kFen),
+     {{Commit, 1, 0.5},
+      {Commit, 2.5, 25},
+      {PayShown},
+      {Correct, 9, 0, 1},
+      {Delete, 0, 0, 0},
+      {PayShown}}},
+    {"reading_covered_again_by_the_engine_keeps_its_place",
+     reduced(kFen),
+     {{Commit, 0.1, 0.5},
+      {Commit, 5, 9},
+      {PayShown},
+      {Correct, 25, 0, 1},
+      {Correct, 5, 0, 0},
+      {PayShown}}},
+    // A late-fee run takes the credit that settled a later bill, which then earns its fee too:
+    // a second run on the same day finds nothing left to do.
+    {"late_fee_run_again_finds_nothing_to_do",
+     with_late_fees(kHalves, Fees::Rate),
+     {{Commit, 5, 9},
+      {PayLess, 0.5},
+      {Commit, 12.3, 0.5},
+      {Commit, 0.3, 0.5},
+      {PayVoid, 0, 0, 0},
+      detour({LateFees}, Detour::Close)}},
+    // A correction takes a later month's unpaid bill back with the corrected one: the reduction
+    // pass meets each month's readings apart, as the commits met them, so a correction to the
+    // same value leaves everything as it was.
+    {"correction_meets_a_later_months_reading_apart",
+     reduced(kFen),
+     {{Commit, 0, 1}, {Commit, 2.5}, detour({Correct, 1, 0, 0}, Detour::Close), {PayShown}}},
     // A bill settled at birth by carried-in credit took no cash and no balance: its reading is
     // corrected and deleted as an unpaid one's, and once the payment that made the credit is
     // voided it stands unpaid asking the rest, as the twin's that never had the credit.
