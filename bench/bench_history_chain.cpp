@@ -711,9 +711,38 @@ void BM_MonthCommitRaw(benchmark::State& state) {
 
 // ---- the late-fee run --------------------------------------------------------------------------
 
+charging::BatchRequest batch_request() {
+    charging::BatchRequest request;
+    request.reader = QStringLiteral("张三");
+    request.collector = QStringLiteral("收费员甲");
+    return request;
+}
+
+bool add_collector() {
+    return exec(
+        "insert into 收费员 (收费人员,密码,许可) select '收费员甲','',1 where not exists "
+        "(select 1 from 收费员 where 收费人员='收费员甲')");
+}
+
+// A clerk's program has run its statements and shown its progress before; the bench's process
+// has not, and its first run of a job (the late-fee run, batch charging: the same walk over
+// every household) would pay for the first run of the code, which the raw side (run later in
+// the process) does not. So one click of batch charging goes first, untimed, on the small
+// register's second copy (laid afresh by the raw side before it runs).
+void warm_up_the_process() {
+    static bool warm = false;
+    if (warm || !g_registers->restore(kSmall, 'b')) return;
+    warm = true;
+    add_collector();
+    charging::run_batch_charging(store::main_connection(), batch_request(),
+                                 shell::program_context());
+}
+
 std::map<int, int> g_fee_bills;  // by size: the bills the raw run wrote
 
 void BM_LateFeeRun(benchmark::State& state) {
+    set_day(20);
+    warm_up_the_process();
     ON_FRESH_REGISTER(state, 'a');
     const int n = size_of(state);
     set_day(20);
@@ -934,34 +963,8 @@ struct PaidBill {
 };
 std::map<int, std::vector<PaidBill>> g_paid;  // by register size
 
-charging::BatchRequest batch_request() {
-    charging::BatchRequest request;
-    request.reader = QStringLiteral("张三");
-    request.collector = QStringLiteral("收费员甲");
-    return request;
-}
-
 // The click on 执行 confirmed, on the register as built (fees not charged yet): every household
 // whose balance covers its December bill settled (thirteen in twenty), then reader 张三's charged.
-bool add_collector() {
-    return exec(
-        "insert into 收费员 (收费人员,密码,许可) select '收费员甲','',1 where not exists "
-        "(select 1 from 收费员 where 收费人员='收费员甲')");
-}
-
-// A clerk's program has run its statements and shown its progress before; the bench's process
-// has not, and its first run would pay for the first run of the code, which the raw side (run
-// later in the process) does not. So one run goes first, untimed, on the small register's
-// second copy (laid afresh by the raw side before it runs).
-void warm_up_the_process() {
-    static bool warm = false;
-    if (warm || !g_registers->restore(kSmall, 'b')) return;
-    warm = true;
-    add_collector();
-    charging::run_batch_charging(store::main_connection(), batch_request(),
-                                 shell::program_context());
-}
-
 void BM_BatchCharging(benchmark::State& state) {
     set_day(20);
     warm_up_the_process();

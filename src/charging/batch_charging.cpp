@@ -156,7 +156,14 @@ BatchOutcome batch_charge_unpaid_bills(platform::Connection& connection,
             PaymentOutcome& result = results[at];
             result = PaymentOutcome{};
             bill_counts[at] = 0;
-            tariffs::apply_late_fees_to_unpaid_charges(c, h, context.parameters, today);
+            // A household whose late fees failed fails its row: what they wrote is rolled back
+            // with the row.
+            if (const tariffs::LateFeeOutcome fees =
+                    tariffs::apply_late_fees_to_unpaid_charges(c, h, context.parameters, today);
+                fees.failures) {
+                result.messages.push_back(tariffs::plain_message(fees.error));
+                return false;
+            }
             std::vector<qint64> bills;
             {
                 platform::PreparedStatement select(c, bills_sql);

@@ -206,8 +206,13 @@ bool settle_households(platform::Connection& connection, Settler& settler,
             const auto it = read_once->constFind(household);
             bills = it == read_once->constEnd() ? &none : &it.value();
         } else {
-            tariffs::apply_late_fees_to_unpaid_charges(connection, household, context.parameters,
-                                                       context.today());
+            // Late fees that failed fail the run, which rolls back what they wrote.
+            if (const tariffs::LateFeeOutcome fees = tariffs::apply_late_fees_to_unpaid_charges(
+                    connection, household, context.parameters, context.today());
+                fees.failures) {
+                out.messages.push_back(tariffs::plain_message(fees.error));
+                return false;
+            }
             platform::PreparedStatement select(connection, bills_sql);
             select.bind_text(1, household);
             select.bind_text(2, household);

@@ -195,14 +195,6 @@ bool BillWrites::cover_record(const ReductionRecord& r, double quantity) {
     return insert.execute();
 }
 
-bool BillWrites::derive_chain_once(const QString& household, const ChainRules& rules,
-                                   QString* error) {
-    if (!rules.carry_over || derived_.contains(household)) return true;
-    if (!derive_chain(connection_, household, rules, 0, std::nullopt, error)) return false;
-    derived_.insert(household);
-    return true;
-}
-
 bool BillWrites::take_number(qint64 number, QString* error) {
     if (!kept_by_run_) return record_bill_number(connection_, number, error);
     last_number_ = std::max(last_number_, number);
@@ -360,6 +352,22 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
     const shell::SystemParameters& parameters = run.parameters;
     ChargeOutcome out;
     out.household = household;
+    // A bill added at the chain's end carries in what the whole chain, derived, carries out.
+    // The chain is derived once per run, under a savepoint of its own, kept whether or not a
+    // bill follows.
+    if (const ChainRules rules = chain_rules(parameters);
+        rules.carry_over && !carry_in_given && place == 0 && !writes.chain_derived(household)) {
+        platform::Transaction walk(connection);
+        if (!walk.active() || !derive_chain(connection, household, rules, 0, std::nullopt,
+                                            &out.error) ||
+            !walk.commit()) {
+            if (out.error.isEmpty()) out.error = platform::db_last_error(connection);
+            out.result = 0;
+            out.messages.push_back(plain_message(out.error));
+            return out;
+        }
+        writes.chain_is_derived(household);
+    }
     // The writes of this bill: all of them or none; a bill that cannot have them guarded is
     // not written at all.
     std::optional<platform::Transaction> bill_run;
@@ -373,13 +381,6 @@ ChargeOutcome charge_household(platform::Connection& connection, const QString& 
         }
     }
     const QDate today = run.today();
-    // A bill added at the chain's end carries in what the whole chain, derived, carries out.
-    if (!carry_in_given && place == 0 &&
-        !writes.derive_chain_once(household, chain_rules(parameters), &out.error)) {
-        out.result = 0;
-        out.messages.push_back(plain_message(out.error));
-        return out;
-    }
     const BillContext context =
         bill_context(connection, household, parameters.personal_account == kOn);
     if (!context.ok) {

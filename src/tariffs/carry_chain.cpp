@@ -354,18 +354,19 @@ QString walk_select(const QString& which, const QString& order) {
            QStringLiteral(" order by ") + order;
 }
 
-// The bills of `rows` in their order; a bill of several rows (another program's) is one bill
-// the walk keeps as it is.
+// The bills of `rows` in chain order, number by number (rows of one bill side by side); a bill
+// of several rows (another program's) is one bill the walk keeps as it is.
 void take_walk_rows(platform::RecordSet& rows, std::vector<WalkBill>* bills) {
     bills->clear();
     const auto num = [&](int i) {
         const double v = platform::recordset_field_number(rows, i);
         return std::isfinite(v) ? v : 0.0;
     };
+    std::string scratch;
     for (; !platform::recordset_eof(rows); platform::recordset_move_next(rows)) {
         const auto number = static_cast<qint64>(num(0));
-        QString flag = platform::recordset_field_text(rows, 2);
-        const bool unpaid = flag == QStringLiteral("1");
+        const std::string_view flag = platform::recordset_field_utf8(rows, 2, scratch);
+        const bool unpaid = flag == "1";
         if (!bills->empty() && bills->back().number == number) {
             bills->back().several_rows = true;
             bills->back().paid = true;
@@ -378,9 +379,8 @@ void take_walk_rows(platform::RecordSet& rows, std::vector<WalkBill>* bills) {
         b.place = static_cast<qint64>(num(1));
         b.paid = !unpaid;
         b.unpaid_row = unpaid;
-        b.flag = std::move(flag);
+        b.flag = unpaid ? QStringLiteral("1") : QString::fromUtf8(flag.data(), static_cast<qsizetype>(flag.size()));
         b.collector = platform::recordset_field_text(rows, 3);
-        const QString& collector = b.collector;
         b.billed = num(4);
         b.reduction = num(5);
         b.fee = num(6);
@@ -391,13 +391,19 @@ void take_walk_rows(platform::RecordSet& rows, std::vector<WalkBill>* bills) {
         b.adjustment = num(11);
         b.serial = static_cast<qint64>(num(12));
         b.no_serial = platform::recordset_field_is_null(rows, 12);
-        b.serial_text = platform::recordset_field_text(rows, 12);
+        if (!b.no_serial) b.serial_text = platform::recordset_field_text(rows, 12);
         b.has_place_row = num(13) != 0;
-        b.household = platform::recordset_field_text(rows, 14);
+        // One text shared by the bills of a number.
+        const std::string_view household = platform::recordset_field_utf8(rows, 14, scratch);
+        if (!bills->empty() &&
+            QAnyStringView::equal(bills->back().household, QUtf8StringView(household)))
+            b.household = bills->back().household;
+        else
+            b.household = QString::fromUtf8(household.data(), static_cast<qsizetype>(household.size()));
         // Read in parts: a QDateTime per bill would ask the time zone every time.
         if (platform::DateParts date; platform::recordset_field_date_parts(rows, 15, &date))
             b.date = QDate(date.year, date.month, date.day);
-        b.by_chain = b.paid && collector == kCollectorPrepaid && platform::money_is_zero(b.prepaid);
+        b.by_chain = b.paid && b.collector == kCollectorPrepaid && platform::money_is_zero(b.prepaid);
         bills->push_back(std::move(b));
     }
 }
@@ -914,18 +920,21 @@ std::optional<HouseholdWalk> walk_household(platform::Connection& connection,
     if (!read_household_walk(connection, household, &bills)) return failed({});
     if (!plan_household(bills, rules, fee_of, &writes, &fees)) return std::nullopt;
     if (writes.empty()) return out;
+    // Inside a caller's transaction (a batch, a settlement, a late-fee run) that transaction is
+    // the unit, as a batch's rows are: a savepoint per household would journal every page the
+    // walk writes once more, encrypted. A walk that fails there leaves the caller to roll back.
     // Read outside a transaction, the bills may have moved before the write lock was taken: a
     // transaction of our own reads and plans them again under it.
-    const bool own = sqlite3_get_autocommit(platform::db_handle(connection)) != 0;
-    platform::Transaction run(connection);
-    if (!run.active()) return failed({});
-    if (own) {
+    std::optional<platform::Transaction> run;
+    if (sqlite3_get_autocommit(platform::db_handle(connection)) != 0) {
+        run.emplace(connection);
+        if (!run->active()) return failed({});
         if (!read_household_walk(connection, household, &bills)) return failed({});
         if (!plan_household(bills, rules, fee_of, &writes, &fees)) return std::nullopt;
     }
     QString error;
     if (!run_walk_writes(connection, bills, writes, &error)) return failed(error);
-    if (!run.commit()) return failed({});
+    if (run && !run->commit()) return failed({});
     out.fees_written = fees;
     return out;
 }

@@ -192,8 +192,10 @@ using LateFeeOf = std::function<double(const QDate& bill_date, double outstandin
 // until no fee moves (a chain derived again may leave unpaid a bill its carry settled, which
 // earns its fee in turn), so that a second look-up on the same day finds nothing to do.
 // What moves is written in one transaction; when nothing moves nothing is written and no
-// transaction begins. nullopt, with nothing done, when a bill of several rows (another
-// program's) is unpaid: its rows take their fees one by one.
+// transaction begins. Called inside a transaction of its caller, it writes in that one, and a
+// walk that failed leaves it to the caller to roll back (fail its row or its run). nullopt, with
+// nothing done, when a bill of several rows (another program's) is unpaid: its rows take their
+// fees one by one.
 struct HouseholdWalk {
     bool ok = true;
     int fees_written = 0;  // the bills whose fee moved

@@ -79,11 +79,10 @@ public:
         derived_.clear();
     }
 
-    // Derives the chain of household number `household` whole the first time a run bills it,
-    // so that a new bill carries in what the chain as derived carries out, even on a chain an
-    // earlier version left. False with the database's text.
-    bool derive_chain_once(const QString& household, const ChainRules& rules,
-                           QString* error);
+    // The household numbers whose chains the run derived whole before billing after them (a
+    // chain an earlier version left is derived once, so a new bill carries in what it carries).
+    bool chain_derived(const QString& household) const { return derived_.contains(household); }
+    void chain_is_derived(const QString& household) { derived_.insert(household); }
 
 private:
     enum Shape {

@@ -34,7 +34,9 @@ struct LateFeeOutcome {
 // fee moved (tariffs::walk_household): each bill asks by the rounding rule from its 应收 −
 // 减免金额 + fee − 预存扣款 and what the chain carries into it; with it off each bill asks from
 // its own money alone. A granted reduction stays granted. One transaction: a failure rewrites no
-// bill. A look-up whose chains and fees stand already writes nothing and begins no transaction.
+// bill; inside a caller's transaction, with carry-over on, that one, which the caller rolls back
+// when the outcome failed. A look-up whose chains and fees stand already writes nothing and
+// begins no transaction.
 LateFeeOutcome apply_late_fees_to_unpaid_charges(platform::Connection& connection,
                                                  const QString& household,
                                                  const shell::SystemParameters& parameters,

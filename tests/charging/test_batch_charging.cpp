@@ -147,6 +147,38 @@ TEST_F(BatchCharging, AFailingHouseholdStopsTheRunAndKeepsTheOnesBefore) {
     EXPECT_EQ(count(s("select count(*) from 抄表总表 where 收据号=11 and 流水号 is not null")), 0);
 }
 
+// With carry-over on a household's late fees are walked into its chain inside the run; when that
+// walk fails the household fails as any other: the run stops there, keeps the households before
+// it, and leaves nothing of the failing one, its fees included.
+TEST_F(BatchCharging, FailingLateFeesFailTheirHousehold) {
+    params.personal_account = s("开启");
+    params.late_fee_enabled = s("开启");
+    params.late_fee_mode = s("按利率");
+    params.late_fee_value = s("0.5");
+    params.late_fee_start_day = s("5");
+    shell::system_parameters = params;
+    ASSERT_EQ(sqlite3_exec(platform::db_handle(db()),
+                           "create trigger 坏 before update of 滞纳金 on 总收费 when "
+                           "new.收据号=11 begin select raise(abort,'disk full'); end",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const charging::BatchRunOutcome out =
+        charging::run_batch_charging(db(), {s("张三"), s(""), s("王收")}, context());
+    EXPECT_TRUE(out.batch.stopped);
+    EXPECT_EQ(out.batch.households_charged, 1);
+    ASSERT_FALSE(out.messages.empty());
+    EXPECT_TRUE(out.messages[0].text.contains(s("disk full"))) << out.messages[0].text.toStdString();
+    EXPECT_EQ(texts(out.messages).back(), s("批量收费未完成！已收费1户。"));
+    EXPECT_EQ(serials(),
+              (QStringList{s("11:"), s("12:"), s("21:1000001"), s("22:1000001"), s("31:")}));
+    // 0.5 per mille a day for the fifteen days after the 5th: the households charged took theirs.
+    EXPECT_EQ(rows(s("select 收据号,滞纳金 from 总收费 where 收据号<30 order by 收据号")),
+              (QList<QStringList>{{s("11"), s("0")},
+                                  {s("12"), s("0")},
+                                  {s("21"), s("0.05")},
+                                  {s("22"), s("0.06")}}));
+}
+
 // A failure is reported with the database's text, and only what was committed is counted.
 TEST_F(BatchCharging, NoSuccessAfterAFailure) {
     const struct {

@@ -1170,9 +1170,11 @@ public:
             }
             if (roll <= 77) {
                 if (!unpaid || !carry_over()) continue;
-                // The program meets the rows at the household's next bill.
+                // The program meets the rows at the household's next bills: the month's commit
+                // derives the chain whole before it bills after it (readings above what a
+                // reduction covers, so that a bill follows).
                 return {mine({Kind::LegacyPay, pick(0, 0.5, 2, 30), 0, -1, Detour::Unwalked}),
-                        mine({Kind::Commit, water(), 0})};
+                        mine({Kind::Commit, pick(4.9, 7, 12.3), pick(11, 25, 100)})};
             }
             if (roll <= 79) {
                 if (!unpaid || live_payments.empty()) continue;
