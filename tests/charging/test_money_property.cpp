@@ -628,9 +628,15 @@ public:
                   typed)
             << "step " << at << ": the bills record other cash than the cashier typed";
         if (carry_over()) {
-            EXPECT_EQ(two(chain_end(h)), carry)
+            // A payment short of what was asked leaves its debt to the next bills: a later bill
+            // the chain had settled from the credit the payment now leaves short is billed
+            // again and asks it. What the household is left with is what the chain carries out
+            // less what its bills ask then.
+            const double asks = unpaid_asked(h);
+            EXPECT_EQ(two(chain_end(h) - asks), carry)
                 << "step " << at << ": the counter showed 本期结余 " << carry.toStdString()
-                << " but the chain carries out " << two(chain_end(h)).toStdString();
+                << " but the chain carries out " << two(chain_end(h)).toStdString()
+                << " with bills asking " << two(asks).toStdString();
         }
         check_receipt(out.serial, carry_over() ? std::optional<QString>(carry) : std::nullopt, at);
     }
@@ -669,7 +675,8 @@ public:
     }
 
     // Batch charging of every household (their meter accounts share one reader); the serials
-    // it gave are each household's payments, in order.
+    // it gave are each household's payments, in order. The late fees it brings up first may
+    // leave bills the chain settles itself under serials of their own: those are no payment.
     void batch(int at) {
         const qint64 before = value(s("select ifnull(max(流水号),0) from 总收费")).toLongLong();
         bool unpaid = false;
@@ -686,11 +693,18 @@ public:
         for (int h = 0; h < static_cast<int>(households_.size()); ++h) {
             for (const QString& serial :
                  column(s("select distinct 流水号 from 总收费 where 标志=1 and 收费标志=0 and "
-                          "流水号>") +
+                          "收费人员='甲' and 流水号>") +
                         QString::number(before) + s(" and ") +
                         tariffs::household_bills_condition(house(h).number, s("总收费.户号")) +
                         s(" order by 流水号"))) {
                 house(h).payments.push_back({serial.toLongLong()});
+                EXPECT_EQ(value(s("select count(*) from 总收费 where 标志=1 and 收费人员<>'甲' "
+                                  "and 流水号=") +
+                                serial),
+                          s("0"))
+                    << "step " << at << ": batch charging paid under "
+                    << tariffs::serial_display_text(serial.toLongLong()).toStdString()
+                    << ", a serial other bills carry too";
                 check_receipt(serial.toLongLong(), std::nullopt, at);
             }
         }
@@ -919,6 +933,13 @@ public:
         const double end = tariffs::carry_before(db(), house(h).number, 0, &ok);
         EXPECT_TRUE(ok);
         return end;
+    }
+
+    // What the household's unpaid valid bills ask.
+    double unpaid_asked(int h) {
+        return value(s("select ifnull(sum(实收金额),0) from 总收费 where 标志=1 and 收费标志=1 and ") +
+                     tariffs::household_bills_condition(house(h).number, s("总收费.户号")))
+            .toDouble();
     }
 
     // The household's valid bills in chain order, as stored.
@@ -1531,6 +1552,54 @@ const Row kRows[] = {
       {PayVoid, 0, 0, -1, Detour::None, 1},
       {PayVoid, 0, 0, 0},
       {Batch}}},
+
+    // A payment short of what was asked leaves its debt to the bills after it: March, settled
+    // at birth by the credit February's payment left, is billed again once January (unpaid
+    // again after its payment's void) is paid 2.00 short; the counter, the chain and the
+    // receipt agree on what the household is left with.
+    {"short_payment_bills_again_what_the_credit_settled",
+     kFen,
+     {{Commit, 5},
+      {PayShown},
+      {Commit, 0, 9},
+      {PayMore, 2},
+      {Commit, 0, 1},
+      {PayVoid, 0, 0, 0},
+      {PayLess, 2},
+      {Commit, 0, 3},
+      {PayShown}}},
+    {"short_payment_bills_again_what_the_credit_settled_under_whole_yuan",
+     kUnits,
+     {{Commit, 5},
+      {PayShown},
+      {Commit, 0, 9},
+      {PayMore, 2},
+      {Commit, 0, 1},
+      {PayVoid, 0, 0, 0},
+      {PayLess, 2},
+      {Commit, 0, 3},
+      {PayShown}}},
+
+    // A bill whose 应收 the administrator lowered below nothing, its payment voided: the chain
+    // settles it and takes what it bills less than nothing as credit, recording no negative
+    // 实收金额.
+    {"void_of_a_bill_priced_below_nothing",
+     kFen,
+     {{Commit, 0, 1}, {PayShown}, {Edit, -1, 1, 0}, {PayVoid, 0, 0, 0}, {Commit, 0, 3}, {PayShown}}},
+
+    // The late fees batch charging brings up first settle a bill by the chain under the next
+    // serial not given yet: the batch pays under a serial of its own, not that one, so its
+    // payment is edited and voided as any.
+    {"batch_serial_after_one_its_late_fees_gave",
+     with_late_fees(kHalves, Fees::Rate),
+     {{Commit, 12.3},
+      {Correct, 0.3, 0, 0},
+      {Commit, 12.3, 0.5},
+      {Commit, 0.1, 0.5},
+      {Batch},
+      {Correct, 0.5, 0, 2},
+      {Edit, 2, 0, 0},
+      {PayVoid, 0, 0, 0}}},
 
     // --- faults found before, kept as rows ---
     // A bill rounded to nothing, settled at birth, stands between two unpaid ones; the cashier
