@@ -1582,6 +1582,18 @@ const Row kRows[] = {
       {Commit, 0, 3},
       {PayShown}}},
 
+    // ... and its void settles that bill again under a serial never given, not the void's.
+    {"void_of_a_short_payment_settles_again_under_a_new_serial",
+     kFen,
+     {{Commit, 5},
+      {PayShown},
+      {Commit, 0, 9},
+      {PayMore, 2},
+      {Commit, 0, 1},
+      {PayVoid, 0, 0, 0},
+      detour({PayLess, 2}, Detour::Open),
+      detour({PayVoid}, Detour::Close),
+      {PayShown}}},
     // A bill whose 应收 the administrator lowered below nothing, its payment voided: the chain
     // settles it and takes what it bills less than nothing as credit, recording no negative
     // 实收金额.
