@@ -1,6 +1,7 @@
 #include "charging/batch_charging.h"
 
 #include <QSet>
+#include <algorithm>
 #include <vector>
 
 #include "platform/convert.h"
@@ -11,6 +12,9 @@
 #include "tariffs/carry_chain.h"
 #include "tariffs/household_bills.h"
 #include "tariffs/late_fees.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
 
 namespace charging {
 
@@ -131,7 +135,8 @@ BatchOutcome batch_charge_unpaid_bills(platform::Connection& connection,
         return stop({tariffs::plain_message(platform::db_last_error(connection))});
     // The run holds the write lock from here to its commit, so no other program takes a serial
     // meanwhile: after the first one (the largest stored plus one, checked) each household's is
-    // the one before plus one, without a query per household.
+    // the one before plus one, without a query per household, unless its late fees wrote (the
+    // chain may have given a serial).
     const SerialOutcome first =
         next_batch_serial_number(connection, context.parameters.payment_serial_digits);
     if (!first.ok) return stop(first.messages);
@@ -158,11 +163,25 @@ BatchOutcome batch_charge_unpaid_bills(platform::Connection& connection,
             bill_counts[at] = 0;
             // A household whose late fees failed fails its row: what they wrote is rolled back
             // with the row.
+            sqlite3* handle = platform::db_handle(c);
+            const int changes_before = handle ? sqlite3_total_changes(handle) : 0;
             if (const tariffs::LateFeeOutcome fees =
                     tariffs::apply_late_fees_to_unpaid_charges(c, h, context.parameters, today);
                 fees.failures) {
                 result.messages.push_back(tariffs::plain_message(fees.error));
                 return false;
+            }
+            // The late fees may leave a bill that the chain settles itself, under the next
+            // serial not given yet: the household's serial is then taken after it, never shared
+            // with it.
+            if (serial_of[at] == 0 && (!handle || sqlite3_total_changes(handle) != changes_before)) {
+                const tariffs::NumberOutcome given = tariffs::next_payment_serial(
+                    c, serial_start(SerialRule::Coded, context.parameters.payment_serial_digits));
+                if (!given.ok) {
+                    result.messages.push_back(tariffs::plain_message(given.error));
+                    return false;
+                }
+                next_serial = std::max(next_serial, given.number);
             }
             std::vector<qint64> bills;
             {
