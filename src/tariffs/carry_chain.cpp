@@ -1,5 +1,7 @@
 #include "tariffs/carry_chain.h"
 
+#include <QDateTime>
+
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
@@ -169,6 +171,35 @@ bool payment_carry(platform::Connection& connection, const std::vector<qint64>& 
         }
     }
     const std::set<qint64> own(bills.begin(), bills.end());
+    // A later bill nobody paid that already stood when the payment was made (its bill dated on
+    // or before the payment's day): the chain had settled it from the credit the payment left,
+    // and a payment short of what was asked bills it again asking the debt. It stays in what the
+    // payment left, what it asks taken off, so that the receipt prints the 本期结余 the counter
+    // showed. What it asks and whether it stood then; false when unread.
+    QDateTime paid_on;
+    if (serial != 0 && chain) {
+        static const QString day =
+            QStringLiteral("select max(收费日期) from 总收费 where 标志=1 and 流水号=?");
+        platform::PreparedStatement statement(connection, day);
+        statement.bind_integer(1, serial);
+        platform::RecordSet row;
+        if (!statement.open(row, OnFailure::Quiet)) return false;
+        if (!platform::recordset_eof(row)) paid_on = platform::recordset_field_date(row, 0);
+    }
+    const auto stood_unpaid = [&connection, &paid_on](qint64 number, double* asks, bool* stood) {
+        static const QString sql =
+            QStringLiteral("select 实收金额,收费日期 from 总收费 where 标志=1 and 收据号=?");
+        platform::PreparedStatement statement(connection, sql);
+        statement.bind_integer(1, number);
+        platform::RecordSet row;
+        if (!statement.open(row, OnFailure::Quiet)) return false;
+        *stood = false;
+        if (platform::recordset_eof(row)) return true;
+        *asks = platform::recordset_field_number(row, 0);
+        const QDateTime billed_on = platform::recordset_field_date(row, 1);
+        *stood = paid_on.isValid() && billed_on.isValid() && billed_on.date() <= paid_on.date();
+        return true;
+    };
     for (const auto& [household, first_place] : chains) {
         std::vector<ChainBill> run;
         // From the first of the bills on (places are whole numbers).
@@ -177,7 +208,7 @@ bool payment_carry(platform::Connection& connection, const std::vector<qint64>& 
         for (std::size_t i = 0; i < run.size(); ++i)
             if (own.count(run[i].number)) last_own = i;
         bool started = false;
-        double out = 0;
+        double out = 0, owed = 0;
         for (std::size_t i = 0; i < run.size(); ++i) {
             const ChainBill& bill = run[i];
             const bool mine = own.count(bill.number) > 0;
@@ -196,6 +227,17 @@ bool payment_carry(platform::Connection& connection, const std::vector<qint64>& 
                 carry->between += bill.adjustment;
             } else {
                 if (!chain) continue;
+                if (i > last_own && !bill.paid && serial != 0) {
+                    double asks = 0;
+                    bool stood = false;
+                    if (!stood_unpaid(bill.number, &asks, &stood)) return false;
+                    if (!stood) break;
+                    // As the chain had settled it: what it bills, not what it carries out.
+                    carry->between += bill_out - out - asks;
+                    owed += asks;
+                    out = bill_out;
+                    continue;
+                }
                 if (i > last_own &&
                     (!bill.paid || (serial != 0 && (bill.serial <= 0 || bill.serial >= serial))))
                     break;
@@ -204,7 +246,7 @@ bool payment_carry(platform::Connection& connection, const std::vector<qint64>& 
             }
             out = bill_out;
         }
-        carry->carry_out += out;
+        carry->carry_out += out - owed;
     }
     carry->carry_in = platform::round_cents(carry->carry_in);
     carry->between = platform::round_cents(carry->between);
@@ -423,9 +465,11 @@ ChainState bill_from_carry(const WalkBill& b, double c, platform::RoundingMode r
     const double rest = own - c;
     if (!platform::money_positive(rest)) {
         // The carry covers it. A bill that took part of the balance at birth stays unpaid
-        // asking nothing: settling it here would spend that balance a second time.
+        // asking nothing: settling it here would spend that balance a second time. A settled
+        // bill records the credit it used as 实收金额; one whose 应收 was lowered below nothing
+        // by hand uses none and gives what it bills less than nothing to the chain.
         s.paid = !holds_balance;
-        s.received = holds_balance ? 0 : own;
+        s.received = holds_balance ? 0 : std::max(own, 0.0);
         s.carry_out = platform::round_cents(c - own);
         return s;
     }

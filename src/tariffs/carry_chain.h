@@ -84,7 +84,9 @@ bool bills_after(platform::Connection& connection, const QString& household, qin
 // at birth, paid before an earlier payment was voided) and the changes passed through any of
 // them add `between`; once they are paid the chain carries out `carry_out` after the last of
 // them, through the later bills already paid (paid before serial `serial` when it is not 0,
-// since a receipt prints what its payment left). So with each bill's figures consistent,
+// since a receipt prints what its payment left; a later bill nobody paid that stood by then is
+// what the chain had settled from the credit the payment left short, and counts as settled, what
+// it asks taken off `carry_out`). So with each bill's figures consistent,
 // what the bills ask less what they bill and late fees, plus `carry_in` and `between`, is
 // `carry_out`. With `chain` false (carry-over off) the bills are read alone: their own
 // carry-overs and the changes passed through them. False when a look-up failed.

@@ -628,9 +628,15 @@ public:
                   typed)
             << "step " << at << ": the bills record other cash than the cashier typed";
         if (carry_over()) {
-            EXPECT_EQ(two(chain_end(h)), carry)
+            // A payment short of what was asked leaves its debt to the next bills: a later bill
+            // the chain had settled from the credit the payment now leaves short is billed
+            // again and asks it. What the household is left with is what the chain carries out
+            // less what its bills ask then.
+            const double asks = unpaid_asked(h);
+            EXPECT_EQ(two(chain_end(h) - asks), carry)
                 << "step " << at << ": the counter showed 本期结余 " << carry.toStdString()
-                << " but the chain carries out " << two(chain_end(h)).toStdString();
+                << " but the chain carries out " << two(chain_end(h)).toStdString()
+                << " with bills asking " << two(asks).toStdString();
         }
         check_receipt(out.serial, carry_over() ? std::optional<QString>(carry) : std::nullopt, at);
     }
@@ -919,6 +925,13 @@ public:
         const double end = tariffs::carry_before(db(), house(h).number, 0, &ok);
         EXPECT_TRUE(ok);
         return end;
+    }
+
+    // What the household's unpaid valid bills ask.
+    double unpaid_asked(int h) {
+        return value(s("select ifnull(sum(实收金额),0) from 总收费 where 标志=1 and 收费标志=1 and ") +
+                     tariffs::household_bills_condition(house(h).number, s("总收费.户号")))
+            .toDouble();
     }
 
     // The household's valid bills in chain order, as stored.
@@ -1551,6 +1564,40 @@ const Row kRows[] = {
       {PayVoid, 0, 0, -1, Detour::None, 1},
       {PayVoid, 0, 0, 0},
       {Batch}}},
+
+    // A payment short of what was asked leaves its debt to the bills after it: March, settled
+    // at birth by the credit February's payment left, is billed again once January (unpaid
+    // again after its payment's void) is paid 2.00 short; the counter, the chain and the
+    // receipt agree on what the household is left with.
+    {"short_payment_bills_again_what_the_credit_settled",
+     kFen,
+     {{Commit, 5},
+      {PayShown},
+      {Commit, 0, 9},
+      {PayMore, 2},
+      {Commit, 0, 1},
+      {PayVoid, 0, 0, 0},
+      {PayLess, 2},
+      {Commit, 0, 3},
+      {PayShown}}},
+    {"short_payment_bills_again_what_the_credit_settled_under_whole_yuan",
+     kUnits,
+     {{Commit, 5},
+      {PayShown},
+      {Commit, 0, 9},
+      {PayMore, 2},
+      {Commit, 0, 1},
+      {PayVoid, 0, 0, 0},
+      {PayLess, 2},
+      {Commit, 0, 3},
+      {PayShown}}},
+
+    // A bill whose 应收 the administrator lowered below nothing, its payment voided: the chain
+    // settles it and takes what it bills less than nothing as credit, recording no negative
+    // 实收金额.
+    {"void_of_a_bill_priced_below_nothing",
+     kFen,
+     {{Commit, 0, 1}, {PayShown}, {Edit, -1, 1, 0}, {PayVoid, 0, 0, 0}, {Commit, 0, 3}, {PayShown}}},
 
     // --- faults found before, kept as rows ---
     // A bill rounded to nothing, settled at birth, stands between two unpaid ones; the cashier
