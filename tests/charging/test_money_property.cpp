@@ -675,7 +675,8 @@ public:
     }
 
     // Batch charging of every household (their meter accounts share one reader); the serials
-    // it gave are each household's payments, in order.
+    // it gave are each household's payments, in order. The late fees it brings up first may
+    // leave bills the chain settles itself under serials of their own: those are no payment.
     void batch(int at) {
         const qint64 before = value(s("select ifnull(max(流水号),0) from 总收费")).toLongLong();
         bool unpaid = false;
@@ -692,11 +693,18 @@ public:
         for (int h = 0; h < static_cast<int>(households_.size()); ++h) {
             for (const QString& serial :
                  column(s("select distinct 流水号 from 总收费 where 标志=1 and 收费标志=0 and "
-                          "流水号>") +
+                          "收费人员='甲' and 流水号>") +
                         QString::number(before) + s(" and ") +
                         tariffs::household_bills_condition(house(h).number, s("总收费.户号")) +
                         s(" order by 流水号"))) {
                 house(h).payments.push_back({serial.toLongLong()});
+                EXPECT_EQ(value(s("select count(*) from 总收费 where 标志=1 and 收费人员<>'甲' "
+                                  "and 流水号=") +
+                                serial),
+                          s("0"))
+                    << "step " << at << ": batch charging paid under "
+                    << tariffs::serial_display_text(serial.toLongLong()).toStdString()
+                    << ", a serial other bills carry too";
                 check_receipt(serial.toLongLong(), std::nullopt, at);
             }
         }
@@ -1598,6 +1606,20 @@ const Row kRows[] = {
     {"void_of_a_bill_priced_below_nothing",
      kFen,
      {{Commit, 0, 1}, {PayShown}, {Edit, -1, 1, 0}, {PayVoid, 0, 0, 0}, {Commit, 0, 3}, {PayShown}}},
+
+    // The late fees batch charging brings up first settle a bill by the chain under the next
+    // serial not given yet: the batch pays under a serial of its own, not that one, so its
+    // payment is edited and voided as any.
+    {"batch_serial_after_one_its_late_fees_gave",
+     with_late_fees(kHalves, Fees::Rate),
+     {{Commit, 12.3},
+      {Correct, 0.3, 0, 0},
+      {Commit, 12.3, 0.5},
+      {Commit, 0.1, 0.5},
+      {Batch},
+      {Correct, 0.5, 0, 2},
+      {Edit, 2, 0, 0},
+      {PayVoid, 0, 0, 0}}},
 
     // --- faults found before, kept as rows ---
     // A bill rounded to nothing, settled at birth, stands between two unpaid ones; the cashier
