@@ -1431,9 +1431,7 @@ const Row kRows[] = {
       {Commit, 7},
       detour({PayMore, 2}, Detour::Open),
       detour({PayVoid}, Detour::Close),
-      {PayShown}},
-     "a chain an earlier version left is walked only from the next bill the commit writes, so "
-     "the change written on a paid bill alone never reaches the chain's end"},
+      {PayShown}}},
     // A reading the reduction pass covered with another (one record, no bill) stays correctable
     // without moving money: the other is billed where the record stood. (The twin, that never
     // had the electricity reading, billed and paid its water at once: no comparison.)
