@@ -1475,6 +1475,24 @@ const Row kRows[] = {
       {Commit, 0.3, 0.5},
       {PayVoid, 0, 0, 0},
       detour({LateFees}, Detour::Close)}},
+    // Whether the chain settles a bill is decided without its late fee, and a bill it settles
+    // carries none: a bill a correction leaves unpaid for a while (earning its fee) and then
+    // settled again stands as its twin's, which was never unpaid.
+    {"bill_the_chain_settles_again_carries_no_fee",
+     with_late_fees(kHalves, Fees::Rate),
+     {{Commit, 7, 9},
+      {Commit, 0.1},
+      {Commit, 4.9},
+      {PayMore, 30},
+      {Batch},
+      {PayVoid, 0, 0, 0},
+      detour({Correct, 7.1, 0, 0}, Detour::Open),
+      detour({Correct, 7, 0, 0}, Detour::Close)}},
+    // Batch charging's late fees leave a bill settled by the chain under a serial of its own:
+    // the run's serials count on after it.
+    {"batch_counts_its_serials_after_one_the_chain_gave",
+     with_late_fees(kHalves),
+     {{Commit, 7, 9}, {Commit, 0.1, 1}, {Commit, 0, 1}, {Batch}, {PayVoid, 0, 0, 0}}},
     // A correction takes a later month's unpaid bill back with the corrected one: the reduction
     // pass meets each month's readings apart, as the commits met them, so a correction to the
     // same value leaves everything as it was.
