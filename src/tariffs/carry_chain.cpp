@@ -445,13 +445,26 @@ bool read_household_walk(platform::Connection& connection, const QString& househ
 struct ChainState {
     bool paid = false;
     double received = 0, carry_out = 0;
+    std::optional<double> fee;  // its late fee, when the walk takes it away
 };
 
 ChainState bill_from_carry(const WalkBill& b, double c, platform::RoundingMode rounding) {
+    const bool holds_balance = platform::money_positive(b.prepaid);
+    // Whether the chain settles a bill is decided on its money without its late fee: a bill the
+    // carry settles was never owed late, and carries no fee. So the fee of a bill follows from
+    // the chain as it stands, not from whether the bill stood unpaid for a while before.
+    if (!holds_balance && platform::money_positive(b.fee)) {
+        WalkBill without = b;
+        without.fee = 0;
+        ChainState s = bill_from_carry(without, c, rounding);
+        if (s.paid) {
+            s.fee = 0.0;
+            return s;
+        }
+    }
     ChainState s;
     const double own = platform::round_cents(b.billed - b.reduction + b.fee - b.prepaid);
     const double rest = own - c;
-    const bool holds_balance = platform::money_positive(b.prepaid);
     if (!platform::money_positive(rest)) {
         // The carry covers it. A bill that took part of the balance at birth stays unpaid
         // asking nothing: settling it here would spend that balance a second time. A settled
@@ -511,9 +524,10 @@ void plan_chain_bill(std::vector<WalkBill>& bills, std::size_t i, double c, cons
     WalkBill& b = bills[i];
     const bool flips = s.paid != b.paid;
     if (!flips && !differs(s.received, b.received) && !differs(s.carry_out, b.carry_out) &&
-        !differs(c, b.carry_in))
+        !differs(c, b.carry_in) && !(s.fee && differs(*s.fee, b.fee)))
         return;
     writes->push_back({WalkWrite::Kind::Bill, i, c, s, flips});
+    if (s.fee) b.fee = stored(*s.fee);
     b.paid = s.paid;
     b.by_chain = s.paid && platform::money_is_zero(b.prepaid);  // 收费人员 预存扣款 when settled
     b.received = stored(s.received);
@@ -599,10 +613,14 @@ bool run_chain_bill(platform::Connection& connection, WalkBill& b, const WalkWri
     const bool set_flag = b.flag != flag;
     const bool set_collector = b.collector != collector;
     const bool set_serial = serial != 0 ? b.serial_text != QString::number(serial) : !b.no_serial;
+    // A fee the walk takes away goes in whatever the bill was; a fee moved on it, only while it
+    // is unpaid.
+    const bool fee_taken = s.fee.has_value();
+    if (fee_taken) fee = s.fee;
     // One statement per shape, each prepared once.
-    static std::array<QString, 16> shapes;
+    static std::array<QString, 32> shapes;
     const std::size_t shape = (set_flag ? 1U : 0U) | (set_collector ? 2U : 0U) |
-                              (set_serial ? 4U : 0U) | (fee ? 8U : 0U);
+                              (set_serial ? 4U : 0U) | (fee ? 8U : 0U) | (fee_taken ? 16U : 0U);
     QString& sql = shapes[shape];
     if (sql.isEmpty()) {
         sql = QStringLiteral("update 总收费 set ");
@@ -612,7 +630,7 @@ bool run_chain_bill(platform::Connection& connection, WalkBill& b, const WalkWri
         sql += QStringLiteral("实收金额=?,上月接转=?,本月接转=?");
         if (fee) sql += QStringLiteral(",滞纳金=?");
         sql += QStringLiteral(" where 收据号=? and 标志=1");
-        if (fee) sql += QStringLiteral(" and 收费标志=1");
+        if (fee && !fee_taken) sql += QStringLiteral(" and 收费标志=1");
     }
     platform::PreparedStatement update(connection, sql);
     int slot = 1;

@@ -142,7 +142,9 @@ namespace tariffs {
 //   credit, a rest rounded to nothing) is billed again from c as the commit would bill it now:
 //   it takes c as 上月接转 and, with x its 应收 − 减免 + 滞纳金 − 预存扣款, is settled by the
 //   carry when c covers x, settled as nothing to ask when x − c rounds to nothing, and otherwise
-//   asks x − c by the rounding rule, carrying out the rounding;
+//   asks x − c by the rounding rule, carrying out the rounding; whether it is settled is decided
+//   on x without its late fee, and a bill the chain settles carries no fee (one that holds a
+//   part of the balance stays unpaid and keeps it);
 // - a paid bill keeps its money as printed and takes the difference between c and its own
 //   上月接转 as the change through it (接转调整);
 // so what a chain carries out is its opening carry plus what its bills took in (cash, balance)

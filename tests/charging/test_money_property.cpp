@@ -1165,12 +1165,15 @@ public:
                 const int k = any_of(live_payments);
                 const bool billed = chance(30);
                 const double d = billed ? pick(-1, 0.5, 3) : pick(0.5, 2, 5);
-                // The sum taken moved down only as far as the bill recorded it.
+                // The sum taken, or the sum billed, moved down only as far as the bill recorded
+                // it: an administrator does not bill a negative sum.
                 Step step =
                     mine({Kind::Edit, chance(40) && !billed ? -d : d, billed ? 1.0 : 0.0, k});
                 if (step.a < 0 &&
-                    value(s("select min(case when 收费人员='预存扣款' then 预存扣款 else 实收金额 "
-                            "end) from 总收费 where 标志=1 and 流水号=") +
+                    value(s(billed ? "select min(应收金额)"
+                                   : "select min(case when 收费人员='预存扣款' then 预存扣款 "
+                                     "else 实收金额 end)") +
+                          s(" from 总收费 where 标志=1 and 流水号=") +
                           QString::number(me.payments[static_cast<std::size_t>(k)].serial))
                             .toDouble() < -step.a)
                     step.a = -step.a;
@@ -1472,6 +1475,24 @@ const Row kRows[] = {
       {Commit, 0.3, 0.5},
       {PayVoid, 0, 0, 0},
       detour({LateFees}, Detour::Close)}},
+    // Whether the chain settles a bill is decided without its late fee, and a bill it settles
+    // carries none: a bill a correction leaves unpaid for a while (earning its fee) and then
+    // settled again stands as its twin's, which was never unpaid.
+    {"bill_the_chain_settles_again_carries_no_fee",
+     with_late_fees(kHalves, Fees::Rate),
+     {{Commit, 7, 9},
+      {Commit, 0.1},
+      {Commit, 4.9},
+      {PayMore, 30},
+      {Batch},
+      {PayVoid, 0, 0, 0},
+      detour({Correct, 7.1, 0, 0}, Detour::Open),
+      detour({Correct, 7, 0, 0}, Detour::Close)}},
+    // Batch charging's late fees leave a bill settled by the chain under a serial of its own:
+    // the run's serials count on after it.
+    {"batch_counts_its_serials_after_one_the_chain_gave",
+     with_late_fees(kHalves),
+     {{Commit, 7, 9}, {Commit, 0.1, 1}, {Commit, 0, 1}, {Batch}, {PayVoid, 0, 0, 0}}},
     // A correction takes a later month's unpaid bill back with the corrected one: the reduction
     // pass meets each month's readings apart, as the commits met them, so a correction to the
     // same value leaves everything as it was.
@@ -1580,6 +1601,18 @@ const Row kRows[] = {
       {Commit, 0, 3},
       {PayShown}}},
 
+    // ... and its void settles that bill again under a serial never given, not the void's.
+    {"void_of_a_short_payment_settles_again_under_a_new_serial",
+     kFen,
+     {{Commit, 5},
+      {PayShown},
+      {Commit, 0, 9},
+      {PayMore, 2},
+      {Commit, 0, 1},
+      {PayVoid, 0, 0, 0},
+      detour({PayLess, 2}, Detour::Open),
+      detour({PayVoid}, Detour::Close),
+      {PayShown}}},
     // A bill whose 应收 the administrator lowered below nothing, its payment voided: the chain
     // settles it and takes what it bills less than nothing as credit, recording no negative
     // 实收金额.
