@@ -791,13 +791,24 @@ bool plan_household(std::vector<WalkBill>& bills, const ChainRules& rules, const
 }
 
 // Without carry-over each unpaid bill asks its own money alone (less its own 上月接转) by the
-// rounding rule; a paid bill keeps what it was paid.
-bool ask_alone(platform::Connection& connection, const std::vector<WalkBill>& bills,
+// rounding rule; a paid bill keeps what it was paid. A bill settled without cash or balance
+// (its rest rounded to nothing, or its balance taken back by hand) stands unpaid again once its
+// own money asks something.
+bool ask_alone(platform::Connection& connection, std::vector<WalkBill>& bills,
                platform::RoundingMode rounding, QString* error) {
     static const QString sql = QStringLiteral(
         "update 总收费 set 实收金额=? where 收据号=? and 标志=1 and 收费标志=1");
-    for (const WalkBill& b : bills) {
-        if (b.paid) continue;
+    std::vector<WalkWrite> flips;
+    for (std::size_t i = 0; i < bills.size(); ++i) {
+        const WalkBill& b = bills[i];
+        if (b.several_rows) continue;
+        if (b.paid) {
+            if (!b.by_chain) continue;
+            ChainState state = bill_from_carry(b, b.carry_in, rounding);
+            state.carry_out = 0;  // nothing is carried out, as a bill born unpaid without the chain
+            if (!state.paid) plan_chain_bill(bills, i, b.carry_in, state, &flips);
+            continue;
+        }
         const double rest =
             platform::round_cents(b.billed - b.reduction + b.fee - b.prepaid - b.carry_in);
         const double asked =
@@ -814,7 +825,7 @@ bool ask_alone(platform::Connection& connection, const std::vector<WalkBill>& bi
             return false;
         }
     }
-    return true;
+    return flips.empty() || run_walk_writes(connection, bills, flips, error);
 }
 
 }  // namespace

@@ -1423,6 +1423,16 @@ const Row kRows[] = {
       {LegacyPay, 10, 0, -1, Detour::Unwalked},
       {Commit, 7},
       {PayShown}}},
+    // Carry-over off: a bill settled from the balance whose balance an administrator takes
+    // back (预存扣款 down to nothing) took nothing: it stands unpaid again asking its own money,
+    // as a correction away and back finds it once the deposit is voided.
+    {"balance_taken_back_by_an_edit_without_carry_over",
+     alone(kHalves),
+     {{Commit, 0, 1},
+      {Deposit, 50},
+      {Edit, -0.5, 0, 0},
+      {DepositVoid, 0, 0, 0},
+      detour({Correct, 1, 0, 0}, Detour::Close)}},
     {"void_on_a_chain_an_earlier_version_left",
      kFen,
      {{Commit, 5},
