@@ -208,13 +208,10 @@ VoidOutcome void_payment(platform::Connection& connection, qint64 serial,
         connection, QStringLiteral("update 抄表总表 set 流水号=null where 流水号=?"));
     readings.bind_integer(1, serial);
     if (!readings.execute()) return failed();
-    // The serial stays given while no bill carries it: the chain may settle a bill under a new
-    // serial as the money is put back, before the void row below holds this one.
-    if (QString error; !tariffs::keep_serial_given(connection, serial, &error)) {
-        out.messages << platform::database_error(error);
-        return out;  // rolled back as the transaction goes out of scope
-    }
-    if (QString error; !put_back_money(connection, serial, bill_numbers, context, &error)) {
+    // No bill carries the serial now until its void row goes in: the chain, settling a bill
+    // again as it is derived, must not take it for the next serial not given.
+    if (QString error; !tariffs::keep_serial_given(connection, serial, &error) ||
+                       !put_back_money(connection, serial, bill_numbers, context, &error)) {
         out.messages << platform::database_error(error);
         return out;  // rolled back as the transaction goes out of scope
     }

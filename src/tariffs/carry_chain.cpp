@@ -9,8 +9,10 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <map>
 #include <set>
+#include <string>
 
 #include "platform/convert.h"
 #include "platform/db.h"
@@ -969,15 +971,26 @@ QString chain_stamp(platform::Connection& connection, const QString& household, 
     platform::PreparedStatement statement(connection, sql);
     statement.bind_text(1, household);
     statement.bind_text(2, household);
-    const QList<QStringList> rows = platform::statement_rows(statement, OnFailure::Quiet, ok);
-    QString stamp;
-    for (const QStringList& row : rows) {
-        stamp += row.value(0) + u':' + row.value(1) + u':' + row.value(2);
-        for (int i = 3; i < row.size(); ++i)
-            stamp += u':' + QString::number(platform::round_cents(platform::to_number(row.value(i))), 'f', 2);
-        stamp += u';';
+    platform::RecordSet rows;
+    const bool read = statement.open(rows, OnFailure::Quiet);
+    if (ok) *ok = read;
+    // Built as UTF-8 from the fields as they lie: no text per field.
+    std::string stamp;
+    std::string scratch;
+    char cents[64];
+    for (; read && !platform::recordset_eof(rows); platform::recordset_move_next(rows)) {
+        for (int i = 0; i < 3; ++i) {
+            if (i) stamp += ':';
+            stamp += platform::recordset_field_utf8(rows, i, scratch);
+        }
+        for (int i = 3; i < platform::recordset_field_count(rows); ++i) {
+            std::snprintf(cents, sizeof cents, ":%.2f",
+                          platform::round_cents(platform::recordset_field_number(rows, i)));
+            stamp += cents;
+        }
+        stamp += ';';
     }
-    return stamp;
+    return QString::fromUtf8(stamp.data(), static_cast<qsizetype>(stamp.size()));
 }
 
 }  // namespace tariffs

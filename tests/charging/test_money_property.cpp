@@ -1165,12 +1165,15 @@ public:
                 const int k = any_of(live_payments);
                 const bool billed = chance(30);
                 const double d = billed ? pick(-1, 0.5, 3) : pick(0.5, 2, 5);
-                // The sum taken moved down only as far as the bill recorded it.
+                // The sum taken, or the sum billed, moved down only as far as the bill recorded
+                // it: an administrator does not bill a negative sum.
                 Step step =
                     mine({Kind::Edit, chance(40) && !billed ? -d : d, billed ? 1.0 : 0.0, k});
                 if (step.a < 0 &&
-                    value(s("select min(case when 收费人员='预存扣款' then 预存扣款 else 实收金额 "
-                            "end) from 总收费 where 标志=1 and 流水号=") +
+                    value(s(billed ? "select min(应收金额)"
+                                   : "select min(case when 收费人员='预存扣款' then 预存扣款 "
+                                     "else 实收金额 end)") +
+                          s(" from 总收费 where 标志=1 and 流水号=") +
                           QString::number(me.payments[static_cast<std::size_t>(k)].serial))
                             .toDouble() < -step.a)
                     step.a = -step.a;
@@ -1606,6 +1609,18 @@ const Row kRows[] = {
       {Commit, 0, 3},
       {PayShown}}},
 
+    // ... and its void settles that bill again under a serial never given, not the void's.
+    {"void_of_a_short_payment_settles_again_under_a_new_serial",
+     kFen,
+     {{Commit, 5},
+      {PayShown},
+      {Commit, 0, 9},
+      {PayMore, 2},
+      {Commit, 0, 1},
+      {PayVoid, 0, 0, 0},
+      detour({PayLess, 2}, Detour::Open),
+      detour({PayVoid}, Detour::Close),
+      {PayShown}}},
     // A bill whose 应收 the administrator lowered below nothing, its payment voided: the chain
     // settles it and takes what it bills less than nothing as credit, recording no negative
     // 实收金额.
