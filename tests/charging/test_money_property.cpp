@@ -1498,6 +1498,14 @@ const Row kRows[] = {
       {PayVoid, 0, 0, 0},
       detour({Correct, 7.1, 0, 0}, Detour::Open),
       detour({Correct, 7, 0, 0}, Detour::Close)}},
+    // A void leaves a later bill settled by the chain (its rest now rounds to nothing): the
+    // serial that bill gets is a new one, never the voided payment's, though that was the
+    // largest given (the twin, without these months, has nothing).
+    {"void_keeps_its_serial_from_a_bill_the_chain_settles",
+     kHalves,
+     {apart({Commit, 5}, std::pair{0.0, 0.0}), apart({PayLess, 2}),
+      apart({Commit, 0, 0.5}, std::pair{0.0, 0.0}),
+      detour({PayVoid, 0, 0, 0}, Detour::Open), apart({PayShown})}},
     // Batch charging's late fees leave a bill settled by the chain under a serial of its own:
     // the run's serials count on after it.
     {"batch_counts_its_serials_after_one_the_chain_gave",
