@@ -71,8 +71,10 @@ double carry_before(platform::Connection& connection, const QString& household, 
     static const QString head = QStringLiteral("select top 1 ") + carry_out() +
                                 QStringLiteral(" from 总收费") + carry_place_join() +
                                 QStringLiteral(" where 总收费.户号=? and 总收费.标志=1");
-    static const QString tail =
-        QStringLiteral(" order by ") + carry_place() + QStringLiteral(" desc");
+    // Bills billed again where one record stood share its place: they follow each other by
+    // number there, as the walk takes them.
+    static const QString tail = QStringLiteral(" order by ") + carry_place() +
+                                QStringLiteral(" desc,总收费.收据号 desc");
     static const QString last = head + tail;
     static const QString below =
         head + QStringLiteral(" and ") + carry_place() + QStringLiteral("<?") + tail;

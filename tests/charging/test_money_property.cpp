@@ -853,7 +853,7 @@ public:
             value(s("select 总收费.收据号 from 总收费") + tariffs::carry_place_join() +
                   s(" where 总收费.标志=1 and 总收费.收费标志=0 and 总收费.流水号=") +
                   QString::number(payment.serial) + s(" order by ") + tariffs::carry_place() +
-                  s(" desc"))
+                  s(" desc,总收费.收据号 desc"))
                 .toLongLong();
         bool ok = false;
         const std::optional<charging::ChargeRecordFields> record =
@@ -952,7 +952,7 @@ public:
                   tariffs::carry_adjustment() + s(",总收费.收费人员 from 总收费") +
                   tariffs::carry_place_join() + s(" where 总收费.标志=1 and ") +
                   tariffs::household_bills_condition(house(h).number, s("总收费.户号")) +
-                  s(" order by ") + tariffs::carry_place())) {
+                  s(" order by ") + tariffs::carry_place() + s(",总收费.收据号"))) {
             BillMoney m;
             m.label = (b.value(0) + u' ' + b.value(1).left(7)).toStdString();
             m.paid = b.value(2) == s("0");
@@ -1498,14 +1498,12 @@ const Row kRows[] = {
       {PayVoid, 0, 0, 0},
       detour({Correct, 7.1, 0, 0}, Detour::Open),
       detour({Correct, 7, 0, 0}, Detour::Close)}},
-    // A void leaves a later bill settled by the chain (its rest now rounds to nothing): the
-    // serial that bill gets is a new one, never the voided payment's, though that was the
-    // largest given (the twin, without these months, has nothing).
-    {"void_keeps_its_serial_from_a_bill_the_chain_settles",
-     kHalves,
-     {apart({Commit, 5}, std::pair{0.0, 0.0}), apart({PayLess, 2}),
-      apart({Commit, 0, 0.5}, std::pair{0.0, 0.0}),
-      detour({PayVoid, 0, 0, 0}, Detour::Open), apart({PayShown})}},
+    // A correction bills again both readings one reduction record covered, where the record
+    // stood: the two bills share its place and follow each other by number there, for the walk,
+    // the chain's end and the counter alike.
+    {"bills_billed_again_at_one_place_follow_by_number",
+     reduced(kUnits),
+     {{Commit, 0.3, 9}, {Correct, 12.3, 0, 0}, {PayShown}, {Commit, 1, 1}, {PayShown}}},
     // Batch charging's late fees leave a bill settled by the chain under a serial of its own:
     // the run's serials count on after it.
     {"batch_counts_its_serials_after_one_the_chain_gave",
