@@ -675,8 +675,8 @@ void BM_MonthCommit(benchmark::State& state) {
     if (static_cast<int>(w.bills.size()) != n) state.SkipWithError("not every household billed");
 }
 
-// The same rows written raw, each new bill after reading what its household's chain carries
-// out at its end.
+// The same rows written raw, each new bill after reading its household's chain, whose end it
+// carries in.
 void BM_MonthCommitRaw(benchmark::State& state) {
     ON_FRESH_REGISTER(state, 'b');
     const int n = size_of(state);
@@ -686,11 +686,14 @@ void BM_MonthCommitRaw(benchmark::State& state) {
         return;
     }
     complete_the_batch(n);
+    // The commit derives each household's chain whole before its new bill carries in what the
+    // chain's end carries out: the raw side reads the same chain, in chain order.
     sqlite3_stmt* carry = prepare(
-        "select 本月接转+ifnull((select 接转调整 from 接转位置 where "
-        "接转位置.收据号=总收费.收据号),0) from 总收费 where 户号=? and 标志=1 order by 收据号 "
-        "desc "
-        "limit 1");
+        "select 总收费.收据号,ifnull(接转位置.位置,总收费.收据号),总收费.收费标志,总收费.收费人员,"
+        "总收费.应收金额,总收费.减免金额,总收费.滞纳金,总收费.实收金额,总收费.预存扣款,"
+        "总收费.上月接转,总收费.本月接转,ifnull(接转位置.接转调整,0),总收费.流水号 from 总收费 "
+        "left join 接转位置 on 接转位置.收据号=总收费.收据号 where 总收费.标志=1 and 总收费.户号=? "
+        "order by 2,1");
     for (auto _ : state) {
         exec("BEGIN");
         bool ok = bench::write_rows(bench::prepare_insert(raw(), "抄表总表", kHistoryColumns),
