@@ -222,7 +222,9 @@ double round_amount(double amount, RoundingMode mode) {
     switch (mode) {
         case RoundingMode::Cents: result = round_to(amount, 2); break;
         case RoundingMode::Halves: result = round_amount_to_halves(amount); break;
-        case RoundingMode::Units: result = round_to(amount, 0); break;
+        // From the amount to the fen, as the cashier reads it: a sum that comes to 1.5 as
+        // 1.4999999999999998 after subtractions is 2 yuan, not 1.
+        case RoundingMode::Units: result = round_to(round_to(amount, 2), 0); break;
     }
     return result == 0.0 ? 0.0 : result;  // never -0
 }

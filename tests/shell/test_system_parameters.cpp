@@ -50,6 +50,9 @@ TEST(AmountRounding, FollowsTheConfiguredRule) {
         {"真", "个位", 10.5, 11.0},
         {"真", "个位", -2.5, -3.0},
         {"真", "", 2.5, 3.0},
+        // Read to the fen first: 1.5 reached by subtractions, a hair below it, is still 1.50.
+        {"真", "个位", 1.5 - 4e-16, 2.0},
+        {"真", "个位", 10.499, 11.0},  // "10.50"
         // Rounding off (or not "真"): cents, from the decimal value.
         {"假", "十分位", 1.005, 1.01},
         {"假", "个位", 10.796, 10.80},
