@@ -152,28 +152,39 @@ bool bills_after(platform::Connection& connection, const QString& household, qin
 }
 
 
+namespace {
+
+// The household numbers of valid bills `bills` (收据号), each with the place of the first of
+// them in its chain; false when unread.
+bool first_places_of_bills(platform::Connection& connection, const std::vector<qint64>& bills,
+                           std::map<QString, qint64>* chains) {
+    static const QString sql = QStringLiteral("select 总收费.户号,") + carry_place() +
+                               QStringLiteral(" from 总收费") + carry_place_join() +
+                               QStringLiteral(" where 总收费.标志=1 and 总收费.收据号=?");
+    for (const qint64 number : bills) {
+        platform::PreparedStatement statement(connection, sql);
+        statement.bind_integer(1, number);
+        bool read = false;
+        const QList<QStringList> rows = platform::statement_rows(statement, OnFailure::Quiet, &read);
+        if (!read) return false;
+        for (const QStringList& row : rows) {
+            const auto place = static_cast<qint64>(platform::to_number(row.value(1)));
+            const auto [at, added] = chains->emplace(row.value(0), place);
+            if (!added && place < at->second) at->second = place;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool payment_carry(platform::Connection& connection, const std::vector<qint64>& bills,
                    qint64 serial, bool chain, PaymentCarry* carry) {
     *carry = PaymentCarry{};
     if (bills.empty()) return true;
     // Each household number of the bills, with the place of the first of them: a chain each.
-    static const QString sql = QStringLiteral("select 总收费.户号,") + carry_place() +
-                               QStringLiteral(" from 总收费") + carry_place_join() +
-                               QStringLiteral(" where 总收费.标志=1 and 总收费.收据号=?");
     std::map<QString, qint64> chains;
-    for (const qint64 number : bills) {
-        platform::PreparedStatement statement(connection, sql);
-        statement.bind_integer(1, number);
-        bool read = false;
-        const QList<QStringList> rows =
-            platform::statement_rows(statement, OnFailure::Quiet, &read);
-        if (!read) return false;
-        for (const QStringList& row : rows) {
-            const auto place = static_cast<qint64>(platform::to_number(row.value(1)));
-            const auto [at, added] = chains.emplace(row.value(0), place);
-            if (!added && place < at->second) at->second = place;
-        }
-    }
+    if (!first_places_of_bills(connection, bills, &chains)) return false;
     const std::set<qint64> own(bills.begin(), bills.end());
     // A later bill nobody paid that already stood when the payment was made (its bill dated on
     // or before the payment's day): the chain had settled it from the credit the payment left,
@@ -902,22 +913,8 @@ bool derive_chain(platform::Connection& connection, const QString& household,
 
 bool derive_chains_of_bills(platform::Connection& connection, const std::vector<qint64>& bills,
                             const ChainRules& rules, QString* error) {
-    static const QString sql = QStringLiteral("select 总收费.户号,") + carry_place() +
-                               QStringLiteral(" from 总收费") + carry_place_join() +
-                               QStringLiteral(" where 总收费.标志=1 and 总收费.收据号=?");
     std::map<QString, qint64> chains;
-    for (const qint64 number : bills) {
-        platform::PreparedStatement statement(connection, sql);
-        statement.bind_integer(1, number);
-        bool read = false;
-        const QList<QStringList> rows = platform::statement_rows(statement, OnFailure::Quiet, &read);
-        if (!read) return fail(connection, error);
-        for (const QStringList& row : rows) {
-            const auto at = static_cast<qint64>(platform::to_number(row.value(1)));
-            const auto [it, added] = chains.emplace(row.value(0), at);
-            if (!added && at < it->second) it->second = at;
-        }
-    }
+    if (!first_places_of_bills(connection, bills, &chains)) return fail(connection, error);
     for (const auto& [household, place] : chains)
         if (!derive_chain(connection, household, rules, place, std::nullopt, error)) return false;
     return true;
