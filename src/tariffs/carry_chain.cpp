@@ -423,6 +423,14 @@ void take_walk_rows(platform::RecordSet& rows, std::vector<WalkBill>* bills) {
     }
 }
 
+// The bills a bound walk statement reads; false when it failed.
+bool open_walk(platform::PreparedStatement& statement, std::vector<WalkBill>* bills) {
+    platform::RecordSet rows;
+    if (!statement.open(rows, OnFailure::Quiet)) return false;
+    take_walk_rows(rows, bills);
+    return true;
+}
+
 bool read_walk(platform::Connection& connection, const QString& household, qint64 place,
                std::vector<WalkBill>* bills) {
     static const QString sql =
@@ -431,9 +439,7 @@ bool read_walk(platform::Connection& connection, const QString& household, qint6
     platform::PreparedStatement statement(connection, sql);
     statement.bind_text(1, household);
     statement.bind_integer(2, place);
-    platform::RecordSet rows;
-    if (!statement.open(rows, OnFailure::Quiet)) return false;
-    take_walk_rows(rows, bills);
+    if (!open_walk(statement, bills)) return false;
     for (WalkBill& b : *bills) b.household = household;
     return true;
 }
@@ -448,10 +454,7 @@ bool read_household_walk(platform::Connection& connection, const QString& househ
     platform::PreparedStatement statement(connection, sql);
     statement.bind_text(1, household);
     statement.bind_text(2, household);
-    platform::RecordSet rows;
-    if (!statement.open(rows, OnFailure::Quiet)) return false;
-    take_walk_rows(rows, bills);
-    return true;
+    return open_walk(statement, bills);
 }
 
 // The state the walk gives a bill nobody paid, from the carry c it takes in.
