@@ -175,7 +175,7 @@ CREATE TABLE 号码计数 (
 -- (a paid one among them) stay after it, and a new bill still carries over from the last.
 -- 接转调整 is the change of an earlier bill's carry-out that a correction passed through this
 -- bill, paid by then: what it carries out to the next bill is its 本月接转 plus that.
-CREATE TABLE 接转位置 (收据号 INTEGER PRIMARY KEY, 户号 TEXT COLLATE NOCASE, 位置 INTEGER NOT NULL, 接转调整 REAL NOT NULL DEFAULT 0);
+CREATE TABLE 接转位置 (收据号 INTEGER PRIMARY KEY, 户号 TEXT COLLATE NOCASE, 位置 INTEGER NOT NULL, 接转调整 REAL NOT NULL DEFAULT 0, 次序 INTEGER);
 CREATE INDEX 接转位置_户号 ON 接转位置 (户号);
 
 -- What a payment changed of a bill's money (the cashier's change of the carry-over, a settlement

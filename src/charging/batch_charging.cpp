@@ -151,7 +151,7 @@ BatchOutcome batch_charge_unpaid_bills(platform::Connection& connection,
     const QString bills_sql =
         QStringLiteral("select 收据号 from 总收费 where 收费标志=1 and 标志=1 and ") +
         tariffs::households_bills_condition(QStringLiteral("?")) + QStringLiteral(" order by ") +
-        tariffs::carry_place_unjoined() + QStringLiteral(",收据号");
+        tariffs::chain_order_unjoined();
     bool failed = false;
     for (qsizetype i = 0; i < households.size(); ++i) {
         if (progress.step) progress.step();

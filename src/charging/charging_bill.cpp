@@ -133,7 +133,7 @@ ChargingBill load_charging_bill(platform::Connection& connection, const QString&
     const auto bills = of_household(
         QStringLiteral("select 总收费.收据号 from 总收费") + tariffs::carry_place_join() +
         QStringLiteral(" where 总收费.收费标志=1 and 总收费.标志=1 and ") + bills_of +
-        QStringLiteral(" order by ") + tariffs::carry_place() + QStringLiteral(",总收费.收据号"));
+        QStringLiteral(" order by ") + tariffs::chain_order());
     const QList<QStringList> listed = platform::statement_rows(*bills, platform::OnFailure::Quiet);
     for (const QStringList& b : listed) bill.bill_numbers.push_back(b.value(0).toLongLong());
 

@@ -28,6 +28,7 @@ struct UnpaidBill {
     qint64 number = 0;      // 收据号
     double prepaid = 0;     // 预存扣款
     qint64 place = 0;       // in the household's carry-over chain
+    qint64 order = 0;       // within its place
 };
 
 // A settlement run is one transaction, all or nothing: a bill that is no longer unpaid when it
@@ -134,7 +135,7 @@ std::optional<BillsByHousehold> unpaid_bills_of_balance_holders(platform::Connec
     // kept once, by its row.
     static const QString columns =
         QStringLiteral("select t.户号,b.rowid,b.实收金额,b.收据号,b.预存扣款,") +
-        tariffs::carry_place_unjoined(QStringLiteral("b"));
+        tariffs::chain_order_unjoined(QStringLiteral("b"));
     static const QString sql =
         columns +
         QStringLiteral(
@@ -155,13 +156,14 @@ std::optional<BillsByHousehold> unpaid_bills_of_balance_holders(platform::Connec
              {platform::recordset_field_number(rows, 2),
               static_cast<qint64>(platform::recordset_field_number(rows, 3)),
               platform::recordset_field_number(rows, 4),
-              static_cast<qint64>(platform::recordset_field_number(rows, 5))}});
+              static_cast<qint64>(platform::recordset_field_number(rows, 5)),
+              static_cast<qint64>(platform::recordset_field_number(rows, 6))}});
     BillsByHousehold bills;
     for (auto it = found.begin(); it != found.end(); ++it) {
         auto& list = it.value();
         std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-            return std::tie(a.second.place, a.second.number, a.first) <
-                   std::tie(b.second.place, b.second.number, b.first);
+            return std::tie(a.second.place, a.second.order, a.second.number, a.first) <
+                   std::tie(b.second.place, b.second.order, b.second.number, b.first);
         });
         std::vector<UnpaidBill>& kept = bills[it.key()];
         for (size_t i = 0; i < list.size(); ++i)
@@ -187,8 +189,7 @@ bool settle_households(platform::Connection& connection, Settler& settler,
     static const QString bills_sql =
         QStringLiteral("select 实收金额,收据号,预存扣款 from 总收费  where ") +
         tariffs::households_bills_condition(QStringLiteral("?")) +
-        QStringLiteral(" and 标志=1 and 收费标志=1 order by ") + tariffs::carry_place_unjoined() +
-        QStringLiteral(",收据号");
+        QStringLiteral(" and 标志=1 and 收费标志=1 order by ") + tariffs::chain_order_unjoined();
     if (read_once && tariffs::late_fees_charged(context.parameters)) read_once = nullptr;
     QSet<qint64> settled;  // by receipt number: a bill two turns reach is settled once
     QSet<QString> served;  // by half-width number: a household's balance is spent once

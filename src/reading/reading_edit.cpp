@@ -87,7 +87,9 @@ struct TakenBill {
     qint64 first_item = 0, last_item = 0;
     QString month;     // of its latest reading, "YYYY-MM"
     qint64 place = 0;  // in the household's carry-over chain (tariffs::carry_place)
+    qint64 order = 0;  // within that place (tariffs::carry_order_of)
     QString fee_item;  // of a later bill
+    QString reading_ids;  // of its billed readings, comma-separated
 };
 
 // Counts bill `number`; false when the look-up failed or no billed reading carries the number.
@@ -107,7 +109,8 @@ bool count_bill(platform::Connection& connection, qint64 number, const QString& 
         QStringLiteral("select count(*),count(收费项目.编号),min(收费项目.编号),max(收费项目.编号),"
                        "sum(case when 抄表总表.父号=") +
             sql_quote(household) +
-            QStringLiteral(" then 1 else 0 end),substr(max(抄表总表.抄表日期),1,7) from 抄表总表 "
+            QStringLiteral(" then 1 else 0 end),substr(max(抄表总表.抄表日期),1,7),"
+                           "group_concat(抄表总表.编号) from 抄表总表 "
                            "left join 收费项目 on "
                            "收费项目.项目名称=抄表总表.收费项目 where 抄表总表.是否收费=1 and "
                            "抄表总表.收据号=") +
@@ -121,6 +124,7 @@ bool count_bill(platform::Connection& connection, qint64 number, const QString& 
     bill->first_item = at(2);
     bill->last_item = at(3);
     bill->month = readings[0].value(5);
+    bill->reading_ids = readings[0].value(6);
     if (bill->readings == 0) return false;
     return household.isNull() || (at(1) == bill->readings && at(4) == bill->readings);
 }
@@ -250,6 +254,9 @@ std::function<bool(tariffs::ChainBill&)> counting(platform::Connection& connecti
     return [&connection, household, &counted](tariffs::ChainBill& later) {
         TakenBill bill;
         if (!count_bill(connection, later.number, household, &bill)) return false;
+        bool read = false;
+        bill.order = tariffs::carry_order_of(connection, later.number, &read);
+        if (!read) return false;
         bill.place = later.place;
         bill.fee_item = later.fee_item;
         counted[later.number] = bill;
@@ -290,6 +297,12 @@ bool bill_again(platform::Connection& connection, const shell::RunContext& run,
     qint64 place = 0;
     std::optional<double> carry_in;  // what the chain carried into the place before
     if (own) {
+        bool order_read = false;
+        const qint64 order = tariffs::carry_order_of(connection, own->number, &order_read);
+        if (!order_read) {
+            *error = platform::db_last_error(connection);
+            return false;
+        }
         std::map<qint64, TakenBill> counted;
         tariffs::ChainExit exit;
         if (!tariffs::take_out_of_chain(connection, household, own->number, chain,
@@ -308,6 +321,7 @@ bool bill_again(platform::Connection& connection, const shell::RunContext& run,
         }
         taken.push_back(*own);
         taken.back().place = place;
+        taken.back().order = order;
         again.push_back({household, fee_item, place, carry_in, {}});
         // A reduction record may have covered readings of several fee items: each is billed
         // again where the record stood.
@@ -330,6 +344,11 @@ bool bill_again(platform::Connection& connection, const shell::RunContext& run,
     if (!bill_taken_again(connection, run, progress, household, taken, again, error,
                           priced_at_nothing, also))
         return false;
+    // Each bill billed again stands where the one it replaced stood among the bills of its place.
+    for (const TakenBill& bill : taken)
+        if (!tariffs::keep_carry_order(connection, bill.number, bill.place, bill.order,
+                                       bill.reading_ids, error))
+            return false;
     // Every carry figure from the place on follows from the bills as they now stand.
     return !own || !chain ||
            tariffs::derive_chain(connection, household, tariffs::chain_rules(run.parameters),

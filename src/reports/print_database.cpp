@@ -401,8 +401,7 @@ ReceiptBuild build_charge_receipt(Connection& main, qint64 serial, bool carry_ov
     QString collector, paid_on, invoice;
     {
         RecordSet balances;
-        const QString chain_order =
-            tariffs::carry_place_unjoined(QStringLiteral("总收费")) + ",总收费.收据号";
+        const QString chain_order = tariffs::chain_order_unjoined(QStringLiteral("总收费"));
         if (reading_count > 0 && first_parent == QLatin1String("0"))
             platform::query_open(
                 balances, main,

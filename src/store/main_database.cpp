@@ -201,25 +201,33 @@ void create_bill_number_counter() {
 
 // The table of carry-over places, for a database made before it was shipped: no bill of it was
 // billed again with a place yet, so every bill stands at its own number. All or nothing.
-// A table made before the changes passed through paid bills were kept gains their column.
+// A table made before the changes passed through paid bills were kept gains their column, and
+// one made before bills billed again kept their order within a place gains that (none kept yet:
+// each stands by its number).
 void create_carry_places() {
     const bool table_missing =
         count_rows(QStringLiteral(
             "select count(*) from sqlite_master where type='table' and name='接转位置'")) == 0;
-    const bool column_missing =
-        !table_missing &&
-        count_rows(QStringLiteral("select count(*) from sqlite_master where type='table' and "
-                                  "name='接转位置' and sql like '%接转调整%'")) == 0;
-    if (!table_missing && !column_missing) return;
+    const auto lacks = [&](const char* column) {
+        return !table_missing &&
+               count_rows(QStringLiteral("select count(*) from sqlite_master where type='table' "
+                                         "and name='接转位置' and sql like '%") +
+                          QString::fromUtf8(column) + QStringLiteral("%'")) == 0;
+    };
+    const bool adjustment_missing = lacks("接转调整");
+    const bool order_missing = lacks("次序");
+    if (!table_missing && !adjustment_missing && !order_missing) return;
     platform::Transaction transaction(main_connection());
     bool ok = transaction.active();
     if (table_missing) {
         for (const char* statement : kCarryPlaceStatements)
             ok = ok && platform::db_execute(main_connection(), QString::fromUtf8(statement));
-    } else {
+    }
+    if (adjustment_missing)
         ok = ok &&
              platform::db_execute(main_connection(), QString::fromUtf8(kCarryAdjustmentColumn));
-    }
+    if (order_missing)
+        ok = ok && platform::db_execute(main_connection(), QString::fromUtf8(kCarryOrderColumn));
     if (ok && transaction.commit()) platform::db_schema_changed(main_connection());
 }
 

@@ -163,7 +163,7 @@ inline const QString kBillNumberCounter = QStringLiteral("收据号");
 // in a database made before they were shipped.
 inline constexpr const char* kCarryPlaceStatements[] = {
     "CREATE TABLE 接转位置 (收据号 INTEGER PRIMARY KEY, 户号 TEXT COLLATE NOCASE, 位置 INTEGER "
-    "NOT NULL, 接转调整 REAL NOT NULL DEFAULT 0)",
+    "NOT NULL, 接转调整 REAL NOT NULL DEFAULT 0, 次序 INTEGER)",
     "CREATE INDEX 接转位置_户号 ON 接转位置 (户号)",
 };
 // The money of bills as they stood before a payment changed it (付款前金额), as the upgrade
@@ -173,9 +173,10 @@ inline constexpr const char* kMoneyBeforePaymentStatements[] = {
     "NOT NULL DEFAULT 0, 预存扣款 REAL NOT NULL DEFAULT 0, 本月接转 REAL NOT NULL DEFAULT 0)",
     "CREATE INDEX 付款前金额_流水号 ON 付款前金额 (流水号)",
 };
-// The column a table of carry-over places made before it gains at the upgrade.
+// The columns a table of carry-over places made before them gains at the upgrade.
 inline constexpr const char* kCarryAdjustmentColumn =
     "ALTER TABLE 接转位置 ADD COLUMN 接转调整 REAL NOT NULL DEFAULT 0";
+inline constexpr const char* kCarryOrderColumn = "ALTER TABLE 接转位置 ADD COLUMN 次序 INTEGER";
 // The largest bill number written so far, at least 1000000000, as an SQL expression: over the
 // readings and bills, and with `with_companions` their surcharge lines and reduction records too.
 QString largest_written_bill_number(bool with_companions);

@@ -43,6 +43,23 @@ QString carry_place_unjoined(const QString& bills) {
            QStringLiteral(".收据号),") + bills + QStringLiteral(".收据号)");
 }
 
+QString carry_order(const QString& bills) {
+    return QStringLiteral("ifnull(接转位置.次序,") + bills + QStringLiteral(".收据号)");
+}
+
+QString chain_order(const QString& bills, bool descending) {
+    const QString way = descending ? QStringLiteral(" desc") : QString();
+    return carry_place(bills) + way + u',' + carry_order(bills) + way + u',' + bills +
+           QStringLiteral(".收据号") + way;
+}
+
+QString chain_order_unjoined(const QString& bills) {
+    return carry_place_unjoined(bills) +
+           QStringLiteral(",ifnull((select 次序 from 接转位置 where 接转位置.收据号=") + bills +
+           QStringLiteral(".收据号),") + bills + QStringLiteral(".收据号),") + bills +
+           QStringLiteral(".收据号");
+}
+
 QString carry_out(const QString& bills) {
     return QStringLiteral("(") + bills + QStringLiteral(".本月接转+") + carry_adjustment() +
            QStringLiteral(")");
@@ -65,6 +82,32 @@ qint64 carry_place_of(platform::Connection& connection, qint64 number, bool* ok)
     return place == 0 ? number : place;
 }
 
+qint64 carry_order_of(platform::Connection& connection, qint64 number, bool* ok) {
+    const qint64 order = platform::query_integer(
+        connection,
+        QStringLiteral("select ifnull(次序,0) from 接转位置 where 收据号=") + QString::number(number),
+        OnFailure::Quiet, ok);
+    return order == 0 ? number : order;
+}
+
+bool keep_carry_order(platform::Connection& connection, qint64 replaced, qint64 place,
+                      qint64 order, const QString& readings, QString* error) {
+    if (readings.isEmpty()) return true;
+    // The first of them takes it; any others (a reduction record's readings of several fee
+    // items, billed apart) follow by their own numbers, so no two bills of a place share one.
+    if (platform::db_execute(
+            connection,
+            QStringLiteral("update 接转位置 set 次序=") + QString::number(order) +
+                QStringLiteral(" where 收据号=(select min(a.收据号) from 抄表总表 a,接转位置 p where "
+                               "p.收据号=a.收据号 and p.位置=") +
+                QString::number(place) + QStringLiteral(" and a.是否收费=1 and a.收据号<>") +
+                QString::number(replaced) + QStringLiteral(" and a.编号 in (") + readings +
+                QStringLiteral("))")))
+        return true;
+    if (error) *error = platform::db_last_error(connection);
+    return false;
+}
+
 double carry_before(platform::Connection& connection, const QString& household, qint64 place,
                     bool* ok) {
     // Prepared once per connection, for the last of the chain and for a place within it.
@@ -73,8 +116,7 @@ double carry_before(platform::Connection& connection, const QString& household, 
                                 QStringLiteral(" where 总收费.户号=? and 总收费.标志=1");
     // Bills billed again where one record stood share its place: they follow each other by
     // number there, as the walk takes them.
-    static const QString tail = QStringLiteral(" order by ") + carry_place() +
-                                QStringLiteral(" desc,总收费.收据号 desc");
+    static const QString tail = QStringLiteral(" order by ") + chain_order(QStringLiteral("总收费"), true);
     static const QString last = head + tail;
     static const QString below =
         head + QStringLiteral(" and ") + carry_place() + QStringLiteral("<?") + tail;
@@ -125,7 +167,7 @@ bool bills_after(platform::Connection& connection, const QString& household, qin
         QStringLiteral(",总收费.收费项目,总收费.收费标志,") + carry_adjustment() +
         QStringLiteral(",总收费.上月接转,总收费.本月接转,总收费.流水号 from 总收费") +
         carry_place_join() + QStringLiteral(" where 总收费.标志=1 and 总收费.户号=? and ") +
-        carry_place() + QStringLiteral(">? order by 2,1");
+        carry_place() + QStringLiteral(">? order by ") + chain_order();
     platform::PreparedStatement statement(connection, sql);
     statement.bind_text(1, household);
     statement.bind_integer(2, place);
@@ -435,7 +477,7 @@ bool read_walk(platform::Connection& connection, const QString& household, qint6
                std::vector<WalkBill>* bills) {
     static const QString sql =
         walk_select(QStringLiteral("总收费.户号=? and ") + carry_place() + QStringLiteral(">=?"),
-                    QStringLiteral("2,1"));
+                    chain_order());
     platform::PreparedStatement statement(connection, sql);
     statement.bind_text(1, household);
     statement.bind_integer(2, place);
@@ -450,7 +492,7 @@ bool read_household_walk(platform::Connection& connection, const QString& househ
                          std::vector<WalkBill>* bills) {
     static const QString sql = walk_select(
         households_bills_condition(QStringLiteral("?"), QStringLiteral("总收费.户号")),
-        QStringLiteral("总收费.户号,2,1"));
+        QStringLiteral("总收费.户号,") + chain_order());
     platform::PreparedStatement statement(connection, sql);
     statement.bind_text(1, household);
     statement.bind_text(2, household);
@@ -574,9 +616,20 @@ void plan_walk(std::vector<WalkBill>& bills, std::size_t from, std::size_t end, 
 
 bool run_adjustment(platform::Connection& connection, const WalkBill& b, double adjustment,
                     QString* error) {
-    static const QString sql = QStringLiteral(
+    // A bill with a row keeps its place and its order within it.
+    if (b.has_place_row) {
+        static const QString update =
+            QStringLiteral("update 接转位置 set 接转调整=? where 收据号=?");
+        platform::PreparedStatement statement(connection, update);
+        statement.bind_number(1, adjustment);
+        statement.bind_integer(2, b.number);
+        qint64 changed = 0;
+        if (!statement.execute(&changed)) return fail(connection, error);
+        if (changed == 1) return true;
+    }
+    static const QString insert = QStringLiteral(
         "insert or replace into 接转位置 (收据号,户号,位置,接转调整) values (?,?,?,?)");
-    platform::PreparedStatement statement(connection, sql);
+    platform::PreparedStatement statement(connection, insert);
     statement.bind_integer(1, b.number);
     statement.bind_text(2, b.household);
     statement.bind_integer(3, b.place);
@@ -869,8 +922,8 @@ std::optional<double> carry_into(platform::Connection& connection, const QString
         static const QString before =
             QStringLiteral("select top 1 ") + carry_out() + QStringLiteral(" from 总收费") +
             carry_place_join() + QStringLiteral(" where 总收费.户号=? and 总收费.标志=1 and ") +
-            carry_place() + QStringLiteral("<? order by ") + carry_place() +
-            QStringLiteral(" desc,总收费.收据号 desc");
+            carry_place() + QStringLiteral("<? order by ") +
+            chain_order(QStringLiteral("总收费"), true);
         platform::PreparedStatement statement(connection, before);
         statement.bind_text(1, household);
         statement.bind_integer(2, place);
@@ -886,7 +939,7 @@ std::optional<double> carry_into(platform::Connection& connection, const QString
         QStringLiteral("select top 1 总收费.上月接转+") + carry_adjustment() +
         QStringLiteral(" from 总收费") + carry_place_join() +
         QStringLiteral(" where 总收费.户号=? and 总收费.标志=1 and ") + carry_place() +
-        QStringLiteral(">=? order by ") + carry_place() + QStringLiteral(",总收费.收据号");
+        QStringLiteral(">=? order by ") + chain_order();
     platform::PreparedStatement statement(connection, first);
     statement.bind_text(1, household);
     statement.bind_integer(2, place);

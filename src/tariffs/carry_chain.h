@@ -10,7 +10,9 @@
 //   stands where the bill it replaced stood (接转位置.位置), since the bills billed after that
 //   one, a paid one among them, still follow it. Readings a reduction covered whole when billed
 //   again keep that place under the record's 收据号 (a number without a bill), so a later
-//   correction of one of them bills it there too.
+//   correction of one of them bills it there too. Bills at one place follow each other by
+//   their order there (接转位置.次序, else their own number), then by number: a bill billed
+//   again takes the order of the bill it replaced, so it stands exactly where that one stood.
 // - "The bill before" a place is the household's valid bill with the greatest place below it;
 //   a new bill carries in what the last bill of the chain carries out.
 // - A paid bill's money columns never change; the difference between what the chain carries
@@ -34,6 +36,13 @@ QString carry_place_join(const QString& bills = QStringLiteral("总收费"));
 QString carry_place(const QString& bills = QStringLiteral("总收费"));
 // The place of a bill of any statement over 总收费, without the join (a subquery).
 QString carry_place_unjoined(const QString& bills = QStringLiteral("总收费"));
+// The order of a bill of a joined statement within its place, as an SQL expression.
+QString carry_order(const QString& bills = QStringLiteral("总收费"));
+// "place,order within it,收据号" of a joined statement: the chain order, for "order by" (each
+// key followed by " desc" with `descending`).
+QString chain_order(const QString& bills = QStringLiteral("总收费"), bool descending = false);
+// The same for any statement over 总收费, without the join (subqueries).
+QString chain_order_unjoined(const QString& bills = QStringLiteral("总收费"));
 // What a bill of a joined statement carries out to the next bill: its 本月接转 plus the change
 // passed through it.
 QString carry_out(const QString& bills = QStringLiteral("总收费"));
@@ -45,6 +54,14 @@ QString carry_adjustment();
 // --- reading the chain ------------------------------------------------------------------------
 // The place of bill `number`: its own number unless it has a row; ok false when unread.
 qint64 carry_place_of(platform::Connection& connection, qint64 number, bool* ok);
+// The order of bill `number` within its place: its own number unless its row keeps another;
+// ok false when unread.
+qint64 carry_order_of(platform::Connection& connection, qint64 number, bool* ok);
+// Gives the first bill now carrying `readings` (编号 values, comma-separated) at `place` the
+// `order` of bill `replaced`, whose readings they were: billed again, it stands where that one
+// stood among the bills of the place. False with the database's text.
+bool keep_carry_order(platform::Connection& connection, qint64 replaced, qint64 place,
+                      qint64 order, const QString& readings, QString* error);
 // What the household's chain carries past `place` (what the bill before it carries out; 0 with
 // none); with `place` 0, what the last bill of the chain carries out, which a new bill carries
 // in. ok false when unread.

@@ -378,7 +378,7 @@ public:
                      "总收费") +
                    tariffs::carry_place_join() +
                    s(" where 总收费.户号='0001' and 总收费.标志=1 and 总收费.收据号<>5 order by ") +
-                   tariffs::carry_place());
+                   tariffs::chain_order());
     }
 
     qint64 water_serial = 0;
@@ -522,8 +522,8 @@ TEST_P(CarryChainFigures, TheLateFeeRunKeepsWhatAPaidBillBetweenCarriesOut) {
         return value(s("select round((select ") + tariffs::carry_out() +
                      s(" from 总收费") + tariffs::carry_place_join() +
                      s(" where 总收费.户号='0001' and 总收费.标志=1 order by ") +
-                     tariffs::carry_place() +
-                     s(" desc limit 1)-(select 本月接转 from 总收费 where 收据号=5)-(select "
+                     tariffs::chain_order(s("总收费"), true) +
+                     s(" limit 1)-(select 本月接转 from 总收费 where 收据号=5)-(select "
                        "sum(实收金额+预存扣款-应收金额+减免金额-ifnull(滞纳金,0)) from 总收费 "
                        "where 户号='0001' and 标志=1 and 收据号<>5),2)"))
             .toDouble();

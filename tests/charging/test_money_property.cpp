@@ -830,7 +830,7 @@ public:
                        "and ") +
                      tariffs::household_bills_condition(house(h).number, s("总收费.户号")) +
                      s(" and 总收费.流水号 not in (0") + settled_later + s(") order by ") +
-                     tariffs::carry_place() + s(" desc"))
+                     tariffs::chain_order(s("总收费"), true))
             .toLongLong();
     }
 
@@ -852,8 +852,8 @@ public:
         const qint64 number =
             value(s("select 总收费.收据号 from 总收费") + tariffs::carry_place_join() +
                   s(" where 总收费.标志=1 and 总收费.收费标志=0 and 总收费.流水号=") +
-                  QString::number(payment.serial) + s(" order by ") + tariffs::carry_place() +
-                  s(" desc,总收费.收据号 desc"))
+                  QString::number(payment.serial) + s(" order by ") +
+                  tariffs::chain_order(s("总收费"), true))
                 .toLongLong();
         bool ok = false;
         const std::optional<charging::ChargeRecordFields> record =
@@ -952,7 +952,7 @@ public:
                   tariffs::carry_adjustment() + s(",总收费.收费人员 from 总收费") +
                   tariffs::carry_place_join() + s(" where 总收费.标志=1 and ") +
                   tariffs::household_bills_condition(house(h).number, s("总收费.户号")) +
-                  s(" order by ") + tariffs::carry_place() + s(",总收费.收据号"))) {
+                  s(" order by ") + tariffs::chain_order())) {
             BillMoney m;
             m.label = (b.value(0) + u' ' + b.value(1).left(7)).toStdString();
             m.paid = b.value(2) == s("0");
@@ -1469,6 +1469,20 @@ const Row kRows[] = {
      reduced(kHalves),
      {apart({Commit, 2.4, 0.5}, std::pair{2.4, 30.0}), apart({Commit, 5}), apart({PayShown}),
       apart({Commit, 2}), detour({Correct, 30, 0, 1}, Detour::Open), apart({PayShown})}},
+    // Two readings one reduction record covered, billed apart at its place, keep their order
+    // there: the first corrected to what it was is billed again before the other, as it stood.
+    {"bills_billed_again_at_one_place_keep_their_order",
+     reduced(kHalves),
+     {{Commit, 0.3, 1},
+      {Commit, 5},
+      {PayShown},
+      {Correct, 4.9, 0, 0},
+      {Correct, 9, 0, 1},
+      detour({Correct, 9, 0, 1}, Detour::Close),
+      detour({Correct, 4.9, 0, 0}, Detour::Close),
+      {PayShown},
+      {Commit, 2.5, 3},
+      {PayShown}}},
     // Readings a reduction covered whole keep their place when billed again: covered again (by
     // the reduction pass, with another reading, or by the engine, alone), a later correction or
     // deletion bills them where they stood, before the later months' bills.

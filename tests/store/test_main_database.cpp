@@ -374,10 +374,20 @@ TEST_F(MainDatabaseTest, CarryPlacesAreCreatedInAnOlderDatabase) {
     exec("insert into 接转位置 (收据号,户号,位置) values (1000000009,'0001',1000000003)");
     store::upgrade_database_schema();
     EXPECT_EQ(shape(), shipped);
-    EXPECT_EQ(rows("select 位置,接转调整 from 接转位置"),
-              (QList<QStringList>{{"1000000003", "0"}}));
+    EXPECT_EQ(rows("select 位置,接转调整,ifnull(次序,'') from 接转位置"),
+              (QList<QStringList>{{"1000000003", "0", ""}}));
     store::upgrade_database_schema();
     EXPECT_EQ(shape(), shipped);
+    // One made before bills billed again kept their order within a place gains its column.
+    exec("drop table 接转位置");
+    exec("CREATE TABLE 接转位置 (收据号 INTEGER PRIMARY KEY, 户号 TEXT COLLATE NOCASE, 位置 INTEGER "
+         "NOT NULL, 接转调整 REAL NOT NULL DEFAULT 0)");
+    exec("CREATE INDEX 接转位置_户号 ON 接转位置 (户号)");
+    exec("insert into 接转位置 (收据号,户号,位置,接转调整) values (1000000009,'0001',1000000003,1.5)");
+    store::upgrade_database_schema();
+    EXPECT_EQ(shape(), shipped);
+    EXPECT_EQ(rows("select 位置,接转调整,ifnull(次序,'') from 接转位置"),
+              (QList<QStringList>{{"1000000003", "1.5", ""}}));
 }
 
 // The money of bills before their payments ships empty; a database made before it gets the
