@@ -825,6 +825,12 @@ bool ask_alone(platform::Connection& connection, std::vector<WalkBill>& bills,
             if (!state.paid) plan_chain_bill(bills, i, b.carry_in, state, &flips);
             continue;
         }
+        // One whose own money asks nothing is settled, as the commit settles it at birth: it
+        // stands as it would have been billed, whatever path left it unpaid.
+        if (const ChainState state = bill_from_carry(b, b.carry_in, rounding); state.paid) {
+            plan_chain_bill(bills, i, b.carry_in, state, &flips);
+            continue;
+        }
         const double rest =
             platform::round_cents(b.billed - b.reduction + b.fee - b.prepaid - b.carry_in);
         const double asked =

@@ -1411,6 +1411,19 @@ const Row kRows[] = {
     {"void_after_an_edit_with_carry_over_off",
      alone(kFen),
      {{Commit, 0.1, 100}, {PayShown}, {Edit, 2, 0, 0}, {Commit, 4.9, 3}, {PayVoid, 0, 0, 0}}},
+    // Carry-over off, whole yuan: a 0.33 bill asks nothing. Settled at birth from the balance,
+    // then its settlement voided, it stands as the commit bills it without a balance (settled,
+    // owing the 0.33 on), so a correction away and back gives the same bill.
+    {"void_of_a_bill_that_asks_nothing_with_carry_over_off",
+     alone(kUnits),
+     {{Deposit, 5},
+      {Commit, 0.1},
+      {VoidBirth},
+      {DepositVoid, 0, 0, 0},
+      detour({Correct, 1.1, 0, 0}, Detour::Open),
+      detour({Correct, 0.1, 0, 0}, Detour::Close),
+      {Commit, 4.9},
+      {PayShown}}},
     // A chain an earlier version left (a payment's change written on its own bill, before a
     // paid one) is derived whole before the month's commit bills after it.
     {"commit_on_a_chain_an_earlier_version_left",
