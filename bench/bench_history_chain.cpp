@@ -567,6 +567,7 @@ bool counter_payment(const std::string& h, const charging::ChargingBill& bill) {
     request.chain = carry_over_on();
     request.rounding = shell::rounding_mode(shell::system_parameters);
     request.chain_stamp = bill.chain_stamp;
+    request.chain_stamp_read_at = bill.chain_stamp_read_at;
     request.received_text = bill.to_collect_text();
     request.log = charging::PaymentLog{shell::program_context(), QStringLiteral("收费管理"),
                                        QStringLiteral("窗口收费"),

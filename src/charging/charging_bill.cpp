@@ -213,6 +213,7 @@ ChargingBill load_charging_bill(platform::Connection& connection, const QString&
     bill.carry_between = carry.between;
     bill.carry_out = carry.carry_out;
     bool stamped = false;
+    bill.chain_stamp_read_at = platform::db_data_version(connection);
     bill.chain_stamp = tariffs::chain_stamp(connection, household, &stamped);
     if (!stamped) {
         bill.error = platform::db_last_error(connection);

@@ -55,8 +55,10 @@ struct ChargingBill {
     double carry_between = 0;
     double carry_out = 0;
     // The household's chain as read (tariffs::chain_stamp): the payment is refused once it
-    // changed.
+    // changed. With the file's version read just before it: a payment that finds the file at
+    // that version still has this chain, and need not read it again.
     QString chain_stamp;
+    std::optional<platform::DataVersion> chain_stamp_read_at;
     // Set when the bills or their chain could not be read: the database's text. Nothing of such
     // a bill may be shown or paid.
     QString error;

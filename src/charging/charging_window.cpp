@@ -350,6 +350,7 @@ void ChargingWindow::on_charge_click() {
     request.chain = carry_over_on();
     request.rounding = shell::rounding_mode(shell::system_parameters);
     request.chain_stamp = shown_bill_.chain_stamp;
+    request.chain_stamp_read_at = shown_bill_.chain_stamp_read_at;
     request.received_text = ui->实收->text();
     request.cash = cash_handed(ui->收款金额->text(), ui->实收->text());
     // The change is on screen before anything is charged or printed, whichever key charged.

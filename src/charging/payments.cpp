@@ -308,7 +308,10 @@ PaymentOutcome take_payment(platform::Connection& connection, const PaymentReque
     if (!transaction.active() || !claim_write_lock(connection)) return failed(connection);
     // Figures shown on a chain that changed since (a void, a correction, a late-fee run at
     // another seat) are no longer what the bills ask.
-    if (request.chain_stamp) {
+    // Read again unless the file is still at the version it was shown at: then it is the same.
+    if (request.chain_stamp &&
+        (!request.chain_stamp_read_at ||
+         platform::db_data_version(connection) != request.chain_stamp_read_at)) {
         bool read = false;
         const QString now = tariffs::chain_stamp(connection, request.household, &read);
         if (!read) return failed(connection);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/db.h"
 #include "platform/money.h"
 #include "shell/run_context.h"
 #include "tariffs/bills.h"
@@ -132,8 +133,11 @@ struct PaymentRequest {
     std::optional<platform::RoundingMode> rounding;
     // The household's chain as the bills were shown (tariffs::chain_stamp): a payment on a
     // chain that changed since is refused. None: not checked (a batch run reads and pays at
-    // once).
+    // once). With the file's version read before the stamp (ChargingBill::chain_stamp_read_at),
+    // a payment that finds the file still at that version knows the chain unchanged without
+    // reading it again.
     std::optional<QString> chain_stamp;
+    std::optional<platform::DataVersion> chain_stamp_read_at;
     // The cashier confirmed that a shortfall stays as arrears on the household's account.
     bool arrears_confirmed = false;
     // 实收 as the cashier typed it at the counter; none where no one types it (a batch run).

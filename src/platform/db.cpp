@@ -591,6 +591,19 @@ sqlite3* db_handle(const Connection& c) { return c.db; }
 
 void db_schema_changed(Connection& c) { c.facts_stale = true; }
 
+std::optional<DataVersion> db_data_version(Connection& c) {
+    if (!c.db) return std::nullopt;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(c.db, "PRAGMA data_version", -1, &stmt, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    std::optional<DataVersion> version;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        version = DataVersion{c.generation, sqlite3_column_int64(stmt, 0),
+                              static_cast<qint64>(sqlite3_total_changes(c.db))};
+    sqlite3_finalize(stmt);
+    return version;
+}
+
 QString sql_quote(const QString& raw) {
     // Every text value enters the database here: NUL and lone surrogates go, so no value can
     // end its statement early or be stored as "?".

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +120,20 @@ int db_commit_hook(void* connection);
 sqlite3* db_handle(const Connection& connection);
 // For code that changed the schema around this layer (the workbook hook does it through here).
 void db_schema_changed(Connection& connection);
+
+// What a connection has seen of its file's rows: two versions read on the same open are equal
+// only when no other connection committed to the file in between (SQLite's data version) and
+// this one changed no row (its count of rows inserted, changed or deleted). Read inside a
+// transaction it is the transaction's own view; outside one, the file's latest commit. So what
+// was read after a version is still what the file holds when a later version equals it, and
+// need not be read again. Empty when it cannot be read (no open file).
+struct DataVersion {
+    quint64 generation = 0;  // the open (Connection::generation)
+    qint64 others = 0;       // PRAGMA data_version
+    qint64 own = 0;          // sqlite3_total_changes
+    bool operator==(const DataVersion&) const = default;
+};
+std::optional<DataVersion> db_data_version(Connection& connection);
 
 // The one way a text value enters a statement: between single quotes, each quote doubled, so
 // no value can end the quoted text early: sql_quote("it's") == "'it''s'".

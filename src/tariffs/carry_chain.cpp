@@ -1009,6 +1009,10 @@ std::optional<HouseholdWalk> walk_household(platform::Connection& connection,
     std::vector<WalkBill> bills;
     std::vector<WalkWrite> writes;
     int fees = 0;
+    const bool on_its_own = sqlite3_get_autocommit(platform::db_handle(connection)) != 0;
+    // Read outside a transaction, what the file held when the bills were read.
+    std::optional<platform::DataVersion> read_at;
+    if (on_its_own) read_at = platform::db_data_version(connection);
     if (!read_household_walk(connection, household, &bills)) return failed({});
     if (!plan_household(bills, rules, fee_of, &writes, &fees)) return std::nullopt;
     if (writes.empty()) return out;
@@ -1016,13 +1020,16 @@ std::optional<HouseholdWalk> walk_household(platform::Connection& connection,
     // the unit, as a batch's rows are: a savepoint per household would journal every page the
     // walk writes once more, encrypted. A walk that fails there leaves the caller to roll back.
     // Read outside a transaction, the bills may have moved before the write lock was taken: a
-    // transaction of our own reads and plans them again under it.
+    // transaction of our own reads and plans them again under it, unless nothing was written to
+    // the file since they were read.
     std::optional<platform::Transaction> run;
-    if (sqlite3_get_autocommit(platform::db_handle(connection)) != 0) {
+    if (on_its_own) {
         run.emplace(connection);
         if (!run->active()) return failed({});
-        if (!read_household_walk(connection, household, &bills)) return failed({});
-        if (!plan_household(bills, rules, fee_of, &writes, &fees)) return std::nullopt;
+        if (!read_at || platform::db_data_version(connection) != read_at) {
+            if (!read_household_walk(connection, household, &bills)) return failed({});
+            if (!plan_household(bills, rules, fee_of, &writes, &fees)) return std::nullopt;
+        }
     }
     QString error;
     if (!run_walk_writes(connection, bills, writes, &error)) return failed(error);

@@ -405,35 +405,73 @@ TEST_F(TakePayment, MoreThanAskedIsRefusedWithTheAccountClosed) {
     EXPECT_EQ(value(s("select 本月接转 from 总收费 where 收据号=102")), s("-0.3"));
 }
 
-// A seat shows a household; meanwhile another seat voids an earlier payment of it, which moves
-// what the later bills carry. Paying what the first seat showed would print a 本期结余 the chain
-// no longer carries.
+// A seat shows a household; meanwhile an earlier payment of it is voided, which moves what the
+// later bills carry. Paying what the seat showed would print a 本期结余 the chain no longer
+// carries: refused whether the void ran in this program (another window at the same seat) or in
+// another program on the same file, with the version read beside the stamp as the window passes
+// it or without it. Nothing voided, the bill shown is paid.
 TEST_F(TakePayment, AShownBillWhoseChainChangedSinceIsRefused) {
+    enum class Void { None, Here, OtherProgram };
+    const struct {
+        const char* label;
+        Void void_by;
+        bool version;  // the version read beside the stamp passed on, as the window does
+    } cases[] = {
+        {"nothing voided", Void::None, true},
+        {"nothing voided, no version", Void::None, false},
+        {"voided in this program", Void::Here, true},
+        {"voided in this program, no version", Void::Here, false},
+        {"voided in another program", Void::OtherProgram, true},
+        {"voided in another program, no version", Void::OtherProgram, false},
+    };
     params.personal_account = s("开启");
     params.rounding_enabled = s("假");
     shell::system_parameters = params;
-    exec(s("update 总收费 set 收费标志=0,收费人员='李四',流水号=1000000001,本月接转=2 where "
-           "收据号=101"));
-    exec(s("update 总收费 set 上月接转=2,实收金额=43.5,本月接转=-0.3 where 收据号=102"));
-    const charging::ChargingBill shown = charging::load_charging_bill(db(), s("0001"), true);
-    ASSERT_TRUE(shown.error.isEmpty());
-    ASSERT_EQ(shown.bill_numbers, (std::vector<qint64>{102}));
-    charging::PaymentRequest r = request();
-    r.bills = shown.bill_numbers;
-    r.carry_over = shown.carry_over_change(s("43.50"));
-    r.chain_stamp = shown.chain_stamp;
-    // Another seat voids the payment of 101: its 2.00 of credit goes with it.
-    exec(s("insert into 付款前金额 (收据号,流水号,实收金额,预存扣款,本月接转) values "
-           "(101,1000000001,50,0,0)"));
-    ASSERT_TRUE(charging::void_payment(db(), 1000000001, context()).done);
-    const charging::PaymentOutcome out = charging::take_payment(db(), r, 9);
-    EXPECT_FALSE(out.done);
-    EXPECT_TRUE(out.bills_changed);
-    ASSERT_EQ(out.messages.size(), 1u);
-    EXPECT_EQ(out.messages[0].text, charging::kPaymentChanged);
-    EXPECT_EQ(count(s("select count(*) from 总收费 where 标志=1 and 收费标志=0")), 0);
-    // Shown again, the seat asks what the chain now says.
-    EXPECT_EQ(charging::load_charging_bill(db(), s("0001"), true).to_collect_text(), s("95.80"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char* table : {"总收费", "抄表总表", "付款前金额", "接转位置"})
+            exec(s("delete from ") + s(table));
+        bill("0001", 101, 50.00, 50.00, 0, 0, 20, 2.5);
+        bill("0001", 102, 45.80, 45.50, 0, -0.30, 13, 3.5, "电费");
+        exec(s("update 总收费 set 收费标志=0,收费人员='李四',流水号=1000000001,本月接转=2 where "
+               "收据号=101"));
+        exec(s("update 总收费 set 上月接转=2,实收金额=43.5,本月接转=-0.3 where 收据号=102"));
+        const charging::ChargingBill shown = charging::load_charging_bill(db(), s("0001"), true);
+        ASSERT_TRUE(shown.error.isEmpty());
+        ASSERT_EQ(shown.bill_numbers, (std::vector<qint64>{102}));
+        charging::PaymentRequest r = request();
+        r.bills = shown.bill_numbers;
+        r.carry_over = shown.carry_over_change(s("43.50"));
+        r.chain_stamp = shown.chain_stamp;
+        if (c.version) r.chain_stamp_read_at = shown.chain_stamp_read_at;
+        // The void of 101: its 2.00 of credit goes with it.
+        const QString kept = s("insert into 付款前金额 (收据号,流水号,实收金额,预存扣款,本月接转) "
+                               "values (101,1000000001,50,0,0)");
+        if (c.void_by == Void::Here) {
+            exec(kept);
+            ASSERT_TRUE(charging::void_payment(db(), 1000000001, context()).done);
+        } else if (c.void_by == Void::OtherProgram) {
+            platform::Connection other;
+            ASSERT_TRUE(platform::db_open_access_file(other, db().path));
+            ASSERT_TRUE(platform::db_execute(other, kept));
+            ASSERT_TRUE(charging::void_payment(other, 1000000001, context()).done);
+            platform::db_close(other, platform::CloseAs::ToBeReplaced);
+        }
+        const charging::PaymentOutcome out = charging::take_payment(db(), r, 9);
+        if (c.void_by == Void::None) {
+            EXPECT_TRUE(out.done);
+            EXPECT_EQ(value(s("select 收费标志 from 总收费 where 收据号=102")), s("0"));
+            continue;
+        }
+        EXPECT_FALSE(out.done);
+        EXPECT_TRUE(out.bills_changed);
+        ASSERT_EQ(out.messages.size(), 1u);
+        EXPECT_EQ(out.messages[0].text, charging::kPaymentChanged);
+        EXPECT_EQ(count(s("select count(*) from 总收费 where 标志=1 and 收费标志=0")), 0);
+        // Shown again, the seat asks what the chain now says.
+        EXPECT_EQ(charging::load_charging_bill(db(), s("0001"), true).to_collect_text(),
+                  s("95.80"));
+    }
 }
 
 TEST(Underpayment, RefusedWithTheAccountClosedAskedWithItOpen) {

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -558,6 +560,59 @@ TEST_F(DbTest, ASecondConnectionWaitsForTheFilesWriteLock) {
     EXPECT_TRUE(committed) << db_last_error(conn).toStdString();
     EXPECT_EQ(count("select * from 街道"), 2);
     db_close(other);
+}
+
+// The version read before a read stays the same exactly while nothing was written to the file:
+// a read changes nothing, nor does a transaction that writes no row; a row written by this
+// connection (committed or rolled back) or a commit of another moves it, and so does a reopen.
+TEST_F(DbTest, TheDataVersionMovesWithEveryWriteToTheFile) {
+    Connection other;
+    ASSERT_TRUE(db_open_access_file(other, path));
+    const struct {
+        const char* label;
+        std::function<void()> meanwhile;
+        bool moves;
+    } cases[] = {
+        {"a read", [&] { count("select * from 街道"); }, false},
+        {"a transaction writing no row",
+         [&] {
+             Transaction tx(conn);
+             exec("update 街道 set 街道='x' where 1=0");
+             tx.commit();
+         },
+         false},
+        {"a row written here", [&] { exec("insert into 街道(街道) values ('东街')"); }, true},
+        {"a row written here and rolled back",
+         [&] {
+             Transaction tx(conn);
+             exec("delete from 街道");
+         },
+         true},
+        {"a row written by another connection",
+         [&] { db_execute(other, QStringLiteral("insert into 街道(街道) values ('西街')")); },
+         true},
+        {"the file closed and opened again",
+         [&] {
+             db_close(conn);
+             db_open_access_file(conn, path);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        const std::optional<DataVersion> before = db_data_version(conn);
+        ASSERT_TRUE(before.has_value()) << c.label;
+        c.meanwhile();
+        {
+            // As a writer asks it: under the file's write lock.
+            Transaction tx(conn);
+            ASSERT_TRUE(tx.active()) << c.label;
+            EXPECT_EQ(db_data_version(conn) != before, c.moves) << c.label;
+        }
+        EXPECT_EQ(db_data_version(conn) != before, c.moves) << c.label;
+    }
+    db_close(other);
+    db_close(conn);
+    EXPECT_FALSE(db_data_version(conn).has_value());
 }
 
 TEST_F(DbTest, ClosedDatabaseIsOneFile) {
