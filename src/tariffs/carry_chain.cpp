@@ -378,6 +378,7 @@ namespace {
 struct WalkBill {
     qint64 number = 0;
     qint64 place = 0;
+    qint64 order = 0;   // its order among the bills of its place (its 收据号 unless kept)
     QString household;  // its 户号: the number whose chain it stands in
     QDate date;         // its 抄表日期, for its late fee
     bool paid = false;
@@ -398,20 +399,50 @@ struct WalkBill {
 
 bool differs(double a, double b) { return !platform::money_is_zero(a - b); }
 
-// The walk's columns of a bill, joined to its place; `which` selects the bills.
+// The walk's columns of a bill, joined to its place; `which` selects the bills, `order` orders
+// them.
 QString walk_select(const QString& which, const QString& order) {
     return QStringLiteral("select 总收费.收据号,") + carry_place() +
            QStringLiteral(",总收费.收费标志,总收费.收费人员,总收费.应收金额,总收费.减免金额,"
                           "总收费.滞纳金,总收费.实收金额,总收费.预存扣款,总收费.上月接转,"
                           "总收费.本月接转,") +
            carry_adjustment() +
-           QStringLiteral(",总收费.流水号,接转位置.收据号 is not null,总收费.户号,总收费.抄表日期 "
-                          "from 总收费") +
-           carry_place_join() + QStringLiteral(" where 总收费.标志=1 and ") + which +
-           QStringLiteral(" order by ") + order;
+           QStringLiteral(",总收费.流水号,接转位置.收据号 is not null,总收费.户号,总收费.抄表日期,") +
+           carry_order() + QStringLiteral(" from 总收费") + carry_place_join() +
+           QStringLiteral(" where 总收费.标志=1 and ") + which + QStringLiteral(" order by ") + order;
 }
 
-// The bills of `rows` in chain order, number by number (rows of one bill side by side); a bill
+// The order the walk's statements read a number's bills in: that of the index by number and
+// 收据号 (the rows of a bill of several as they were written), with no sort. Sorted by place
+// and order within it afterwards (sort_in_chain_order), they stand in chain order
+// (chain_order()) as a sort of the statement would leave them.
+const QString kIndexOrder = QStringLiteral("总收费.收据号,总收费.rowid");
+
+// Whether two 户号 are one number as the column compares them (NOCASE: ASCII letters without
+// regard to case, everything else as it is).
+bool same_column_number(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        const auto fold = [](char16_t c) {
+            return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+        };
+        if (fold(x) != fold(y)) return false;
+    }
+    return true;
+}
+
+// Bills [from, end), read in the index's order, put in chain order: by place, then by order
+// within the place, bills equal in both keeping the order they were read in.
+void sort_in_chain_order(std::vector<WalkBill>& bills, std::size_t from, std::size_t end) {
+    std::stable_sort(bills.begin() + static_cast<std::ptrdiff_t>(from),
+                     bills.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const WalkBill& a, const WalkBill& b) {
+                         return a.place != b.place ? a.place < b.place : a.order < b.order;
+                     });
+}
+
+// The bills of `rows` as read, number by number (rows of one bill side by side); a bill
 // of several rows (another program's) is one bill the walk keeps as it is.
 void take_walk_rows(platform::RecordSet& rows, std::vector<WalkBill>* bills) {
     bills->clear();
@@ -460,6 +491,7 @@ void take_walk_rows(platform::RecordSet& rows, std::vector<WalkBill>* bills) {
         // Read in parts: a QDateTime per bill would ask the time zone every time.
         if (platform::DateParts date; platform::recordset_field_date_parts(rows, 15, &date))
             b.date = QDate(date.year, date.month, date.day);
+        b.order = static_cast<qint64>(num(16));
         b.by_chain = b.paid && b.collector == kCollectorPrepaid && platform::money_is_zero(b.prepaid);
         bills->push_back(std::move(b));
     }
@@ -477,11 +509,12 @@ bool read_walk(platform::Connection& connection, const QString& household, qint6
                std::vector<WalkBill>* bills) {
     static const QString sql =
         walk_select(QStringLiteral("总收费.户号=? and ") + carry_place() + QStringLiteral(">=?"),
-                    chain_order());
+                    kIndexOrder);
     platform::PreparedStatement statement(connection, sql);
     statement.bind_text(1, household);
     statement.bind_integer(2, place);
     if (!open_walk(statement, bills)) return false;
+    sort_in_chain_order(*bills, 0, bills->size());
     for (WalkBill& b : *bills) b.household = household;
     return true;
 }
@@ -490,13 +523,24 @@ bool read_walk(platform::Connection& connection, const QString& household, qint6
 // number, each number's in chain order.
 bool read_household_walk(platform::Connection& connection, const QString& household,
                          std::vector<WalkBill>* bills) {
+    // Its own number and its meter accounts' as one list: each number's bills are then read in
+    // the index's order, the numbers in the column's.
     static const QString sql = walk_select(
-        households_bills_condition(QStringLiteral("?"), QStringLiteral("总收费.户号")),
-        QStringLiteral("总收费.户号,") + chain_order());
+        QStringLiteral("总收费.户号 in (select ? union all select 户号 from 用户表管理 where 父号=?)"),
+        QStringLiteral("总收费.户号,") + kIndexOrder);
     platform::PreparedStatement statement(connection, sql);
     statement.bind_text(1, household);
     statement.bind_text(2, household);
-    return open_walk(statement, bills);
+    if (!open_walk(statement, bills)) return false;
+    for (std::size_t from = 0; from < bills->size();) {
+        std::size_t end = from + 1;
+        while (end < bills->size() &&
+               same_column_number((*bills)[end].household, (*bills)[from].household))
+            ++end;
+        sort_in_chain_order(*bills, from, end);
+        from = end;
+    }
+    return true;
 }
 
 // The state the walk gives a bill nobody paid, from the carry c it takes in.
