@@ -911,9 +911,11 @@ bool ask_alone(platform::Connection& connection, std::vector<WalkBill>& bills,
                platform::RoundingMode rounding, QString* error) {
     static const QString sql = QStringLiteral(
         "update 总收费 set 实收金额=? where 收据号=? and 标志=1 and 收费标志=1");
+    static const QString give_back = QStringLiteral(
+        "update 总收费 set 预存扣款=? where 收据号=? and 标志=1 and 收费标志=1");
     std::vector<WalkWrite> flips;
     for (std::size_t i = 0; i < bills.size(); ++i) {
-        const WalkBill& b = bills[i];
+        WalkBill& b = bills[i];
         if (b.several_rows) continue;
         if (b.paid) {
             if (!b.by_chain) continue;
@@ -921,6 +923,24 @@ bool ask_alone(platform::Connection& connection, std::vector<WalkBill>& bills,
             state.carry_out = 0;  // nothing is carried out, as a bill born unpaid without the chain
             if (!state.paid) plan_chain_bill(bills, i, b.carry_in, state, &flips);
             continue;
+        }
+        // A bill billed below the balance it took (an administrator's edit of a paid bill whose
+        // payment was voided since) keeps only what it bills: with no chain to take the rest,
+        // the rest goes back to the household's balance.
+        if (const double billed = platform::round_cents(b.billed - b.reduction + b.fee - b.carry_in);
+            platform::money_positive(b.prepaid) && platform::money_less(billed, b.prepaid)) {
+            const double kept = std::max(billed, 0.0);
+            platform::PreparedStatement update(connection, give_back);
+            update.bind_number(1, kept);
+            update.bind_integer(2, b.number);
+            qint64 changed = 0;
+            if (!update.execute(&changed)) return fail(connection, error);
+            if (changed != 1) {
+                if (error) *error = QStringLiteral("收据号") + QString::number(b.number) +
+                                    QStringLiteral("的账单已被修改");
+                return false;
+            }
+            b.prepaid = stored(kept);
         }
         // One whose own money asks nothing is settled, as the commit settles it at birth: it
         // stands as it would have been billed, whatever path left it unpaid.

@@ -1411,6 +1411,12 @@ const Row kRows[] = {
     {"void_after_an_edit_with_carry_over_off",
      alone(kFen),
      {{Commit, 0.1, 100}, {PayShown}, {Edit, 2, 0, 0}, {Commit, 4.9, 3}, {PayVoid, 0, 0, 0}}},
+    // Carry-over off: a bill partly settled from the balance, paid, billed 1.00 less by 收费修改
+    // and its payment voided bills less than the balance it took; the rest goes back to the
+    // balance, and the counter and the receipt add up when it is paid again.
+    {"void_of_a_bill_billed_below_its_balance_with_carry_over_off",
+     alone(kFen),
+     {{Deposit, 3}, {Commit, 1}, {PayShown}, {Edit, -1, 1, 0}, {PayVoid, 0, 0, 0}, {PayShown}}},
     // Carry-over off, whole yuan: a 0.33 bill asks nothing. Settled at birth from the balance,
     // then its settlement voided, it stands as the commit bills it without a balance (settled,
     // owing the 0.33 on), so a correction away and back gives the same bill.
