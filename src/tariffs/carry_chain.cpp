@@ -913,6 +913,21 @@ bool ask_alone(platform::Connection& connection, std::vector<WalkBill>& bills,
         "update 总收费 set 实收金额=? where 收据号=? and 标志=1 and 收费标志=1");
     static const QString give_back = QStringLiteral(
         "update 总收费 set 预存扣款=? where 收据号=? and 标志=1 and 收费标志=1");
+    // One figure of an unpaid bill written by `statement` (the value, then 收据号): false
+    // unless it changed that bill.
+    const auto write_figure = [&](const QString& statement, double value, qint64 number) {
+        platform::PreparedStatement update(connection, statement);
+        update.bind_number(1, value);
+        update.bind_integer(2, number);
+        qint64 changed = 0;
+        if (!update.execute(&changed)) return fail(connection, error);
+        if (changed != 1) {
+            if (error) *error = QStringLiteral("收据号") + QString::number(number) +
+                                QStringLiteral("的账单已被修改");
+            return false;
+        }
+        return true;
+    };
     std::vector<WalkWrite> flips;
     for (std::size_t i = 0; i < bills.size(); ++i) {
         WalkBill& b = bills[i];
@@ -930,16 +945,7 @@ bool ask_alone(platform::Connection& connection, std::vector<WalkBill>& bills,
         if (const double billed = platform::round_cents(b.billed - b.reduction + b.fee - b.carry_in);
             platform::money_positive(b.prepaid) && platform::money_less(billed, b.prepaid)) {
             const double kept = std::max(billed, 0.0);
-            platform::PreparedStatement update(connection, give_back);
-            update.bind_number(1, kept);
-            update.bind_integer(2, b.number);
-            qint64 changed = 0;
-            if (!update.execute(&changed)) return fail(connection, error);
-            if (changed != 1) {
-                if (error) *error = QStringLiteral("收据号") + QString::number(b.number) +
-                                    QStringLiteral("的账单已被修改");
-                return false;
-            }
+            if (!write_figure(give_back, kept, b.number)) return false;
             b.prepaid = stored(kept);
         }
         // One whose own money asks nothing is settled, as the commit settles it at birth: it
@@ -952,17 +958,7 @@ bool ask_alone(platform::Connection& connection, std::vector<WalkBill>& bills,
             platform::round_cents(b.billed - b.reduction + b.fee - b.prepaid - b.carry_in);
         const double asked =
             platform::money_positive(rest) ? platform::round_amount(rest, rounding) : 0;
-        if (!differs(asked, b.received)) continue;
-        platform::PreparedStatement update(connection, sql);
-        update.bind_number(1, asked);
-        update.bind_integer(2, b.number);
-        qint64 changed = 0;
-        if (!update.execute(&changed)) return fail(connection, error);
-        if (changed != 1) {
-            if (error) *error = QStringLiteral("收据号") + QString::number(b.number) +
-                                QStringLiteral("的账单已被修改");
-            return false;
-        }
+        if (differs(asked, b.received) && !write_figure(sql, asked, b.number)) return false;
     }
     return flips.empty() || run_walk_writes(connection, bills, flips, error);
 }
