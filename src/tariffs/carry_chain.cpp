@@ -820,10 +820,6 @@ bool run_walk_writes(platform::Connection& connection, std::vector<WalkBill>& bi
     return true;
 }
 
-bool same_number(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;  // as the column compares them
-}
-
 // One round of the late fees over the chains planned in memory: each unpaid bill given the fee
 // it earns when that is positive and not the one it carries, and each chain derived again from
 // the first bill whose fee moved (from what the bill before it carries out; with none, what
@@ -885,7 +881,7 @@ bool plan_household(std::vector<WalkBill>& bills, const ChainRules& rules, const
     std::vector<std::pair<std::size_t, std::size_t>> chains;
     for (std::size_t i = 0; i < bills.size();) {
         std::size_t j = i + 1;
-        while (j < bills.size() && same_number(bills[j].household, bills[i].household)) ++j;
+        while (j < bills.size() && same_column_number(bills[j].household, bills[i].household)) ++j;
         chains.emplace_back(i, j);
         i = j;
     }
