@@ -74,20 +74,27 @@ QString carry_out_unjoined(const QString& bills) {
 
 QString carry_adjustment() { return QStringLiteral("ifnull(接转位置.接转调整,0)"); }
 
-qint64 carry_place_of(platform::Connection& connection, qint64 number, bool* ok) {
-    const qint64 place = platform::query_integer(
+namespace {
+
+// A column of bill `number`'s row of 接转位置: the bill's own number when it has none.
+qint64 place_row_value(platform::Connection& connection, const char16_t* column, qint64 number,
+                       bool* ok) {
+    const qint64 value = platform::query_integer(
         connection,
-        QStringLiteral("select 位置 from 接转位置 where 收据号=") + QString::number(number),
+        QStringLiteral("select ifnull(") + QString::fromUtf16(column) +
+            QStringLiteral(",0) from 接转位置 where 收据号=") + QString::number(number),
         OnFailure::Quiet, ok);
-    return place == 0 ? number : place;
+    return value == 0 ? number : value;
+}
+
+}  // namespace
+
+qint64 carry_place_of(platform::Connection& connection, qint64 number, bool* ok) {
+    return place_row_value(connection, u"位置", number, ok);
 }
 
 qint64 carry_order_of(platform::Connection& connection, qint64 number, bool* ok) {
-    const qint64 order = platform::query_integer(
-        connection,
-        QStringLiteral("select ifnull(次序,0) from 接转位置 where 收据号=") + QString::number(number),
-        OnFailure::Quiet, ok);
-    return order == 0 ? number : order;
+    return place_row_value(connection, u"次序", number, ok);
 }
 
 bool keep_carry_order(platform::Connection& connection, qint64 replaced, qint64 place,
