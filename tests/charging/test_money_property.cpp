@@ -937,7 +937,8 @@ public:
 
     // What the household's unpaid valid bills ask.
     double unpaid_asked(int h) {
-        return value(s("select ifnull(sum(实收金额),0) from 总收费 where 标志=1 and 收费标志=1 and ") +
+        return value(s("select ifnull(sum(实收金额),0) from 总收费 where 标志=1 and 收费标志=1 "
+                       "and ") +
                      tariffs::household_bills_condition(house(h).number, s("总收费.户号")))
             .toDouble();
     }
@@ -1347,6 +1348,11 @@ Config reduced(Config c) {
     return c;
 }
 
+// A payment short of what was asked, after a void (see the rows that use it).
+const std::vector<Step> kShortPayment = {{Commit, 5},  {PayShown},     {Commit, 0, 9},
+                                         {PayMore, 2}, {Commit, 0, 1}, {PayVoid, 0, 0, 0},
+                                         {PayLess, 2}, {Commit, 0, 3}, {PayShown}};
+
 const Row kRows[] = {
     // --- the faults the walk mends ---
     // A deletion keeps what was passed through the deleted bill: February paid 20.00 more,
@@ -1627,28 +1633,8 @@ const Row kRows[] = {
     // at birth by the credit February's payment left, is billed again once January (unpaid
     // again after its payment's void) is paid 2.00 short; the counter, the chain and the
     // receipt agree on what the household is left with.
-    {"short_payment_bills_again_what_the_credit_settled",
-     kFen,
-     {{Commit, 5},
-      {PayShown},
-      {Commit, 0, 9},
-      {PayMore, 2},
-      {Commit, 0, 1},
-      {PayVoid, 0, 0, 0},
-      {PayLess, 2},
-      {Commit, 0, 3},
-      {PayShown}}},
-    {"short_payment_bills_again_what_the_credit_settled_under_whole_yuan",
-     kUnits,
-     {{Commit, 5},
-      {PayShown},
-      {Commit, 0, 9},
-      {PayMore, 2},
-      {Commit, 0, 1},
-      {PayVoid, 0, 0, 0},
-      {PayLess, 2},
-      {Commit, 0, 3},
-      {PayShown}}},
+    {"short_payment_bills_again_what_the_credit_settled", kFen, kShortPayment},
+    {"short_payment_bills_again_what_the_credit_settled_under_whole_yuan", kUnits, kShortPayment},
 
     // ... and its void settles that bill again under a serial never given, not the void's.
     {"void_of_a_short_payment_settles_again_under_a_new_serial",
